@@ -1,0 +1,50 @@
+#include "app/UiSeam.h"
+
+#include <QDialog>
+#include <QMessageBox>
+
+namespace ui {
+namespace {
+MessageBoxHook g_msgHook;
+ModalHook g_modalHook;
+}  // namespace
+
+int MessageBox(QWidget* parent, const QString& text, const QString& caption, int buttons, int icon)
+{
+    if (g_msgHook)
+        return g_msgHook(text, caption, buttons);
+
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (icon) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    if (buttons == MB_YESNO) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+    }
+    if (buttons == MB_OKCANCEL) {
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return IDOK;
+}
+
+int RunModal(QDialog& dialog)
+{
+    if (g_modalHook)
+        return g_modalHook(dialog);
+    return dialog.exec();
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) { g_msgHook = std::move(hook); }
+void SetModalHook(ModalHook hook) { g_modalHook = std::move(hook); }
+
+}  // namespace ui

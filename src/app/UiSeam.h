@@ -1,0 +1,30 @@
+#pragma once
+// The one seam through which the tool shows message boxes and runs modal dialogs. Tests install a hook
+// that sees the text and gives the answer, so no real modal box ever blocks a test.
+
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace ui {
+
+enum MsgButtons { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4 };
+enum MsgIcon { MB_ICONNONE = 0, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
+               MB_ICONINFORMATION = 0x40 };
+enum MsgResult { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// Shows a modal message box and returns the button pressed (IDOK, IDCANCEL, IDYES, IDNO).
+int MessageBox(QWidget* parent, const QString& text, const QString& caption, int buttons = MB_OK,
+               int icon = MB_ICONNONE);
+
+// Runs a dialog modally and returns its result code.
+int RunModal(QDialog& dialog);
+
+using MessageBoxHook = std::function<int(const QString& text, const QString& caption, int buttons)>;
+using ModalHook = std::function<int(QDialog& dialog)>;
+void SetMessageBoxHook(MessageBoxHook hook);  // nullptr: real boxes again
+void SetModalHook(ModalHook hook);            // nullptr: real modal loops again
+
+}  // namespace ui
