@@ -1,0 +1,80 @@
+#include "app/DlgWelcome.h"
+
+#include <QCoreApplication>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace {
+constexpr int kPaneWidth = 340;
+constexpr int kPaneHeight = 190;
+}  // namespace
+
+CWndWelcomePane::CWndWelcomePane(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(kPaneWidth, kPaneHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QString CWndWelcomePane::StepText(int step)
+{
+    static const char* const texts[] = {
+        "Starting Configuration Tool.....",   "Device Component Loading.....",
+        "Record Component Loading.....",      "Event Component Loading.....",
+        "System Component Loading.....",      "Network Component Loading.....",
+        "VXL5 Component Loading.....",        "Default Setting Value Calling.....",
+        "Opening Program.....",
+    };
+    return (step >= 0 && step < 9) ? QString::fromLatin1(texts[step]) : QString();
+}
+
+void CWndWelcomePane::DrawPane(QPainter& painter) const
+{
+    // Background picture: a dark slate gradient with a title band.
+    QLinearGradient bg(0, 0, 0, kPaneHeight);
+    bg.setColorAt(0.0, QColor(46, 58, 74));
+    bg.setColorAt(1.0, QColor(18, 24, 32));
+    painter.fillRect(0, 0, kPaneWidth, kPaneHeight, bg);
+    QFont title = painter.font();
+    title.setPointSize(16);
+    title.setBold(true);
+    painter.setFont(title);
+    painter.setPen(QColor(200, 210, 225));
+    painter.drawText(QRect(20, 40, kPaneWidth - 40, 40), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Configuration Tool"));
+    painter.setFont(QFont());
+
+    // Version, right-aligned at x 320 on the baseline y 118.
+    painter.setPen(QColor(140, 140, 140));
+    const int versionWidth = painter.fontMetrics().horizontalAdvance(m_strVersion);
+    painter.drawText(320 - versionWidth, 118, m_strVersion);
+
+    // Step text at x 20, y 150.
+    painter.setPen(QColor(222, 222, 222));
+    painter.drawText(20, 150, StepText(m_nStep));
+
+    // Bar: x 20 up to 50 + 30 * step, one pixel high at y 175.
+    const int right = 50 + 30 * m_nStep;
+    if (right > 20)
+        painter.fillRect(QRect(QPoint(20, 175), QPoint(right - 1, 175)), QColor(222, 222, 222));
+}
+
+void CWndWelcomePane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    DrawPane(painter);
+}
+
+CDlgWelcome::CDlgWelcome(QWidget* parent)
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_pane(this)
+{
+    setFixedSize(kPaneWidth, kPaneHeight);
+    m_pane.move(0, 0);
+}
+
+void CDlgWelcome::SetStep(int step)
+{
+    m_pane.m_nStep = step;
+    m_pane.repaint();
+    // Let the window system put the new picture on the screen before the next step's work.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}

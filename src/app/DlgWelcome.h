@@ -1,0 +1,34 @@
+#pragma once
+// The splash window shown while the main window builds its pages: a picture with the tool's version,
+// the current loading step and a bar that grows with each step.
+
+#include <QDialog>
+#include <QWidget>
+
+class CWndWelcomePane : public QWidget {
+    Q_OBJECT
+public:
+    explicit CWndWelcomePane(QWidget* parent = nullptr);
+
+    // The text of a loading step (empty for an unknown step).
+    static QString StepText(int step);
+    // Paints the pane: background, version, step text and bar.
+    void DrawPane(QPainter& painter) const;
+
+    int m_nStep = 0;
+    QString m_strVersion;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class CDlgWelcome : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgWelcome(QWidget* parent = nullptr);
+
+    // Shows the step at once, without waiting for the event loop.
+    void SetStep(int step);
+
+    CWndWelcomePane m_pane;
+};

@@ -1,0 +1,141 @@
+#include "app/KvEdit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+
+namespace {
+
+constexpr ushort kBackspace = 8;
+
+bool IsDigit(QChar c) { return c.isLetterOrNumber() && !c.isLetter(); }
+
+}  // namespace
+
+CKvEdit::CKvEdit(QWidget* parent) : QLineEdit(parent) {}
+
+bool CKvEdit::Accepts(int mode, QChar c)
+{
+    const ushort u = c.unicode();
+    switch (mode) {
+    case 1: return IsDigit(c) || u == kBackspace || u == '#' || u == '*';
+    case 2: return c.isLetterOrNumber() || u == kBackspace || u == '-' || u == '.' || u == '/' || u == ':'
+                   || u == '_';
+    case 3: return IsDigit(c) || u == kBackspace;
+    case 4: return IsDigit(c) || u == kBackspace || u == '+';
+    case 5: return c.isLetterOrNumber() || u == kBackspace || u == '-' || u == '.' || u == ':' || u == '_';
+    case 6: return c.isLetterOrNumber() || u == kBackspace;
+    case 7: return (u >= 0x21 && u <= 0x7E) || u == kBackspace;
+    case 8: return u != ' ';
+    default: return true;
+    }
+}
+
+bool CKvEdit::Accepts(QChar c) const { return Accepts(m_nFilterMode, c); }
+
+bool CKvEdit::Filters() const { return m_nFilterMode >= 1 && m_nFilterMode <= 8; }
+
+QString CKvEdit::Filtered(const QString& text) const
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (Accepts(c) && c.unicode() != kBackspace && c.isPrint())
+            out.append(c);
+    return out;
+}
+
+void CKvEdit::PasteFiltered(const QString& text)
+{
+    if (isReadOnly())
+        return;
+    insert(Filtered(text));
+}
+
+void CKvEdit::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (m_nFilterMode == 0 && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        emit returnReported();
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (!Filters() || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape
+        || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    // The character this key types: its text, or the control character of Ctrl+letter.
+    QChar typed;
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    if (mods == Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z)
+        typed = QChar(ushort(key - Qt::Key_A + 1));
+    else if (!event->text().isEmpty())
+        typed = event->text().at(0);
+    else if (key == Qt::Key_Backspace)
+        typed = QChar(kBackspace);
+    if (!typed.isNull() && !Accepts(typed)) {
+        event->accept();  // swallowed: not inserted, nothing else happens
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        PasteFiltered(QApplication::clipboard()->text(QClipboard::Clipboard));
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void CKvEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    if (Filters()) {
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String("edit-paste")) {
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                connect(action, &QAction::triggered, this,
+                        [this] { PasteFiltered(QApplication::clipboard()->text(QClipboard::Clipboard)); });
+            }
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void CKvEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (Filters() && event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+        PasteFiltered(QApplication::clipboard()->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void CKvEdit::dropEvent(QDropEvent* event)
+{
+    if (Filters() && event->mimeData()->hasText()) {
+        PasteFiltered(event->mimeData()->text());
+        event->acceptProposedAction();
+        return;
+    }
+    QLineEdit::dropEvent(event);
+}
+
+void CKvEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (Filters() && !event->commitString().isEmpty()) {
+        QInputMethodEvent filtered(event->preeditString(), event->attributes());
+        filtered.setCommitString(Filtered(event->commitString()), event->replacementStart(),
+                                 event->replacementLength());
+        QLineEdit::inputMethodEvent(&filtered);
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
+}

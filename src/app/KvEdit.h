@@ -1,0 +1,40 @@
+#pragma once
+// A one-line edit that lets through only the characters of its filter mode. Mode 0 lets everything
+// through and reports the Enter key to its owner (returnReported), before the key goes on its normal way.
+//
+// Modes: 0 all (Enter reported); 1 digits # *; 2 letters/digits _ - . / :; 3 digits; 4 digits +;
+// 5 letters/digits _ - . :; 6 letters/digits; 7 printable ASCII without space; 8 all but space;
+// any other value all. Backspace passes in modes 1 to 7. Typed characters are filtered, and pasted or
+// dropped text is filtered the same way; text set by the program is shown as it is.
+
+#include <QLineEdit>
+
+class CKvEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit CKvEdit(QWidget* parent = nullptr);
+
+    int m_nFilterMode = 0;
+
+    // Whether a typed character passes the current mode.
+    bool Accepts(QChar c) const;
+    static bool Accepts(int mode, QChar c);
+
+    // The characters of `text` that the mode lets through.
+    QString Filtered(const QString& text) const;
+
+signals:
+    // Enter was pressed in mode 0.
+    void returnReported();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    bool Filters() const;
+    void PasteFiltered(const QString& text);
+};

@@ -1,0 +1,120 @@
+#include "app/VarnelApp.h"
+
+#include "platform/Environment.h"
+#include "platform/ProfileFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdarg>
+
+CVarnelApp theApp;
+CVarnelDlg* g_pMainDlg = nullptr;
+
+namespace {
+
+const char* const kLanguageCodes[30] = {
+    "en", "kr", "jp", "sp", "po", "pt", "cz", "da", "du", "fn", "hg", "it", "ru", "he", "ar",
+    "tk", "fr", "fe", "cs", "ct", "gr", "hi", "ng", "rm", "se", "sl", "th", "uk", "uz", "vt",
+};
+
+struct EditionFolders {
+    const char* vendor;
+    const char* tool;
+};
+
+EditionFolders FoldersOf(int vender)
+{
+    switch (vender) {
+    case 22:
+    case 24: return {"Ostrel", "ConfigZarnok"};
+    case 16: return {"Tamsel", "ConfigTarn"};
+    case 11: return {"Brelmont", "ConfigOrlo"};
+    case 25: return {"Brelmont", "ConfigOrlo for Fennic"};
+    default: return {"Quarnix", "ConfigPemba"};
+    }
+}
+
+bool CanOpenForReading(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly);
+}
+
+}  // namespace
+
+const char* LanguageCode(int index)
+{
+    return (index >= 0 && index < 30) ? kLanguageCodes[index] : "en";
+}
+
+CVarnelApp::CVarnelApp() { LoadEdition(platform::ExecutableFolder()); }
+
+void CVarnelApp::LoadEdition(const QString& exeFolder)
+{
+    m_strExeFolder = exeFolder;
+    m_strExeAppIni = m_strExeFolder + QStringLiteral("/App.ini");
+    m_nVender = platform::ProfileGetInt(QStringLiteral("GUI"), QStringLiteral("Vender"), 0, m_strExeAppIni);
+}
+
+void CVarnelApp::InitUserSettings()
+{
+    const EditionFolders folders = FoldersOf(m_nVender);
+    const QString appData = platform::AppDataFolder();
+    if (!appData.isEmpty() && (QFileInfo(appData).isDir() || QDir().mkpath(appData))) {
+        m_strUserFolder = QStringLiteral("%1/%2/%3/").arg(appData, QString::fromLatin1(folders.vendor),
+                                                          QString::fromLatin1(folders.tool));
+        m_strUserAppIni = m_strUserFolder + QStringLiteral("App.ini");
+        // Level by level; a level that cannot be made ends the walk (nothing is reported).
+        for (int i = 1; i < m_strUserFolder.size(); ++i) {
+            if (m_strUserFolder[i] != QLatin1Char('/'))
+                continue;
+            const QString level = m_strUserFolder.left(i + 1);
+            if (!QFileInfo::exists(level) && !QDir().mkdir(level) && !QFileInfo(level).isDir())
+                break;
+        }
+        if (!CanOpenForReading(m_strUserAppIni)) {
+            QFile::remove(m_strUserAppIni);
+            QFile::copy(m_strExeAppIni, m_strUserAppIni);
+        }
+    } else {
+        m_strUserAppIni = m_strExeAppIni;
+        m_strUserFolder.clear();
+    }
+    m_nLanguage = platform::ProfileGetInt(QStringLiteral("GUI"), QStringLiteral("Language"), 0, m_strUserAppIni);
+    SetLanguageFile(m_strLangFile, m_nLanguage);
+}
+
+int CVarnelApp::SetLanguageFile(QString& path, int index) const
+{
+    path = QStringLiteral("%1/selvolang_%2.ini").arg(m_strExeFolder, QString::fromLatin1(LanguageCode(index)));
+    if (!CanOpenForReading(path))
+        path = QStringLiteral("%1/selvolang_en.ini").arg(m_strExeFolder);
+    return 1;
+}
+
+QString CVarnelApp::GetLangText(const QString& section, const QString& key, const QString& def) const
+{
+    QString text = platform::ProfileGetString(section, key, def, m_strLangFile, 500);
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    if (text.isEmpty() || text == QStringLiteral("0"))
+        return def;
+    return text;
+}
+
+QString CVarnelApp::FormatRaw(const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    // QString::vasprintf formats numbers in the C locale.
+    const QString s = QString::vasprintf(format, ap);
+    va_end(ap);
+    return s;
+}
+
+QString CVarnelApp::AppName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}

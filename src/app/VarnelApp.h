@@ -1,0 +1,72 @@
+#pragma once
+// The application object: the edition, the folders, the language file and every display text.
+
+#include <QByteArray>
+#include <QString>
+#include <tuple>
+#include <type_traits>
+
+class CVarnelDlg;
+
+class CVarnelApp {
+public:
+    CVarnelApp();
+
+    // Reads the edition from the App.ini in `exeFolder`. Runs once at construction; tests call it again
+    // to take another executable folder.
+    void LoadEdition(const QString& exeFolder);
+
+    // Starts the tool: builds the main dialog, prepares the per-user folder and runs the dialog.
+    // Returns the process exit code. `quitWhenShown` ends the program as soon as the window is shown.
+    int InitInstance(bool quitWhenShown = false);
+
+    // Builds the per-user folder and its App.ini, reads the language index and picks the language file.
+    void InitUserSettings();
+
+    // The display text of `section`/`key` in the current language; `def` when the file has none.
+    QString GetLangText(const QString& section, const QString& key, const QString& def) const;
+
+    // Sets `path` to the language file of `index` (English outside 0..29 or when the file is missing).
+    int SetLanguageFile(QString& path, int index) const;
+
+    // printf-style formatting in the C locale, whatever the user's locale ("%.5f" always prints a dot).
+    // QString arguments go with %s.
+    template <class... Args>
+    static QString FormatString(const char* format, const Args&... args)
+    {
+        auto held = std::make_tuple(Hold(args)...);
+        return std::apply([format](const auto&... h) { return FormatRaw(format, Raw(h)...); }, held);
+    }
+
+    // The application's name: the executable's file name without its extension.
+    static QString AppName();
+
+    QString m_strLangFile;
+    int m_nVender = 0;
+    int m_nLanguage = 0;
+    QString m_strExeFolder;
+    QString m_strExeAppIni;
+    QString m_strUserAppIni;
+    QString m_strUserFolder;
+
+private:
+    static QString FormatRaw(const char* format, ...);
+    static QByteArray Hold(const QString& s) { return s.toUtf8(); }
+    template <class T>
+    static T Hold(const T& v) requires std::is_arithmetic_v<T> || std::is_pointer_v<T>
+    {
+        return v;
+    }
+    static const char* Raw(const QByteArray& b) { return b.constData(); }
+    template <class T>
+    static T Raw(const T& v)
+    {
+        return v;
+    }
+};
+
+extern CVarnelApp theApp;
+extern CVarnelDlg* g_pMainDlg;
+
+// The two-letter code of a language index ("en" outside 0..29).
+const char* LanguageCode(int index);

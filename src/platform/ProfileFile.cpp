@@ -1,0 +1,477 @@
+#include "platform/ProfileFile.h"
+
+#include "platform/TextCodePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+
+QByteArray TrimBlanks(const QByteArray& s)
+{
+    int b = 0, e = int(s.size());
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QByteArray TrimTrailingBlanks(const QByteArray& s)
+{
+    int e = int(s.size());
+    while (e > 0 && IsBlank(s[e - 1]))
+        --e;
+    return s.left(e);
+}
+
+QString TrimTrailingBlanks(const QString& s)
+{
+    int e = int(s.size());
+    while (e > 0 && s[e - 1].unicode() < 0x80 && IsBlank(char(s[e - 1].unicode())))
+        --e;
+    return s.left(e);
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
+
+bool SameName(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+// A section header: "[name]" after optional blanks; the name runs to the last ']'.
+bool ParseSection(const QByteArray& line, QByteArray* name)
+{
+    int b = 0;
+    while (b < line.size() && IsBlank(line[b]))
+        ++b;
+    if (b >= line.size() || line[b] != '[')
+        return false;
+    const int close = int(line.lastIndexOf(']'));
+    if (close <= b)
+        return false;
+    if (name)
+        *name = TrimBlanks(line.mid(b + 1, close - b - 1));
+    return true;
+}
+
+// A key line: "key=value" whose key is not empty and that is no section header.
+bool ParseKey(const QByteArray& line, QByteArray* key, QByteArray* value)
+{
+    const int eq = int(line.indexOf('='));
+    if (eq < 0)
+        return false;
+    const QByteArray k = TrimBlanks(line.left(eq));
+    if (k.isEmpty() || k.startsWith('[') || k.startsWith(';'))
+        return false;
+    if (key)
+        *key = k;
+    if (value) {
+        QByteArray v = TrimBlanks(line.mid(eq + 1));
+        if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+            v = v.mid(1, v.size() - 2);
+        *value = v;
+    }
+    return true;
+}
+
+QString CutChars(const QString& s, int bufChars)
+{
+    if (bufChars <= 0)
+        return QString();
+    return s.size() > bufChars - 1 ? s.left(bufChars - 1) : s;
+}
+
+QByteArray CutBytes(const QByteArray& s, int bufBytes)
+{
+    if (bufBytes <= 0)
+        return QByteArray();
+    return s.size() > bufBytes - 1 ? s.left(bufBytes - 1) : s;
+}
+
+// Decimal integer with the profile rules: optional sign, digits up to the first non-digit, modulo 2^32.
+int ParseProfileInt(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    quint32 value = 0;
+    for (; i < text.size(); ++i) {
+        const ushort c = text[i].unicode();
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10u + quint32(c - '0');
+    }
+    if (negative)
+        value = 0u - value;
+    return int(value);
+}
+
+QByteArray EncodeName(const QString& s) { return ToLocal8(s); }
+
+struct Registry {
+    QMutex mutex;
+    QHash<QString, ProfileDocument*> redirects;
+    std::function<bool(const QString&)> commitFault;
+};
+
+Registry& Reg()
+{
+    static Registry r;
+    return r;
+}
+
+QString RedirectKey(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Runs `fn` on the document for `path` with the registry lock held: the redirected document, or the
+// file's content.
+template <class Fn>
+auto ReadDocument(const QString& path, Fn fn) -> decltype(fn(std::declval<const ProfileDocument&>()))
+{
+    QMutexLocker lock(&Reg().mutex);
+    if (!Reg().redirects.isEmpty()) {
+        if (const ProfileDocument* doc = Reg().redirects.value(RedirectKey(path)))
+            return fn(*doc);
+    }
+    ProfileDocument doc;
+    doc.Load(path);
+    return fn(doc);
+}
+
+}  // namespace
+
+// ---- ProfileDocument ------------------------------------------------------------------------------
+
+bool ProfileDocument::Load(const QString& path)
+{
+    m_lines.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    SetBytes(f.readAll());
+    return true;
+}
+
+void ProfileDocument::SetBytes(const QByteArray& bytes)
+{
+    m_lines.clear();
+    int start = 0;
+    const int n = int(bytes.size());
+    for (int i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            m_lines.append(bytes.mid(start, i - start));
+            if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        m_lines.append(bytes.mid(start));
+}
+
+QByteArray ProfileDocument::ToBytes() const
+{
+    QByteArray out;
+    qsizetype total = 0;
+    for (const QByteArray& l : m_lines)
+        total += l.size() + 2;
+    out.reserve(total);
+    for (const QByteArray& l : m_lines) {
+        out.append(l);
+        out.append("\r\n", 2);
+    }
+    return out;
+}
+
+int ProfileDocument::FindSection(const QByteArray& section) const
+{
+    QByteArray name;
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (ParseSection(m_lines[i], &name) && SameName(name, section))
+            return i;
+    return -1;
+}
+
+int ProfileDocument::FindKey(int sectionLine, const QByteArray& key, QByteArray* value) const
+{
+    QByteArray k;
+    for (int i = sectionLine + 1; i < m_lines.size(); ++i) {
+        if (ParseSection(m_lines[i], nullptr))
+            break;
+        if (ParseKey(m_lines[i], &k, value) && SameName(k, key))
+            return i;
+    }
+    return -1;
+}
+
+bool ProfileDocument::FindValue(const QByteArray& section, const QByteArray& key, QByteArray* value) const
+{
+    const int s = FindSection(section);
+    return s >= 0 && FindKey(s, key, value) >= 0;
+}
+
+void ProfileDocument::SetValue(const QByteArray& section, const QByteArray& key, const QByteArray& value)
+{
+    const QByteArray line = key + '=' + value;
+    const int s = FindSection(section);
+    if (s < 0) {
+        m_lines.append('[' + section + ']');
+        m_lines.append(line);
+        return;
+    }
+    const int k = FindKey(s, key, nullptr);
+    if (k >= 0) {
+        m_lines[k] = line;
+        return;
+    }
+    // After the last key of the section (or right after its header when it has none).
+    int insertAt = s + 1;
+    for (int i = s + 1; i < m_lines.size(); ++i) {
+        if (ParseSection(m_lines[i], nullptr))
+            break;
+        if (ParseKey(m_lines[i], nullptr, nullptr))
+            insertAt = i + 1;
+    }
+    m_lines.insert(insertAt, line);
+}
+
+bool ProfileDocument::RemoveKey(const QByteArray& section, const QByteArray& key)
+{
+    const int s = FindSection(section);
+    if (s < 0)
+        return false;
+    const int k = FindKey(s, key, nullptr);
+    if (k < 0)
+        return false;
+    m_lines.removeAt(k);
+    return true;
+}
+
+bool ProfileDocument::RemoveSection(const QByteArray& section)
+{
+    const int s = FindSection(section);
+    if (s < 0)
+        return false;
+    int end = s + 1;
+    while (end < m_lines.size() && !ParseSection(m_lines[end], nullptr))
+        ++end;
+    m_lines.remove(s, end - s);
+    return true;
+}
+
+QString ProfileDocument::GetString(const QString& section, const QString& key, const QString& def,
+                                   int bufChars) const
+{
+    QByteArray value;
+    if (FindValue(EncodeName(section), EncodeName(key), &value))
+        return CutChars(FromLocal8(value), bufChars);
+    return CutChars(TrimTrailingBlanks(def), bufChars);
+}
+
+int ProfileDocument::GetInt(const QString& section, const QString& key, int def) const
+{
+    QByteArray value;
+    if (!FindValue(EncodeName(section), EncodeName(key), &value) || value.isEmpty())
+        return def;
+    return ParseProfileInt(FromLocal8(value));
+}
+
+void ProfileDocument::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    SetValue(EncodeName(section), EncodeName(key), ToLocal8(value));
+}
+
+bool ProfileDocument::DeleteKey(const QString& section, const QString& key)
+{
+    return RemoveKey(EncodeName(section), EncodeName(key));
+}
+
+bool ProfileDocument::DeleteSection(const QString& section) { return RemoveSection(EncodeName(section)); }
+
+QByteArray ProfileDocument::GetStringUtf8(const QString& section, const QString& key, const QByteArray& def,
+                                          int bufBytes) const
+{
+    QByteArray value;
+    if (FindValue(EncodeName(section), EncodeName(key), &value))
+        return CutBytes(value, bufBytes);
+    return CutBytes(TrimTrailingBlanks(def), bufBytes);
+}
+
+void ProfileDocument::WriteStringUtf8(const QString& section, const QString& key, const QByteArray& value)
+{
+    SetValue(EncodeName(section), EncodeName(key), value);
+}
+
+bool ProfileDocument::Commit(const QString& path, QString* error) const
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray tmpl = target + ".XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    const QString tempPath = QFile::decodeName(tmpl);
+
+    // Keep the permissions of the file being replaced; a new file gets the usual 0644.
+    struct stat st;
+    ::fchmod(fd, ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+
+    const QByteArray bytes = ToBytes();
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    QString why;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            why = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+        p += n;
+        left -= n;
+    }
+    if (why.isEmpty() && ::fsync(fd) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    if (::close(fd) != 0 && why.isEmpty())
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    if (why.isEmpty()) {
+        const auto& hook = Reg().commitFault;  // set by tests only, before any commit runs
+        if (hook && !hook(tempPath))
+            why = QStringLiteral("interrupted");
+    }
+    if (why.isEmpty() && ::rename(tmpl.constData(), target.constData()) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    if (!why.isEmpty()) {
+        ::unlink(tmpl.constData());
+        return fail(why);
+    }
+    // Make the rename itself durable.
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+// ---- file functions -------------------------------------------------------------------------------
+
+QString ProfileGetString(const QString& section, const QString& key, const QString& def, const QString& path,
+                         int bufChars)
+{
+    return ReadDocument(path, [&](const ProfileDocument& d) { return d.GetString(section, key, def, bufChars); });
+}
+
+int ProfileGetInt(const QString& section, const QString& key, int def, const QString& path)
+{
+    return ReadDocument(path, [&](const ProfileDocument& d) { return d.GetInt(section, key, def); });
+}
+
+QByteArray ProfileGetStringUtf8(const QString& section, const QString& key, const QByteArray& def,
+                                const QString& path, int bufBytes)
+{
+    return ReadDocument(path, [&](const ProfileDocument& d) { return d.GetStringUtf8(section, key, def, bufBytes); });
+}
+
+namespace {
+
+// Applies a change to the file (or its redirect) and writes the file back when it changed.
+template <class Fn>
+bool ChangeFile(const QString& path, Fn change)
+{
+    QMutexLocker lock(&Reg().mutex);
+    if (!Reg().redirects.isEmpty()) {
+        if (ProfileDocument* doc = Reg().redirects.value(RedirectKey(path))) {
+            change(*doc);
+            return true;
+        }
+    }
+    ProfileDocument doc;
+    const bool existed = doc.Load(path);
+    const QByteArray before = existed ? doc.ToBytes() : QByteArray();
+    // Nothing to delete, or the same bytes again: the file is left alone (and not created).
+    if (!change(doc) || (existed && doc.ToBytes() == before))
+        return true;
+    return doc.Commit(path);
+}
+
+}  // namespace
+
+bool ProfileWriteString(const QString& section, const QString& key, const QString& value, const QString& path)
+{
+    return ChangeFile(path, [&](ProfileDocument& d) {
+        d.WriteString(section, key, value);
+        return true;
+    });
+}
+
+bool ProfileWriteStringUtf8(const QString& section, const QString& key, const QByteArray& value,
+                            const QString& path)
+{
+    return ChangeFile(path, [&](ProfileDocument& d) {
+        d.WriteStringUtf8(section, key, value);
+        return true;
+    });
+}
+
+bool ProfileDeleteKey(const QString& section, const QString& key, const QString& path)
+{
+    return ChangeFile(path, [&](ProfileDocument& d) { return d.DeleteKey(section, key); });
+}
+
+bool ProfileDeleteSection(const QString& section, const QString& path)
+{
+    return ChangeFile(path, [&](ProfileDocument& d) { return d.DeleteSection(section); });
+}
+
+ProfileRedirect::ProfileRedirect(const QString& path, ProfileDocument* doc) : m_key(RedirectKey(path))
+{
+    QMutexLocker lock(&Reg().mutex);
+    Reg().redirects.insert(m_key, doc);
+}
+
+ProfileRedirect::~ProfileRedirect()
+{
+    QMutexLocker lock(&Reg().mutex);
+    Reg().redirects.remove(m_key);
+}
+
+void SetCommitFaultHook(std::function<bool(const QString&)> hook)
+{
+    Reg().commitFault = std::move(hook);
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#pragma once
+// INI ("profile") files with the rules the recorder's files were written with:
+//  - sections and keys match without regard to ASCII case; the first occurrence wins;
+//  - a read value loses its surrounding blanks and one pair of enclosing double quotes, and is cut to the
+//    caller's buffer (characters for text, bytes for the UTF-8 form, minus one);
+//  - a missing file, section or key gives the default, without its trailing blanks;
+//  - a write replaces the key's line where it stands, adds a new key after the last key of its section and a
+//    new section at the end of the file; every line ends in CR LF; other lines are kept as they are.
+// Text sections, keys and values go through the locale's character set; the UTF-8 form carries value bytes.
+// Every function is safe to call from several threads at once.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+class ProfileDocument {
+public:
+    ProfileDocument() = default;
+
+    // Replaces the content with the file's; a missing or unreadable file gives an empty document (false).
+    bool Load(const QString& path);
+    void SetBytes(const QByteArray& bytes);
+    QByteArray ToBytes() const;
+    bool IsEmpty() const { return m_lines.isEmpty(); }
+
+    // Writes the document to `path` atomically: a temporary file beside it, flushed to disk, renamed over it.
+    // On failure the old file is left as it was and `error` says why.
+    bool Commit(const QString& path, QString* error = nullptr) const;
+
+    // Text form.
+    QString GetString(const QString& section, const QString& key, const QString& def, int bufChars) const;
+    int GetInt(const QString& section, const QString& key, int def) const;
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    bool DeleteKey(const QString& section, const QString& key);
+    bool DeleteSection(const QString& section);
+
+    // UTF-8 form: the value is bytes, read into a buffer of `bufBytes`.
+    QByteArray GetStringUtf8(const QString& section, const QString& key, const QByteArray& def,
+                             int bufBytes = 128) const;
+    void WriteStringUtf8(const QString& section, const QString& key, const QByteArray& value);
+
+    // Byte level: section, key and value as they stand in the file.
+    bool FindValue(const QByteArray& section, const QByteArray& key, QByteArray* value) const;
+    void SetValue(const QByteArray& section, const QByteArray& key, const QByteArray& value);
+    bool RemoveKey(const QByteArray& section, const QByteArray& key);
+    bool RemoveSection(const QByteArray& section);
+
+private:
+    int FindSection(const QByteArray& section) const;  // line index of its header, or -1
+    int FindKey(int sectionLine, const QByteArray& key, QByteArray* value) const;
+
+    QList<QByteArray> m_lines;  // without line ends
+};
+
+// File functions. A path for which a redirect is active reads and writes that in-memory document instead.
+QString ProfileGetString(const QString& section, const QString& key, const QString& def, const QString& path,
+                         int bufChars);
+int ProfileGetInt(const QString& section, const QString& key, int def, const QString& path);
+bool ProfileWriteString(const QString& section, const QString& key, const QString& value, const QString& path);
+bool ProfileDeleteKey(const QString& section, const QString& key, const QString& path);
+bool ProfileDeleteSection(const QString& section, const QString& path);
+QByteArray ProfileGetStringUtf8(const QString& section, const QString& key, const QByteArray& def,
+                                const QString& path, int bufBytes = 128);
+bool ProfileWriteStringUtf8(const QString& section, const QString& key, const QByteArray& value,
+                            const QString& path);
+
+// While alive, every profile call for `path` works on `doc` and never touches the disk.
+class ProfileRedirect {
+public:
+    ProfileRedirect(const QString& path, ProfileDocument* doc);
+    ~ProfileRedirect();
+    ProfileRedirect(const ProfileRedirect&) = delete;
+    ProfileRedirect& operator=(const ProfileRedirect&) = delete;
+
+private:
+    QString m_key;
+};
+
+// Test hook: called after the temporary file of a commit is written and before it is renamed; returning
+// false makes the commit fail there.
+void SetCommitFaultHook(std::function<bool(const QString& tempPath)> hook);
+
+}  // namespace platform

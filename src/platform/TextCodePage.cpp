@@ -1,0 +1,96 @@
+#include "platform/TextCodePage.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+bool IsUtf8(const QByteArray& codeSet)
+{
+    const QByteArray cs = codeSet.toUpper();
+    return cs.isEmpty() || cs == "UTF-8" || cs == "UTF8" || cs == "ANSI_X3.4-1968" || cs == "ASCII"
+        || cs == "US-ASCII";
+}
+
+// Runs iconv over the input; an input unit that cannot be converted is replaced by `replacement`
+// (written in the target set) and skipped (`skip` bytes).
+QByteArray Convert(const char* to, const char* from, const QByteArray& in, const QByteArray& replacement,
+                   int skip)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return QByteArray();
+    QByteArray out;
+    out.reserve(in.size() * 2 + 16);
+    char* inPtr = const_cast<char*>(in.constData());
+    size_t inLeft = size_t(in.size());
+    char buf[512];
+    while (inLeft > 0) {
+        char* outPtr = buf;
+        size_t outLeft = sizeof(buf);
+        const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buf, int(sizeof(buf) - outLeft));
+        if (r == size_t(-1)) {
+            if (errno == E2BIG)
+                continue;
+            // EILSEQ or EINVAL: one unit that cannot be carried over.
+            out.append(replacement);
+            const size_t step = std::min(inLeft, size_t(skip));
+            inPtr += step;
+            inLeft -= step;
+        }
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+QByteArray LocaleCodeSet()
+{
+    const char* cs = nl_langinfo(CODESET);
+    return cs ? QByteArray(cs) : QByteArray();
+}
+
+QByteArray ToCodeSet(const QString& text, const QByteArray& codeSet)
+{
+    if (IsUtf8(codeSet)) {
+        // Lone surrogates cannot be carried either.
+        QString clean = text;
+        for (int i = 0; i < clean.size(); ++i) {
+            const QChar c = clean.at(i);
+            if (c.isHighSurrogate() && i + 1 < clean.size() && clean.at(i + 1).isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            if (c.isSurrogate())
+                clean[i] = QLatin1Char('?');
+        }
+        return clean.toUtf8();
+    }
+    // UTF-32 input: one unit is four bytes, so a character that does not fit is skipped whole.
+    const QList<uint> ucs4 = text.toUcs4();
+    QByteArray in(reinterpret_cast<const char*>(ucs4.constData()), int(ucs4.size() * 4));
+    return Convert(codeSet.constData(), "UTF-32LE", in, QByteArray("?"), 4);
+}
+
+QString FromCodeSet(const QByteArray& bytes, const QByteArray& codeSet)
+{
+    if (IsUtf8(codeSet))
+        return QString::fromUtf8(bytes);
+    const QByteArray utf16 = Convert("UTF-16LE", codeSet.constData(), bytes, QByteArray("?\0", 2), 1);
+    return QString(reinterpret_cast<const QChar*>(utf16.constData()), int(utf16.size() / 2));
+}
+
+QByteArray ToLocal8(const QString& text) { return ToCodeSet(text, LocaleCodeSet()); }
+
+QString FromLocal8(const QByteArray& bytes) { return FromCodeSet(bytes, LocaleCodeSet()); }
+
+}  // namespace platform

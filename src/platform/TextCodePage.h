@@ -1,0 +1,20 @@
+#pragma once
+// Conversion between text and the locale's character set, the stand-in for the system's ANSI code page.
+// Characters the character set cannot hold become '?'.
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// The locale's character set name (LC_CTYPE). A plain C/POSIX locale counts as UTF-8, as it does for Qt.
+QByteArray LocaleCodeSet();
+
+QByteArray ToLocal8(const QString& text);
+QString FromLocal8(const QByteArray& bytes);
+
+// The same with a named character set (iconv names such as "ISO-8859-1").
+QByteArray ToCodeSet(const QString& text, const QByteArray& codeSet);
+QString FromCodeSet(const QByteArray& bytes, const QByteArray& codeSet);
+
+}  // namespace platform

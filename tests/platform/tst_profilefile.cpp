@@ -1,0 +1,321 @@
+#include "platform/ProfileFile.h"
+#include "platform/TextCodePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray Bytes(const char* s, int n) { return QByteArray(s, n); }
+
+}  // namespace
+
+class TestProfileFile : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); m_path = m_dir.filePath(QStringLiteral("t%1.ini").arg(++m_n)); }
+
+    void writes_data();
+    void writes();
+    void reads_data();
+    void reads();
+    void integers_data();
+    void integers();
+    void utf8Values();
+    void wideValuesGoThroughLocaleCharset();
+    void codeSetConversion();
+    void failedCommitKeepsOldFile();
+    void commitIntoMissingFolderFails();
+    void redirectKeepsFileUntouched();
+    void concurrentWritersLoseNothing();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    int m_n = 0;
+};
+
+// op: "w" write, "k" delete key, "s" delete section. `initial` null: no file.
+void TestProfileFile::writes_data()
+{
+    QTest::addColumn<QByteArray>("initial");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("replace in place") << QByteArray("[A]\r\nX=1\r\nY=2\r\n") << "w" << "A" << "X" << "9"
+                                      << QByteArray("[A]\r\nX=9\r\nY=2\r\n");
+    QTest::newRow("replace drops blanks") << QByteArray("[A]\r\n X = 1 \r\n") << "w" << "A" << "X" << "5"
+                                          << QByteArray("[A]\r\nX=5\r\n");
+    QTest::newRow("new key after last key of section")
+        << QByteArray("[A]\r\nX=1\r\n\r\n;c\r\n[B]\r\nZ=1\r\n") << "w" << "A" << "Y" << "2"
+        << QByteArray("[A]\r\nX=1\r\nY=2\r\n\r\n;c\r\n[B]\r\nZ=1\r\n");
+    QTest::newRow("new key in empty section") << QByteArray("[A]\r\n[B]\r\n") << "w" << "A" << "K" << "v"
+                                              << QByteArray("[A]\r\nK=v\r\n[B]\r\n");
+    QTest::newRow("new section at end, no blank line")
+        << QByteArray(";Configuration Tool 2026/01/02 03:04:05\r\n[A]\r\nX=1\r\n") << "w" << "B" << "K" << "v"
+        << QByteArray(";Configuration Tool 2026/01/02 03:04:05\r\n[A]\r\nX=1\r\n[B]\r\nK=v\r\n");
+    QTest::newRow("missing file created") << QByteArray() << "w" << "A" << "K" << "v"
+                                          << QByteArray("[A]\r\nK=v\r\n");
+    QTest::newRow("LF lines become CR LF") << QByteArray("[A]\nX=1\n") << "w" << "A" << "Y" << "2"
+                                           << QByteArray("[A]\r\nX=1\r\nY=2\r\n");
+    QTest::newRow("CR-only file") << QByteArray("[A]\rX=1\r") << "w" << "A" << "X" << "2"
+                                  << QByteArray("[A]\r\nX=2\r\n");
+    QTest::newRow("no final line end") << QByteArray("[A]\r\nX=1") << "w" << "A" << "Y" << "2"
+                                       << QByteArray("[A]\r\nX=1\r\nY=2\r\n");
+    QTest::newRow("case-insensitive match") << QByteArray("[Sec]\r\nkey=1\r\n") << "w" << "SEC" << "KEY" << "2"
+                                            << QByteArray("[Sec]\r\nKEY=2\r\n");
+    QTest::newRow("first occurrence wins")
+        << QByteArray("[A]\r\nX=1\r\nX=2\r\n[a]\r\nX=3\r\n") << "w" << "A" << "X" << "9"
+        << QByteArray("[A]\r\nX=9\r\nX=2\r\n[a]\r\nX=3\r\n");
+    QTest::newRow("section name with slash") << QByteArray("[3G/LTE]\r\nAPN=a\r\n") << "w" << "3G/LTE" << "APN"
+                                             << "b" << QByteArray("[3G/LTE]\r\nAPN=b\r\n");
+    QTest::newRow("other lines kept")
+        << QByteArray(";hdr\r\n\r\n[A]\r\n; note\r\nnoequals\r\nX=1\r\n") << "w" << "A" << "X" << "2"
+        << QByteArray(";hdr\r\n\r\n[A]\r\n; note\r\nnoequals\r\nX=2\r\n");
+    QTest::newRow("header without ] is no section") << QByteArray("[A\r\nX=1\r\n") << "w" << "A" << "X" << "2"
+                                                    << QByteArray("[A\r\nX=1\r\n[A]\r\nX=2\r\n");
+    QTest::newRow("binary bytes kept") << Bytes("\x00\xff\x01\r\n[A]\r\nX=1\r\n", 15) << "w" << "A" << "Y" << "2"
+                                       << Bytes("\x00\xff\x01\r\n[A]\r\nX=1\r\nY=2\r\n", 20);
+    QTest::newRow("delete key") << QByteArray("[A]\r\nX=1\r\nY=2\r\n") << "k" << "a" << "x" << ""
+                                << QByteArray("[A]\r\nY=2\r\n");
+    QTest::newRow("delete section with its lines")
+        << QByteArray("[A]\r\nX=1\r\n;c\r\n\r\n[B]\r\nY=2\r\n") << "s" << "A" << "" << ""
+        << QByteArray("[B]\r\nY=2\r\n");
+    QTest::newRow("delete missing key leaves bytes alone") << QByteArray("[A]\nX=1\n") << "k" << "A" << "Q" << ""
+                                                           << QByteArray("[A]\nX=1\n");
+    QTest::newRow("delete in missing file creates nothing") << QByteArray() << "s" << "A" << "" << ""
+                                                            << QByteArray();
+}
+
+void TestProfileFile::writes()
+{
+    QFETCH(QByteArray, initial);
+    QFETCH(QString, op);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, expected);
+
+    if (!initial.isNull())
+        WriteAll(m_path, initial);
+    bool ok = false;
+    if (op == QLatin1String("w"))
+        ok = ProfileWriteString(section, key, value, m_path);
+    else if (op == QLatin1String("k"))
+        ok = ProfileDeleteKey(section, key, m_path);
+    else
+        ok = ProfileDeleteSection(section, m_path);
+    QVERIFY(ok);
+    QCOMPARE(QFile::exists(m_path), !expected.isNull());
+    QCOMPARE(ReadAll(m_path), expected);
+}
+
+void TestProfileFile::reads_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("def");
+    QTest::addColumn<int>("buf");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray longValue(10000, 'x');
+    QTest::newRow("plain") << QByteArray("[A]\r\nX=hello\r\n") << "A" << "X" << "d" << 500 << "hello";
+    QTest::newRow("blanks trimmed") << QByteArray("[A]\r\n  X =  hello world \t\r\n") << "A" << "X" << "d" << 500
+                                    << "hello world";
+    QTest::newRow("quotes removed") << QByteArray("[A]\r\nX=\"a b \"\r\n") << "A" << "X" << "d" << 500 << "a b ";
+    QTest::newRow("inner quotes kept") << QByteArray("[A]\r\nX=\"a\"b\"\r\n") << "A" << "X" << "d" << 500
+                                       << "a\"b";
+    QTest::newRow("lone quote kept") << QByteArray("[A]\r\nX=\"\r\n") << "A" << "X" << "d" << 500 << "\"";
+    QTest::newRow("unmatched quote kept") << QByteArray("[A]\r\nX=\"abc\r\n") << "A" << "X" << "d" << 500
+                                          << "\"abc";
+    QTest::newRow("empty value is no default") << QByteArray("[A]\r\nX=\r\n") << "A" << "X" << "d" << 500 << "";
+    QTest::newRow("missing key: default without trailing blanks")
+        << QByteArray("[A]\r\nX=1\r\n") << "A" << "Y" << " def  " << 500 << " def";
+    QTest::newRow("missing section") << QByteArray("[A]\r\nX=1\r\n") << "B" << "X" << "d" << 500 << "d";
+    QTest::newRow("missing file") << QByteArray() << "A" << "X" << "d" << 500 << "d";
+    QTest::newRow("case-insensitive") << QByteArray("[gui]\r\nvender=5\r\n") << "GUI" << "Vender" << "d" << 500
+                                      << "5";
+    QTest::newRow("key of another section not found")
+        << QByteArray("[A]\r\n[B]\r\nX=1\r\n") << "A" << "X" << "d" << 500 << "d";
+    QTest::newRow("line without = is no key") << QByteArray("[A]\r\nX\r\n") << "A" << "X" << "d" << 500 << "d";
+    QTest::newRow("first section of two") << QByteArray("[A]\r\nX=1\r\n[A]\r\nX=2\r\nY=3\r\n") << "A" << "Y" << "d"
+                                          << 500 << "d";
+    QTest::newRow("CR-only lines") << QByteArray("[A]\rX=1\rY=2\r") << "A" << "Y" << "d" << 500 << "2";
+    QTest::newRow("value cut to buffer") << QByteArray("[A]\r\nX=abcdef\r\n") << "A" << "X" << "d" << 4 << "abc";
+    QTest::newRow("default cut to buffer") << QByteArray() << "A" << "X" << "abcdef" << 3 << "ab";
+    QTest::newRow("very long line") << (QByteArray("[A]\r\nX=") + longValue + "\r\n") << "A" << "X" << "d" << 500
+                                    << QString(499, QLatin1Char('x'));
+    QTest::newRow("binary garbage before section")
+        << Bytes("\x00\x01\xfe]]==[\r\n[A]\r\nX=ok\r\n", 21) << "A" << "X" << "d" << 500 << "ok";
+}
+
+void TestProfileFile::reads()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, def);
+    QFETCH(int, buf);
+    QFETCH(QString, expected);
+    if (!file.isNull())
+        WriteAll(m_path, file);
+    QCOMPARE(ProfileGetString(section, key, def, m_path, buf), expected);
+}
+
+void TestProfileFile::integers_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("plain") << QByteArray("N=42") << 42;
+    QTest::newRow("leading digits") << QByteArray("N=42A9") << 42;
+    QTest::newRow("no digits") << QByteArray("N=B42") << 0;
+    QTest::newRow("plus sign") << QByteArray("N=+1") << 1;
+    QTest::newRow("minus sign") << QByteArray("N=-5") << -5;
+    QTest::newRow("blanks") << QByteArray("N=   12  ") << 12;
+    QTest::newRow("quoted") << QByteArray("N=\"15\"") << 15;
+    QTest::newRow("empty gives default") << QByteArray("N=") << 7;
+    QTest::newRow("missing gives default") << QByteArray("M=3") << 7;
+    QTest::newRow("wraps to -1") << QByteArray("N=4294967295") << -1;
+    QTest::newRow("wraps to 0") << QByteArray("N=4294967296") << 0;
+    QTest::newRow("past int max") << QByteArray("N=2147483648") << int(0x80000000u);
+    QTest::newRow("sign alone") << QByteArray("N=-") << 0;
+}
+
+void TestProfileFile::integers()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, expected);
+    WriteAll(m_path, "[S]\r\n" + line + "\r\n");
+    QCOMPARE(ProfileGetInt(QStringLiteral("S"), QStringLiteral("N"), 7, m_path), expected);
+}
+
+void TestProfileFile::utf8Values()
+{
+    const QByteArray title = QStringLiteral("카메라 앞쪽 ①②③④⑤⑥").toUtf8();  // 12 characters, 36 bytes
+    QVERIFY(ProfileWriteStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("CAM1_TITLE"), title, m_path));
+    QCOMPARE(ReadAll(m_path), "[DEVICE]\r\nCAM1_TITLE=" + title + "\r\n");
+    QCOMPARE(ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("CAM1_TITLE"), "", m_path), title);
+
+    // Reads fill a 128-byte buffer: 127 bytes at most.
+    const QByteArray longValue(200, 'a');
+    QVERIFY(ProfileWriteStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("LONG"), longValue, m_path));
+    QCOMPARE(ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("LONG"), "", m_path).size(), 127);
+    QCOMPARE(ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("NONE"), "d  ", m_path),
+             QByteArray("d"));
+}
+
+void TestProfileFile::wideValuesGoThroughLocaleCharset()
+{
+    // The tests run in a UTF-8 locale: text values land as UTF-8 and come back whole.
+    const QString text = QStringLiteral("Zoné €");
+    QVERIFY(ProfileWriteString(QStringLiteral("A"), QStringLiteral("T"), text, m_path));
+    QCOMPARE(ReadAll(m_path), "[A]\r\nT=" + text.toUtf8() + "\r\n");
+    QCOMPARE(ProfileGetString(QStringLiteral("A"), QStringLiteral("T"), QString(), m_path, 500), text);
+}
+
+void TestProfileFile::codeSetConversion()
+{
+    QCOMPARE(ToCodeSet(QStringLiteral("aé€b"), "ISO-8859-1"), QByteArray("a\xe9?b"));
+    QCOMPARE(FromCodeSet(QByteArray("a\xe9"), "ISO-8859-1"), QStringLiteral("aé"));
+    QCOMPARE(ToCodeSet(QStringLiteral("a😀b"), "ISO-8859-1"), QByteArray("a?b"));
+    // A plain C locale counts as UTF-8, as it does for Qt.
+    QCOMPARE(ToCodeSet(QStringLiteral("é"), "ANSI_X3.4-1968"), QStringLiteral("é").toUtf8());
+}
+
+void TestProfileFile::failedCommitKeepsOldFile()
+{
+    const QByteArray old("[A]\r\nX=old\r\n");
+    WriteAll(m_path, old);
+    SetCommitFaultHook([](const QString& temp) {
+        // The new content is complete in the temporary file beside the target when the fault strikes.
+        return !QFile::exists(temp);
+    });
+    ProfileDocument doc;
+    doc.SetBytes("[A]\r\nX=new\r\n");
+    QString error;
+    QVERIFY(!doc.Commit(m_path, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!ProfileWriteString(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("new"), m_path));
+    SetCommitFaultHook(nullptr);
+
+    QCOMPARE(ReadAll(m_path), old);
+    const QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
+    QVERIFY2(left.filter(QFileInfo(m_path).fileName() + QLatin1Char('.')).isEmpty(),
+             qPrintable(left.join(QLatin1Char(' '))));
+
+    QVERIFY(doc.Commit(m_path));
+    QCOMPARE(ReadAll(m_path), QByteArray("[A]\r\nX=new\r\n"));
+}
+
+void TestProfileFile::commitIntoMissingFolderFails()
+{
+    ProfileDocument doc;
+    doc.SetBytes("[A]\r\nX=1\r\n");
+    QString error;
+    QVERIFY(!doc.Commit(m_dir.filePath(QStringLiteral("no/such/dir/setting.ini")), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestProfileFile::redirectKeepsFileUntouched()
+{
+    WriteAll(m_path, "[A]\r\nX=1\r\n");
+    ProfileDocument doc;
+    doc.SetBytes(";head\r\n");
+    {
+        ProfileRedirect redirect(m_path, &doc);
+        QVERIFY(ProfileWriteString(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("2"), m_path));
+        QCOMPARE(ProfileGetInt(QStringLiteral("A"), QStringLiteral("X"), 0, m_path), 2);
+    }
+    QCOMPARE(doc.ToBytes(), QByteArray(";head\r\n[A]\r\nX=2\r\n"));
+    QCOMPARE(ReadAll(m_path), QByteArray("[A]\r\nX=1\r\n"));
+    QCOMPARE(ProfileGetInt(QStringLiteral("A"), QStringLiteral("X"), 0, m_path), 1);
+}
+
+void TestProfileFile::concurrentWritersLoseNothing()
+{
+    constexpr int kThreads = 6;
+    constexpr int kKeys = 40;
+    std::vector<QThread*> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.push_back(QThread::create([this, t] {
+            for (int k = 0; k < kKeys; ++k)
+                ProfileWriteString(QStringLiteral("S%1").arg(t), QStringLiteral("K%1").arg(k), QString::number(k),
+                                   m_path);
+        }));
+        threads.back()->start();
+    }
+    for (QThread* th : threads) {
+        QVERIFY(th->wait(60000));
+        delete th;
+    }
+    for (int t = 0; t < kThreads; ++t)
+        for (int k = 0; k < kKeys; ++k)
+            QCOMPARE(ProfileGetInt(QStringLiteral("S%1").arg(t), QStringLiteral("K%1").arg(k), -1, m_path), k);
+}
+
+QTEST_GUILESS_MAIN(TestProfileFile)
+#include "tst_profilefile.moc"
