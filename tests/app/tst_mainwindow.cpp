@@ -1,0 +1,216 @@
+#include "app/VarnelApp.h"
+#include "app/VarnelDlg.h"
+#include "platform/Environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void defaultWindow();
+    void editionTitles_data();
+    void editionTitles();
+    void buttonTextsFromLanguageFile();
+    void splashSteps_data();
+    void splashSteps();
+    void tabSwitchingShowsOnePage();
+    void enterOnTabBarPressesSave();
+    void escapeOnMainButtonCloses();
+    void passwordFilterMissing();
+
+private:
+    // Builds the main window as the tool does at start-up, in edition `vender`.
+    CVarnelDlg* Start(int vender, const QByteArray& langFile = QByteArray());
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CVarnelDlg> m_dlg;
+};
+
+void TestMainWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    platform::SetAppDataFolderOverride(m_dir->filePath(QStringLiteral("data")));
+}
+
+void TestMainWindow::cleanup()
+{
+    g_pMainDlg = nullptr;
+    m_dlg.reset();
+    platform::SetAppDataFolderOverride(QString(), false);
+    m_dir.reset();
+}
+
+CVarnelDlg* TestMainWindow::Start(int vender, const QByteArray& langFile)
+{
+    const QString exe = m_dir->filePath(QStringLiteral("bin"));
+    WriteFile(exe + QStringLiteral("/App.ini"),
+              "[GUI]\r\nVender=" + QByteArray::number(vender) + "\r\nLanguage=16\r\n");
+    if (!langFile.isNull())
+        WriteFile(exe + QStringLiteral("/selvolang_fr.ini"), langFile);
+    theApp.LoadEdition(exe);
+    m_dlg = std::make_unique<CVarnelDlg>();
+    g_pMainDlg = m_dlg.get();
+    theApp.InitUserSettings();
+    m_dlg->OnInitDialog();
+    return m_dlg.get();
+}
+
+void TestMainWindow::defaultWindow()
+{
+    CVarnelDlg* dlg = Start(0);
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("Configuration Tool"));
+    QStringList tabs;
+    for (int i = 0; i < dlg->m_tab->count(); ++i)
+        tabs << dlg->m_tab->tabText(i);
+    QCOMPARE(tabs, (QStringList{"Device", "Record", "Event", "System", "Network", "VXL5"}));
+    QCOMPARE(dlg->m_tab->currentWidget(), &dlg->m_pageDevice);
+
+    dlg->show();
+    QStringList shown;
+    for (QPushButton* b : {dlg->m_btnAbout, dlg->m_btnSetting, dlg->m_btnInitSdCard, dlg->m_btnClose,
+                           dlg->m_btnOpen, dlg->m_btnSave, dlg->m_btnEjectSdCard})
+        if (b->isVisible())
+            shown << b->text();
+    QCOMPARE(shown, (QStringList{"About", "Settings", "Initialize SD Card", "Oepn", "Save", "Eject SD Card"}));
+    QVERIFY(dlg->m_btnSave->isDefault());
+    QVERIFY(!dlg->m_dlgWelcome.isVisible());
+    QCOMPARE(dlg->m_dlgWelcome.m_pane.m_nStep, 8);
+    QCOMPARE(dlg->m_strVersion, ToolVersion());
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(dlg->m_strVersion).hasMatch());
+}
+
+void TestMainWindow::editionTitles_data()
+{
+    QTest::addColumn<int>("vender");
+    QTest::addColumn<bool>("withLanguage");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("default") << 0 << false << "Configuration Tool";
+    QTest::newRow("default, translated") << 0 << true << "Outil de configuration";
+    QTest::newRow("11") << 11 << false << "Orlo Ludo Config Tool";
+    QTest::newRow("11 ignores the language file") << 11 << true << "Orlo Ludo Config Tool";
+    QTest::newRow("25 ignores the language file") << 25 << true << "Orlo Config Tool";
+    QTest::newRow("24") << 24 << false << "Configuration Tool";
+}
+
+void TestMainWindow::editionTitles()
+{
+    QFETCH(int, vender);
+    QFETCH(bool, withLanguage);
+    QFETCH(QString, title);
+    CVarnelDlg* dlg =
+        Start(vender, withLanguage ? QByteArray("[ETC]\r\nTXCONFIG=Outil de configuration\r\n") : QByteArray());
+    QCOMPARE(dlg->windowTitle(), title);
+}
+
+void TestMainWindow::buttonTextsFromLanguageFile()
+{
+    CVarnelDlg* dlg = Start(0, "[ETC]\r\nOPEN=Ouvrir\r\nSAVE=Enregistrer\r\nABOUT=0\r\n[FORMAT]\r\nINITSDCARD=Carte\\nSD\r\n"
+                               "[NETWORK]\r\nNETWORKTAB=Réseau\r\n");
+    QCOMPARE(dlg->m_btnOpen->text(), QStringLiteral("Ouvrir"));
+    QCOMPARE(dlg->m_btnSave->text(), QStringLiteral("Enregistrer"));
+    QCOMPARE(dlg->m_btnAbout->text(), QStringLiteral("About"));
+    QCOMPARE(dlg->m_btnInitSdCard->text(), QStringLiteral("Carte\nSD"));
+    QCOMPARE(dlg->m_tab->tabText(4), QStringLiteral("Réseau"));
+}
+
+void TestMainWindow::splashSteps_data()
+{
+    QTest::addColumn<int>("step");
+    for (int step = 0; step <= 9; ++step)
+        QTest::addRow("step %d", step) << step;
+}
+
+void TestMainWindow::splashSteps()
+{
+    QFETCH(int, step);
+    CWndWelcomePane pane;
+    pane.m_nStep = step;
+    QImage image(340, 190, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        pane.DrawPane(painter);
+    }
+    const QRgb bar = qRgb(222, 222, 222);
+    const int right = 50 + 30 * step;  // exclusive end of the bar
+    QCOMPARE(image.pixel(20, 175), bar);
+    QCOMPARE(image.pixel(std::min(right, 340) - 1, 175), bar);
+    if (right < 340)
+        QVERIFY(image.pixel(right, 175) != bar);
+    QVERIFY(image.pixel(19, 175) != bar);
+    QVERIFY(image.pixel(30, 174) != bar);
+    QVERIFY(image.pixel(30, 176) != bar);
+    QCOMPARE(CWndWelcomePane::StepText(step).isEmpty(), step > 8);
+}
+
+void TestMainWindow::tabSwitchingShowsOnePage()
+{
+    CVarnelDlg* dlg = Start(0);
+    dlg->show();
+    dlg->m_tab->setCurrentIndex(3);
+    int visible = 0;
+    for (CKvPage* page : dlg->TopLevelPages())
+        visible += page->isVisible() ? 1 : 0;
+    QCOMPARE(visible, 1);
+    QVERIFY(dlg->m_pageSystem.isVisible());
+}
+
+void TestMainWindow::enterOnTabBarPressesSave()
+{
+    CVarnelDlg* dlg = Start(0);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    QSignalSpy saved(dlg->m_btnSave, &QPushButton::clicked);
+    dlg->m_tab->tabBar()->setFocus();
+    QTest::keyClick(dlg->m_tab->tabBar(), Qt::Key_Return);
+    QCOMPARE(saved.count(), 1);
+    QVERIFY(dlg->isVisible());
+}
+
+void TestMainWindow::escapeOnMainButtonCloses()
+{
+    CVarnelDlg* dlg = Start(0);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    QSignalSpy rejected(dlg, &QDialog::rejected);
+    dlg->m_btnOpen->setFocus();
+    QTest::keyClick(dlg->m_btnOpen, Qt::Key_Escape);
+    QCOMPARE(rejected.count(), 1);
+    QVERIFY(!dlg->isVisible());
+}
+
+void TestMainWindow::passwordFilterMissing()
+{
+    CVarnelDlg* dlg = Start(0);
+    QCOMPARE(dlg->m_hPasswordFilterLib, nullptr);
+    QCOMPARE(dlg->m_bPasswordFilter, 0);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
