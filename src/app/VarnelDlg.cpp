@@ -1,6 +1,8 @@
 #include "app/VarnelDlg.h"
 
 #include "app/VarnelApp.h"
+#include "platform/Environment.h"
+#include "platform/TextCodePage.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -134,6 +136,26 @@ void CVarnelDlg::OnInitDialog()
 QList<CKvPage*> CVarnelDlg::TopLevelPages()
 {
     return {&m_pageDevice, &m_pageRecord, &m_pageEvent, &m_pageSystem, &m_pageNetwork, &m_pageVXL5};
+}
+
+QList<CKvPage*> CVarnelDlg::SavePages()
+{
+    return {&m_pageDevice, &m_pageRecord};
+}
+
+platform::ProfileDocument CVarnelDlg::BuildSettingsDocument(const QString& path)
+{
+    const QDateTime now = platform::Now();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    const QString header = CVarnelApp::FormatString(";Configuration Tool %04d/%02d/%02d %02d:%02d:%02d", d.year(),
+                                                    d.month(), d.day(), t.hour(), t.minute(), t.second());
+    platform::ProfileDocument doc;
+    doc.SetBytes(platform::ToLocal8(header) + "\r\n");
+    platform::ProfileRedirect redirect(path, &doc);
+    for (CKvPage* page : SavePages())
+        page->SaveSettings(path);
+    return doc;
 }
 
 int CVarnelDlg::LoadSettingsFile(const QString& path)

@@ -4,6 +4,7 @@
 
 #include "app/DlgWelcome.h"
 #include "app/PageHelpers.h"
+#include "platform/ProfileFile.h"
 
 #include <QDialog>
 #include <QString>
@@ -24,8 +25,14 @@ public:
     // Loads `path` (empty: the default settings file) into every page, in the load order. Returns 1.
     int LoadSettingsFile(const QString& path);
 
-    // The pages in the order they are loaded.
+    // The six tab pages, in tab order (the order they are loaded in).
     QList<CKvPage*> TopLevelPages();
+    // The pages that write the settings file, in the order they write it.
+    QList<CKvPage*> SavePages();
+
+    // The settings file for `path` as a save writes it: the header line with the time of the save, then
+    // the keys of every page in the save order. Nothing touches the disk.
+    platform::ProfileDocument BuildSettingsDocument(const QString& path);
 
     QLibrary* m_hPasswordFilterLib = nullptr;
     int m_bPasswordFilter = 1;
