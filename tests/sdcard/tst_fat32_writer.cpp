@@ -195,6 +195,8 @@ private:
     // Formats `target` and returns the messages it logged.
     QStringList Format(const platform::RawVolumeTarget& target, int* result);
     QStringList Format(const QString& drive, int* result);
+    // Messages of the records caught since the last call; every record must come from the writer.
+    QStringList Messages();
     // fsck.fat -n and mdir -i both accept the file system at `offset` of `image`.
     void Judge(const QString& image, quint64 offset = 0, quint64 length = 0);
 
@@ -226,14 +228,27 @@ QStringList TestFat32Writer::Format(const platform::RawVolumeTarget& target, int
 {
     FormatState = 42;
     *result = FormatFat32Volume(target);
-    return m_log->TakeMessages();
+    return Messages();
 }
 
 QStringList TestFat32Writer::Format(const QString& drive, int* result)
 {
     FormatState = 42;
     *result = FormatFat32Volume(drive);
-    return m_log->TakeMessages();
+    return Messages();
+}
+
+QStringList TestFat32Writer::Messages()
+{
+    static const QRegularExpression writerLocation("^\\d+ line in Fat32Writer\\.cpp$");
+    QStringList messages;
+    for (const CaughtRecord& r : m_log->Take()) {
+        if (r.tag != 0xFEFF || r.data.size() != 12292 || r.Level() != 0 || r.AppName() != "tst_fat32_writer"
+            || !writerLocation.match(r.Location()).hasMatch() || !r.Extra().isEmpty())
+            messages.append("unexpected record: " + r.Location());
+        messages.append(r.Message());
+    }
+    return messages;
 }
 
 void TestFat32Writer::Judge(const QString& image, quint64 offset, quint64 length)
