@@ -563,9 +563,9 @@ bool RawVolume::Flush()
 {
     if (m_fd < 0)
         return Fail(EBADF);
+    // Unbuffered writes already dropped the kernel's cached copies of what they overwrote; fsync also empties
+    // the device's own write cache.
     if (::fsync(m_fd) != 0)
-        return Fail(errno);
-    if (m_target.kind == RawVolumeTarget::Kind::BlockDevice && ::ioctl(m_fd, BLKFLSBUF, 0) != 0)
         return Fail(errno);
     return true;
 }

@@ -91,7 +91,7 @@ public:
     // starts where the volume starts. Fails for volumes that are no MBR partition.
     bool SetPartitionType(quint8 type);
 
-    // Writes everything out to the medium and drops cached copies of the volume.
+    // Writes everything out to the medium.
     bool Flush();
     // Gives the exclusive use back.
     bool Unlock();
