@@ -190,6 +190,7 @@ private slots:
     void loopDeviceNotRemovable();
     void loopDeviceReadOnly();
     void loopDevicePartition();
+    void mountedVolumeIsRefused();
 
 private:
     // Formats `target` and returns the messages it logged.
@@ -763,6 +764,47 @@ void TestFat32Writer::loopDevicePartition()
     QCOMPARE(ReadBytes(image, 0, 512), changed);
     QCOMPARE(Le(ReadBytes(image, quint64(start) * 512, 512), 28, 4), start);
     Judge(image, quint64(start) * 512, quint64(count) * 512);
+}
+
+void TestFat32Writer::mountedVolumeIsRefused()
+{
+    m_dir.emplace();
+    const QString image = MakeImage(*m_dir, "mounted.img", 64ull * 1024 * 1024);
+    const QString mkfs = Tool("mkfs.ext2");
+    if (mkfs.isEmpty() || Run(mkfs, {"-q", "-F", image}) != 0)
+        QSKIP("no file system to mount can be made here");
+    const QString mountPoint = m_dir->filePath("mount point");  // a blank, escaped in the mount table
+    QVERIFY(QDir().mkpath(mountPoint));
+    const QByteArray before = ReadBytes(image, 0, 1024);
+    {
+        const auto loop = LoopDevice::Attach(image, {});
+        if (!loop)
+            QSKIP("loop devices are not usable here");
+        if (Run(Tool("mount"), {loop->Node(), mountPoint}) != 0)
+            QSKIP("mounting is not allowed here");
+        struct Unmount {
+            QString point;
+            ~Unmount() { Run(Tool("umount"), {point}); }
+        } unmount {mountPoint};
+        const QString name = loop->Name();
+        platform::SetRemovableDiskOverride([name](const QString& disk) { return disk == name; });
+
+        QString reason;
+        const auto target = platform::ResolveRawVolume(mountPoint, &reason);
+        QVERIFY2(target, qPrintable(reason));
+        QCOMPARE(target->kind, platform::RawVolumeTarget::Kind::BlockDevice);
+        QCOMPARE(target->path, loop->Node());
+        QCOMPARE(target->diskName, name);
+        QVERIFY(target->parentPath.isEmpty());
+
+        int result = -1;
+        QCOMPARE(Format(mountPoint, &result), QStringList {"Failed to lock device"});
+        QCOMPARE(result, 0);
+        QCOMPARE(FormatState.load(), 1);
+    }
+    // Untouched: no boot sector, and the superblock that clearing sector 2 would have wiped is still there.
+    QCOMPARE(ReadBytes(image, 0, 1024), before);
+    QCOMPARE(ReadBytes(image, 1024 + 56, 2), QByteArray("\x53\xEF", 2));
 }
 
 QTEST_GUILESS_MAIN(TestFat32Writer)
