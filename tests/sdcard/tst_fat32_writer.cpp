@@ -180,6 +180,7 @@ private slots:
     void leavesMismatchedEntryAlone();
     void skipsTypeUpdateOnGpt();
     void refusesWholeDiskWithTable();
+    void worksWithoutViewer();
     void refusesBadDrive_data();
     void refusesBadDrive();
     void failedWriteClosesVolume_data();
@@ -221,7 +222,10 @@ void TestFat32Writer::cleanup()
     platform::SetClock(nullptr);
     platform::SetRemovableDiskOverride(nullptr);
     platform::SetRawVolumeWriteHook(nullptr);
-    m_log->Take();
+    if (m_log)
+        m_log->Take();
+    else
+        m_log = std::make_unique<LogCatcher>();
     m_dir.reset();
 }
 
@@ -563,6 +567,22 @@ void TestFat32Writer::refusesWholeDiskWithTable()
     QVERIFY2(log[0].contains("whole disk with a partition table"), qPrintable(log[0]));
     QCOMPARE(ReadBytes(image, 0, 512), MakeMbr(1, 8192, 4400000));
     QCOMPARE(AllocatedBytes(image), allocated);
+}
+
+void TestFat32Writer::worksWithoutViewer()
+{
+    m_log.reset();  // nobody listens: records are dropped, the results stay the same
+    m_dir.emplace();
+    const QString good = MakeImage(*m_dir, "good.img", 124735488ull * 512);
+    const QString small = MakeImage(*m_dir, "small.img", 65535ull * 512);
+    FormatState = 42;
+    QCOMPARE(FormatFat32Volume(good), 1);
+    QCOMPARE(FormatState.load(), 0);
+    QCOMPARE(FormatFat32Volume(small), 0);
+    QCOMPARE(FormatState.load(), 1);
+    m_log = std::make_unique<LogCatcher>();
+    QVERIFY(m_log->IsListening());
+    Judge(good);
 }
 
 void TestFat32Writer::refusesBadDrive_data()
