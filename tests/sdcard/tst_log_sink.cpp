@@ -18,15 +18,15 @@
 
 namespace {
 
-struct FieldSpec {
+struct FieldLayout {
     int offset;
     int chars;
 };
 
-const FieldSpec kApp {4, 1024};
-const FieldSpec kLocation {2052, 1024};
-const FieldSpec kMessage {4100, 2048};
-const FieldSpec kExtra {8196, 2048};
+const FieldLayout kApp {4, 1024};
+const FieldLayout kLocation {2052, 1024};
+const FieldLayout kMessage {4100, 2048};
+const FieldLayout kExtra {8196, 2048};
 
 }  // namespace
 
@@ -81,7 +81,7 @@ void TestLogSink::recordFields()
     QFETCH(QString, text);
     QFETCH(QString, stored);
     LogCopyData record;
-    const FieldSpec specs[] = {kApp, kLocation, kMessage, kExtra};
+    const FieldLayout fields[] = {kApp, kLocation, kMessage, kExtra};
     QString* targets[] = {&record.appName, &record.location, &record.message, &record.extra};
     *targets[field] = text;
     const QByteArray bytes = record.ToBytes();
@@ -91,11 +91,11 @@ void TestLogSink::recordFields()
     QByteArray expected(12292, '\0');
     for (int i = 0; i < stored.size(); ++i) {
         const char16_t c = stored.at(i).unicode();
-        expected[specs[field].offset + 2 * i] = char(c & 0xFF);
-        expected[specs[field].offset + 2 * i + 1] = char(c >> 8);
+        expected[fields[field].offset + 2 * i] = char(c & 0xFF);
+        expected[fields[field].offset + 2 * i + 1] = char(c >> 8);
     }
     QCOMPARE(bytes, expected);
-    QCOMPARE(RecordField(bytes, specs[field].offset, specs[field].chars), stored);
+    QCOMPARE(RecordField(bytes, fields[field].offset, fields[field].chars), stored);
 }
 
 void TestLogSink::recordLevel_data()
