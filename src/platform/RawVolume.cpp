@@ -546,17 +546,19 @@ bool RawVolume::SetPartitionType(quint8 type)
         return Fail(errno);
     unsigned char sector[512];
     const off_t entry = 446 + 16 * (m_target.partitionNumber - 1);
-    bool ok = ::pread(fd, sector, sizeof sector, 0) == ssize_t(sizeof sector) && HasMbrSignature(sector)
-        && sector[entry + 4] != 0 && quint64(Le32(sector + entry + 8)) * pss == m_target.partitionStart;
-    int error = ok ? 0 : EINVAL;
-    if (ok && sector[entry + 4] != type) {
-        if (!WriteAllowed(m_target.parentPath, quint64(entry + 4)))
-            ok = false, error = EIO;
-        else if (::pwrite(fd, &type, 1, entry + 4) != 1 || ::fsync(fd) != 0)
-            ok = false, error = errno;
-    }
+    const off_t typeOffset = entry + 4;
+    int error = 0;
+    if (::pread(fd, sector, sizeof sector, 0) != ssize_t(sizeof sector) || !HasMbrSignature(sector)
+        || sector[typeOffset] == 0 || quint64(Le32(sector + entry + 8)) * pss != m_target.partitionStart)
+        error = EINVAL;  // not the entry of this volume
+    else if (sector[typeOffset] == type)
+        error = 0;
+    else if (!WriteAllowed(m_target.parentPath, quint64(typeOffset)))
+        error = EIO;
+    else if (::pwrite(fd, &type, 1, typeOffset) != 1 || ::fsync(fd) != 0)
+        error = errno ? errno : EIO;
     ::close(fd);
-    return ok || Fail(error);
+    return error == 0 || Fail(error);
 }
 
 bool RawVolume::Flush()
