@@ -1,0 +1,594 @@
+#include "platform/RawVolume.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/hdreg.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+struct Hooks {
+    QMutex mutex;
+    std::function<bool(const QString&)> removable;
+    std::function<bool(const QString&, quint64)> write;
+};
+
+Hooks& TheHooks()
+{
+    static Hooks h;
+    return h;
+}
+
+bool WriteAllowed(const QString& path, quint64 offset)
+{
+    std::function<bool(const QString&, quint64)> hook;
+    {
+        QMutexLocker lock(&TheHooks().mutex);
+        hook = TheHooks().write;
+    }
+    return !hook || hook(path, offset);
+}
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString ReadSysfsText(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLocal8Bit(f.readAll()).trimmed();
+}
+
+// DEVNAME of a block device's uevent file, as a /dev path.
+QString DeviceNodeOf(const QString& sysfsDir)
+{
+    QFile f(sysfsDir + QStringLiteral("/uevent"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("DEVNAME="))
+            return QStringLiteral("/dev/") + QString::fromLocal8Bit(line.mid(8));
+    }
+    return QString();
+}
+
+bool SameBlockDevice(const QString& node, dev_t dev)
+{
+    struct stat st {};
+    return ::stat(Native(node).constData(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == dev;
+}
+
+std::optional<RawVolumeTarget> Refuse(QString* reason, const QString& text)
+{
+    if (reason)
+        *reason = text;
+    return std::nullopt;
+}
+
+std::optional<RawVolumeTarget> ResolveBlockDevice(const QString& node, dev_t dev, QString* reason)
+{
+    const QString link = QStringLiteral("/sys/dev/block/%1:%2").arg(major(dev)).arg(minor(dev));
+    const QString sysfs = QFileInfo(link).canonicalFilePath();
+    if (sysfs.isEmpty())
+        return Refuse(reason, QStringLiteral("%1 is not known to the kernel's block layer").arg(node));
+
+    RawVolumeTarget target;
+    target.kind = RawVolumeTarget::Kind::BlockDevice;
+    target.path = node;
+    if (QFileInfo::exists(sysfs + QStringLiteral("/partition"))) {
+        bool okNumber = false;
+        bool okStart = false;
+        target.partitionNumber = ReadSysfsText(sysfs + QStringLiteral("/partition")).toInt(&okNumber);
+        // sysfs counts the start in 512-byte units whatever the sector size.
+        target.partitionStart = ReadSysfsText(sysfs + QStringLiteral("/start")).toULongLong(&okStart) * 512;
+        const QString diskDir = QFileInfo(sysfs).path();
+        target.diskName = QFileInfo(diskDir).fileName();
+        target.parentPath = DeviceNodeOf(diskDir);
+        bool okDev = false;
+        const QStringList mm = ReadSysfsText(diskDir + QStringLiteral("/dev")).split(QLatin1Char(':'));
+        dev_t diskDev = 0;
+        if (mm.size() == 2) {
+            bool okMinor = false;
+            diskDev = makedev(mm[0].toUInt(&okDev), mm[1].toUInt(&okMinor));
+            okDev = okDev && okMinor;
+        }
+        if (!okNumber || !okStart || !okDev || target.parentPath.isEmpty()
+            || !SameBlockDevice(target.parentPath, diskDev))
+            return Refuse(reason, QStringLiteral("the disk holding %1 cannot be found").arg(node));
+    } else {
+        target.diskName = QFileInfo(sysfs).fileName();
+    }
+    return target;
+}
+
+// Undoes the octal escapes (\040 for a blank) of /proc/self/mountinfo.
+QString UnescapeMountField(const QByteArray& field)
+{
+    QByteArray out;
+    for (int i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(c));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return QFile::decodeName(out);
+}
+
+std::optional<RawVolumeTarget> ResolveMountPoint(const QString& dir, QString* reason)
+{
+    QFile f(QStringLiteral("/proc/self/mountinfo"));
+    if (!f.open(QIODevice::ReadOnly))
+        return Refuse(reason, QStringLiteral("the mount table cannot be read"));
+    QByteArray devField;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 4 && UnescapeMountField(fields[4]) == dir)
+            devField = fields[2];  // the last mount on a point is the one that is seen
+    }
+    if (devField.isEmpty())
+        return Refuse(reason, QStringLiteral("%1 is not a mount point").arg(dir));
+    const QList<QByteArray> mm = devField.split(':');
+    bool okMajor = false;
+    bool okMinor = false;
+    const unsigned maj = mm.size() == 2 ? mm[0].toUInt(&okMajor) : 0;
+    const unsigned min = mm.size() == 2 ? mm[1].toUInt(&okMinor) : 0;
+    if (!okMajor || !okMinor || maj == 0)
+        return Refuse(reason, QStringLiteral("%1 is not mounted from a block device").arg(dir));
+    const dev_t dev = makedev(maj, min);
+    const QString node = DeviceNodeOf(QStringLiteral("/sys/dev/block/%1:%2").arg(maj).arg(min));
+    if (node.isEmpty() || !SameBlockDevice(node, dev))
+        return Refuse(reason, QStringLiteral("the device mounted on %1 cannot be found").arg(dir));
+    return ResolveBlockDevice(node, dev, reason);
+}
+
+quint32 Le32(const unsigned char* p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+bool HasMbrSignature(const unsigned char* sector)
+{
+    return sector[510] == 0x55 && sector[511] == 0xAA;
+}
+
+bool HasProtectiveEntry(const unsigned char* sector)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (sector[446 + 16 * i + 4] == 0xEE)
+            return true;
+    }
+    return false;
+}
+
+// An MBR partition table rather than a boot sector of a file system on an unpartitioned disk.
+bool LooksLikePartitionTable(const unsigned char* sector)
+{
+    if (!HasMbrSignature(sector))
+        return false;
+    const bool jump = sector[0] == 0xEB || sector[0] == 0xE9;
+    const unsigned bps = sector[11] | unsigned(sector[12]) << 8;
+    if (jump && (bps == 512 || bps == 1024 || bps == 2048 || bps == 4096))
+        return false;
+    bool any = false;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char* e = sector + 446 + 16 * i;
+        if (e[0] != 0x00 && e[0] != 0x80)
+            return false;
+        if (e[4] != 0)
+            any = true;
+    }
+    return any;
+}
+
+struct AlignedFree {
+    void operator()(void* p) const { std::free(p); }
+};
+using AlignedBuffer = std::unique_ptr<unsigned char, AlignedFree>;
+
+AlignedBuffer AllocateAligned(std::size_t size)
+{
+    void* p = nullptr;
+    if (posix_memalign(&p, 4096, size) != 0)
+        return AlignedBuffer();
+    std::memset(p, 0, size);
+    return AlignedBuffer(static_cast<unsigned char*>(p));
+}
+
+}  // namespace
+
+std::optional<RawVolumeTarget> ResolveRawVolume(const QString& mountPointOrPath, QString* reason)
+{
+    if (mountPointOrPath.isEmpty())
+        return Refuse(reason, QStringLiteral("no volume given"));
+    const QString path = QFileInfo(mountPointOrPath).canonicalFilePath();
+    if (path.isEmpty())
+        return Refuse(reason, QStringLiteral("%1 does not exist").arg(mountPointOrPath));
+    struct stat st {};
+    if (::stat(Native(path).constData(), &st) != 0)
+        return Refuse(reason, QStringLiteral("%1 cannot be examined").arg(path));
+    if (S_ISDIR(st.st_mode))
+        return ResolveMountPoint(path, reason);
+    if (S_ISBLK(st.st_mode))
+        return ResolveBlockDevice(path, st.st_rdev, reason);
+    if (S_ISREG(st.st_mode)) {
+        RawVolumeTarget target;
+        target.kind = RawVolumeTarget::Kind::ImageFile;
+        target.path = path;
+        return target;
+    }
+    return Refuse(reason, QStringLiteral("%1 is not a block device or an image file").arg(path));
+}
+
+std::optional<RawVolumeTarget> ResolveImagePartition(const QString& imagePath, int number, QString* reason)
+{
+    if (number < 1 || number > 4)
+        return Refuse(reason, QStringLiteral("only the four primary partitions can be chosen"));
+    const QString path = QFileInfo(imagePath).canonicalFilePath();
+    QFile f(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+        return Refuse(reason, QStringLiteral("%1 is not a readable image file").arg(imagePath));
+    const QByteArray head = f.read(512);
+    const auto* sector = reinterpret_cast<const unsigned char*>(head.constData());
+    if (head.size() < 512 || !HasMbrSignature(sector) || HasProtectiveEntry(sector))
+        return Refuse(reason, QStringLiteral("%1 has no MBR partition table").arg(path));
+    const unsigned char* e = sector + 446 + 16 * (number - 1);
+    const quint64 start = Le32(e + 8);
+    const quint64 count = Le32(e + 12);
+    if (e[4] == 0 || start == 0 || count == 0 || (start + count) * 512 > quint64(f.size()))
+        return Refuse(reason, QStringLiteral("partition %1 of %2 is empty or lies outside the file")
+                                  .arg(number).arg(path));
+    RawVolumeTarget target;
+    target.kind = RawVolumeTarget::Kind::ImageFile;
+    target.path = path;
+    target.offset = start * 512;
+    target.length = count * 512;
+    target.parentPath = path;
+    target.partitionNumber = number;
+    target.partitionStart = start * 512;
+    return target;
+}
+
+bool IsRemovableDisk(const QString& diskName)
+{
+    std::function<bool(const QString&)> probe;
+    {
+        QMutexLocker lock(&TheHooks().mutex);
+        probe = TheHooks().removable;
+    }
+    if (probe)
+        return probe(diskName);
+    if (diskName.isEmpty() || diskName.contains(QLatin1Char('/')))
+        return false;
+    const QString dir = QStringLiteral("/sys/block/") + diskName;
+    return ReadSysfsText(dir + QStringLiteral("/removable")) == QLatin1String("1")
+        || ReadSysfsText(dir + QStringLiteral("/device/type")) == QLatin1String("SD");
+}
+
+void SetRemovableDiskOverride(std::function<bool(const QString& diskName)> probe)
+{
+    QMutexLocker lock(&TheHooks().mutex);
+    TheHooks().removable = std::move(probe);
+}
+
+void SetRawVolumeWriteHook(std::function<bool(const QString& path, quint64 offset)> hook)
+{
+    QMutexLocker lock(&TheHooks().mutex);
+    TheHooks().write = std::move(hook);
+}
+
+RawVolume::~RawVolume()
+{
+    Close();
+}
+
+bool RawVolume::Fail(int error)
+{
+    m_error = error ? error : EIO;
+    return false;
+}
+
+bool RawVolume::Open(const RawVolumeTarget& target)
+{
+    Close();
+    m_target = target;
+    const bool block = target.kind == RawVolumeTarget::Kind::BlockDevice;
+    const int fd = ::open(Native(target.path).constData(), O_RDWR | O_CLOEXEC | (block ? O_DIRECT : 0));
+    if (fd < 0)
+        return Fail(errno);
+    m_fd = fd;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        const int error = errno;
+        Close();
+        return Fail(error);
+    }
+    if (block) {
+        int readOnly = 0;
+        quint64 size = 0;
+        if (!S_ISBLK(st.st_mode) || ::ioctl(m_fd, BLKROGET, &readOnly) != 0
+            || ::ioctl(m_fd, BLKGETSIZE64, &size) != 0) {
+            Close();
+            return Fail(ENODEV);
+        }
+        if (readOnly) {
+            Close();
+            return Fail(EROFS);
+        }
+        m_length = size;
+    } else {
+        const quint64 fileSize = quint64(st.st_size);
+        if (!S_ISREG(st.st_mode) || target.offset > fileSize
+            || (target.length && target.length > fileSize - target.offset)) {
+            Close();
+            return Fail(EINVAL);
+        }
+        m_length = target.length ? target.length : fileSize - target.offset;
+    }
+    return true;
+}
+
+bool RawVolume::Lock()
+{
+    if (m_fd < 0)
+        return Fail(EBADF);
+    if (m_target.kind == RawVolumeTarget::Kind::ImageFile) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+            return Fail(errno);
+        m_locked = true;
+        return true;
+    }
+    // O_EXCL on a block device fails while it is mounted or claimed by another exclusive opener, and keeps
+    // anyone from mounting it while this descriptor is open.
+    const int fd = ::open(Native(m_target.path).constData(), O_RDWR | O_CLOEXEC | O_DIRECT | O_EXCL);
+    if (fd < 0)
+        return Fail(errno);
+    struct stat a {};
+    struct stat b {};
+    if (::fstat(m_fd, &a) != 0 || ::fstat(fd, &b) != 0 || a.st_rdev != b.st_rdev) {
+        ::close(fd);
+        return Fail(ENODEV);
+    }
+    ::close(m_fd);
+    m_fd = fd;
+    m_locked = true;
+    return true;
+}
+
+bool RawVolume::GetGeometry(Geometry* geometry)
+{
+    if (m_fd < 0)
+        return Fail(EBADF);
+    Geometry g;
+    g.heads = 255;
+    g.sectorsPerTrack = 63;
+    if (m_target.kind == RawVolumeTarget::Kind::BlockDevice) {
+        int sectorSize = 0;
+        if (::ioctl(m_fd, BLKSSZGET, &sectorSize) != 0)
+            return Fail(errno);
+        g.bytesPerSector = quint32(sectorSize);
+        hd_geometry hd {};
+        if (::ioctl(m_fd, HDIO_GETGEO, &hd) == 0 && hd.heads && hd.sectors) {
+            g.heads = hd.heads;
+            g.sectorsPerTrack = hd.sectors;
+        }
+    } else {
+        g.bytesPerSector = m_target.imageSectorSize;
+    }
+    // FAT knows sector sizes of 512 to 4096 bytes, powers of two.
+    const quint32 bps = g.bytesPerSector;
+    if (bps < 512 || bps > 4096 || (bps & (bps - 1)) != 0)
+        return Fail(EINVAL);
+    *geometry = g;
+    return true;
+}
+
+quint64 RawVolume::VolumeLength() const
+{
+    return m_length;
+}
+
+RawVolume::TableStyle RawVolume::ParentStyle(quint32* parentSectorSize)
+{
+    const int fd = ::open(Native(m_target.parentPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return TableStyle::Unknown;
+    quint32 pss = m_target.imageSectorSize;
+    if (m_target.kind == RawVolumeTarget::Kind::BlockDevice) {
+        int size = 0;
+        pss = ::ioctl(fd, BLKSSZGET, &size) == 0 ? quint32(size) : 0;
+    }
+    TableStyle style = TableStyle::Unknown;
+    if (pss >= 512 && pss <= 4096) {
+        QByteArray buf(int(2 * pss), '\0');
+        if (::pread(fd, buf.data(), buf.size(), 0) == buf.size()) {
+            const auto* s = reinterpret_cast<const unsigned char*>(buf.constData());
+            if (HasMbrSignature(s) && HasProtectiveEntry(s) && std::memcmp(s + pss, "EFI PART", 8) == 0)
+                style = TableStyle::Gpt;
+            else if (HasMbrSignature(s) && !HasProtectiveEntry(s))
+                style = TableStyle::Mbr;
+        }
+    }
+    ::close(fd);
+    if (parentSectorSize)
+        *parentSectorSize = pss;
+    return style;
+}
+
+bool RawVolume::GetPartitionInfoEx(PartitionInfo* info)
+{
+    Geometry g;
+    if (!GetGeometry(&g))
+        return false;
+    PartitionInfo p;
+    p.length = VolumeLength();
+    if (!m_target.parentPath.isEmpty()) {
+        p.style = ParentStyle(nullptr);
+        p.hiddenSectors = m_target.partitionStart / g.bytesPerSector;
+    }
+    *info = p;
+    return true;
+}
+
+bool RawVolume::GetPartitionInfo(PartitionInfo* info)
+{
+    PartitionInfo p;
+    if (!GetPartitionInfoEx(&p))
+        return false;
+    if (p.style != TableStyle::None && p.style != TableStyle::Mbr)
+        return Fail(ENOTSUP);
+    *info = p;
+    return true;
+}
+
+bool RawVolume::CarriesPartitionTable()
+{
+    if (!m_target.parentPath.isEmpty())
+        return false;  // a partition, not a whole disk
+    if (m_target.kind == RawVolumeTarget::Kind::BlockDevice) {
+        struct stat st {};
+        if (::fstat(m_fd, &st) == 0) {
+            const QDir sysfs(QStringLiteral("/sys/dev/block/%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)));
+            for (const QString& child : sysfs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                if (QFileInfo::exists(sysfs.filePath(child + QStringLiteral("/partition"))))
+                    return true;
+            }
+        }
+    }
+    Geometry g;
+    if (!GetGeometry(&g) || VolumeLength() < 2ull * g.bytesPerSector)
+        return false;
+    AlignedBuffer buf = AllocateAligned(2 * g.bytesPerSector);
+    if (!buf || !ReadAt(0, buf.get(), 2 * g.bytesPerSector))
+        return false;
+    const unsigned char* s = buf.get();
+    if (HasMbrSignature(s) && HasProtectiveEntry(s) && std::memcmp(s + g.bytesPerSector, "EFI PART", 8) == 0)
+        return true;
+    return LooksLikePartitionTable(s);
+}
+
+bool RawVolume::ReadAt(quint64 offset, void* data, std::size_t size)
+{
+    if (m_fd < 0)
+        return Fail(EBADF);
+    if (offset > m_length || size > m_length - offset)
+        return Fail(EINVAL);
+    auto* p = static_cast<char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, p + done, size - done, off_t(m_target.offset + offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Fail(n < 0 ? errno : EIO);
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+bool RawVolume::WriteAt(quint64 offset, const void* data, std::size_t size)
+{
+    if (m_fd < 0)
+        return Fail(EBADF);
+    if (offset > m_length || size > m_length - offset)
+        return Fail(EINVAL);
+    if (!WriteAllowed(m_target.path, m_target.offset + offset))
+        return Fail(EIO);
+    const auto* p = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(m_fd, p + done, size - done, off_t(m_target.offset + offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Fail(n < 0 ? errno : EIO);
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+bool RawVolume::SetPartitionType(quint8 type)
+{
+    if (m_fd < 0)
+        return Fail(EBADF);
+    if (m_target.parentPath.isEmpty() || m_target.partitionNumber < 1 || m_target.partitionNumber > 4)
+        return Fail(ENOTSUP);  // no table, or a logical partition whose entry is not in the MBR
+    quint32 pss = 0;
+    if (ParentStyle(&pss) != TableStyle::Mbr)
+        return Fail(ENOTSUP);
+    const int fd = ::open(Native(m_target.parentPath).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(errno);
+    unsigned char sector[512];
+    const off_t entry = 446 + 16 * (m_target.partitionNumber - 1);
+    const off_t typeOffset = entry + 4;
+    int error = 0;
+    if (::pread(fd, sector, sizeof sector, 0) != ssize_t(sizeof sector) || !HasMbrSignature(sector)
+        || sector[typeOffset] == 0 || quint64(Le32(sector + entry + 8)) * pss != m_target.partitionStart)
+        error = EINVAL;  // not the entry of this volume
+    else if (sector[typeOffset] == type)
+        error = 0;
+    else if (!WriteAllowed(m_target.parentPath, quint64(typeOffset)))
+        error = EIO;
+    else if (::pwrite(fd, &type, 1, typeOffset) != 1 || ::fsync(fd) != 0)
+        error = errno ? errno : EIO;
+    ::close(fd);
+    return error == 0 || Fail(error);
+}
+
+bool RawVolume::Flush()
+{
+    if (m_fd < 0)
+        return Fail(EBADF);
+    // Unbuffered writes already dropped the kernel's cached copies of what they overwrote; fsync also empties
+    // the device's own write cache.
+    if (::fsync(m_fd) != 0)
+        return Fail(errno);
+    return true;
+}
+
+bool RawVolume::Unlock()
+{
+    if (m_fd < 0)
+        return Fail(EBADF);
+    if (m_locked && m_target.kind == RawVolumeTarget::Kind::ImageFile && ::flock(m_fd, LOCK_UN) != 0)
+        return Fail(errno);
+    // A block device's exclusive claim ends when its descriptor closes.
+    m_locked = false;
+    return true;
+}
+
+void RawVolume::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_locked = false;
+}
+
+}  // namespace platform

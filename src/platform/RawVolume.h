@@ -1,0 +1,115 @@
+#pragma once
+// Raw, exclusive access to one volume for the card formatter: the block device of a card's partition (or of a
+// card without a partition table), or an image file. The volume is always one the tool resolved itself with the
+// functions below; no path here ever reaches a shell.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+namespace platform {
+
+// A volume resolved by the tool: where its bytes live and which partition-table entry describes it.
+struct RawVolumeTarget {
+    enum class Kind { BlockDevice, ImageFile };
+    Kind kind = Kind::ImageFile;
+    QString path;                   // device node or image file that holds the volume
+    quint64 offset = 0;             // image files: byte offset of the volume inside the file
+    quint64 length = 0;             // image files: byte length of the volume; 0 up to the end of the file
+    quint32 imageSectorSize = 512;  // image files: the sector size the volume is formatted with
+    QString diskName;               // block devices: kernel name of the whole disk ("sdb", "mmcblk0")
+    // The partition-table entry; an empty parentPath means the volume is not a partition.
+    QString parentPath;             // disk (device node or image file) whose table lists the volume
+    int partitionNumber = 0;        // the entry's number as the kernel counts (1 to 4 primary)
+    quint64 partitionStart = 0;     // byte offset of the volume on the parent
+};
+
+// Resolves a mount point, a block device node or an image file. A mount point gives the block device mounted
+// there. Fails with a reason for anything else (missing path, folder that is not a mount point, character
+// device, a mount without a block device).
+std::optional<RawVolumeTarget> ResolveRawVolume(const QString& mountPointOrPath, QString* reason = nullptr);
+
+// The primary partition `number` (1 to 4) of the MBR in an image file with 512-byte sectors.
+std::optional<RawVolumeTarget> ResolveImagePartition(const QString& imagePath, int number,
+                                                     QString* reason = nullptr);
+
+// Whether the kernel reports the whole disk `diskName` as removable media, or as an SD card (card readers on
+// the MMC bus often report their cards as fixed).
+bool IsRemovableDisk(const QString& diskName);
+// Tests: decides IsRemovableDisk in place of sysfs; nullptr goes back to sysfs.
+void SetRemovableDiskOverride(std::function<bool(const QString& diskName)> probe);
+
+// Tests: called before every write of a RawVolume with the target path and the byte offset on it; returning
+// false fails the write with EIO as a vanished device would. nullptr removes the hook.
+void SetRawVolumeWriteHook(std::function<bool(const QString& path, quint64 offset)> hook);
+
+// One open volume. Offsets are relative to the start of the volume; nothing is ever read or written outside it.
+class RawVolume {
+public:
+    enum class TableStyle { None, Mbr, Gpt, Unknown };
+
+    struct Geometry {
+        quint32 bytesPerSector = 0;
+        quint32 sectorsPerTrack = 0;  // 63 when the device reports none
+        quint32 heads = 0;            // 255 when the device reports none
+    };
+
+    struct PartitionInfo {
+        quint64 length = 0;         // bytes
+        quint64 hiddenSectors = 0;  // sectors before the volume on its disk
+        TableStyle style = TableStyle::None;
+    };
+
+    RawVolume() = default;
+    ~RawVolume();
+    RawVolume(const RawVolume&) = delete;
+    RawVolume& operator=(const RawVolume&) = delete;
+
+    // Opens for reading and writing, unbuffered (O_DIRECT) on block devices. Fails for a read-only device.
+    bool Open(const RawVolumeTarget& target);
+    // Takes the volume for this process alone: fails while it is mounted or held exclusively elsewhere.
+    bool Lock();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    bool GetGeometry(Geometry* geometry);
+    // Length and hidden sectors of a volume that is no partition or a partition of an MBR disk; fails for
+    // other partition tables.
+    bool GetPartitionInfo(PartitionInfo* info);
+    // The same for every volume, with the style of the table that lists it (Unknown when it cannot be read).
+    bool GetPartitionInfoEx(PartitionInfo* info);
+    // A volume that is a whole disk starting with a partition table (MBR or GPT).
+    bool CarriesPartitionTable();
+
+    // Reads or writes whole sectors at a byte offset of the volume. `data` must be aligned to 4096 bytes.
+    bool ReadAt(quint64 offset, void* data, std::size_t size);
+    bool WriteAt(quint64 offset, const void* data, std::size_t size);
+
+    // Sets the type byte of the volume's MBR entry after checking the table's signature and that the entry
+    // starts where the volume starts. Fails for volumes that are no MBR partition.
+    bool SetPartitionType(quint8 type);
+
+    // Writes everything out to the medium.
+    bool Flush();
+    // Gives the exclusive use back.
+    bool Unlock();
+    void Close();
+
+    // errno of the last failure.
+    int LastError() const { return m_error; }
+
+private:
+    bool Fail(int error);
+    quint64 VolumeLength() const;
+    TableStyle ParentStyle(quint32* parentSectorSize);
+
+    RawVolumeTarget m_target;
+    int m_fd = -1;
+    bool m_locked = false;
+    int m_error = 0;
+    quint64 m_length = 0;
+};
+
+}  // namespace platform

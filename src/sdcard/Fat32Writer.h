@@ -1,0 +1,37 @@
+#pragma once
+// The tool's own FAT32 writer: a quick format that writes the file system's structures straight to the raw
+// volume (64 sectors per cluster, 32 reserved sectors, two FATs, backup boot sector at sector 6). Used for
+// cards too big for the other engines.
+
+#include "platform/RawVolume.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// Sizes of the file system the writer lays out on a volume.
+struct Fat32Layout {
+    quint32 totalSectors = 0;
+    quint32 fatSize = 0;     // sectors of one FAT
+    quint32 clusters = 0;
+    quint32 systemArea = 0;  // reserved sectors, both FATs and the root directory's cluster
+};
+
+// The layout for a volume of `totalSectors` sectors of `bytesPerSector` bytes. The FAT always holds an entry
+// for every cluster plus the two reserved ones.
+Fat32Layout ComputeFat32Layout(quint32 totalSectors, quint32 bytesPerSector);
+
+// The volume serial number made from a local time.
+quint32 Fat32VolumeSerial(const QDateTime& localTime);
+
+// Formats the volume as FAT32. `drive` is the mount point or device node of a removable card as the tool's
+// volume layer resolved it (or an image file). Returns 1 on success, 0 on failure; sets FormatState to 1 on
+// entry and to 0 on success. Every failure is logged; the volume is closed on return either way.
+int FormatFat32Volume(const QString& drive);
+int FormatFat32Volume(const platform::RawVolumeTarget& volume);
+
+// Writes one sector of `bytesPerSector` bytes from an aligned buffer at `sector`; 1 on success, else logs
+// "Failed to write" and returns 0.
+int WriteSector(platform::RawVolume& volume, quint64 sector, quint32 bytesPerSector, const void* buffer);

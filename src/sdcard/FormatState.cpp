@@ -1,0 +1,3 @@
+#include "sdcard/FormatState.h"
+
+std::atomic<int> FormatState {0};
