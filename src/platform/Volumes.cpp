@@ -1,0 +1,280 @@
+#include "platform/Volumes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <sys/statvfs.h>
+
+namespace platform {
+namespace {
+
+struct ProviderState {
+    QMutex mutex;
+    std::function<QList<VolumeInfo>()> provider;
+};
+
+ProviderState& Provider()
+{
+    static ProviderState s;
+    return s;
+}
+
+bool HasOption(const QByteArray& options, const char* option)
+{
+    const QList<QByteArray> parts = options.split(',');
+    return std::any_of(parts.begin(), parts.end(), [option](const QByteArray& p) { return p == option; });
+}
+
+QByteArray ReadSmallFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.read(256).trimmed();
+}
+
+// The kernel name of a device node: /dev/mapper/x is known to sysfs as dm-N.
+QString KernelName(const QString& device)
+{
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return QFileInfo(canonical.isEmpty() ? device : canonical).fileName();
+}
+
+// Whether the disk of block device `name` is removable. A partition has no removable flag of its own; its
+// disk is the parent folder of its sysfs entry. SD slots (mmcblk) often report 0 although the card comes
+// out; soldered eMMC, which sysfs types as "MMC", is not removable.
+bool IsRemovable(const QString& sysRoot, const QString& name)
+{
+    const QString entry = sysRoot + QStringLiteral("/class/block/") + name;
+    QString disk = entry;
+    if (!QFileInfo::exists(entry + QStringLiteral("/removable"))) {
+        const QString canonical = QFileInfo(entry).canonicalFilePath();
+        if (!canonical.isEmpty())
+            disk = QFileInfo(canonical).path();
+    }
+    const QString diskName = QFileInfo(disk).fileName();
+    if (diskName.startsWith(QLatin1String("mmcblk")) || name.startsWith(QLatin1String("mmcblk")))
+        return ReadSmallFile(disk + QStringLiteral("/device/type")) != "MMC";
+    return ReadSmallFile(disk + QStringLiteral("/removable")) == "1";
+}
+
+// Labels by kernel device name, from udev's by-label links.
+QHash<QString, QString> ReadLabels(const QString& byLabelDir)
+{
+    QHash<QString, QString> labels;
+    const QFileInfoList links =
+        QDir(byLabelDir).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& link : links) {
+        if (!link.isSymLink())
+            continue;
+        const QString target = QFileInfo(link.symLinkTarget()).fileName();
+        if (!target.isEmpty() && !labels.contains(target))
+            labels.insert(target, DecodeUdevName(link.fileName()));
+    }
+    return labels;
+}
+
+QString BlkidLabel(const QString& device)
+{
+    const QString blkid = QStandardPaths::findExecutable(QStringLiteral("blkid"),
+                                                         {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (blkid.isEmpty())
+        return QString();
+    QProcess p;
+    p.start(blkid, {QStringLiteral("-o"), QStringLiteral("value"), QStringLiteral("-s"), QStringLiteral("LABEL"),
+                    device});
+    if (!p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return QString();
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString();
+    QByteArray out = p.readAllStandardOutput();
+    while (out.endsWith('\n'))
+        out.chop(1);
+    return QString::fromUtf8(out);
+}
+
+void FillSizes(VolumeInfo& v)
+{
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(v.mountPoint).constData(), &st) != 0)
+        return;
+    const quint64 unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+    v.totalBytes = quint64(st.f_blocks) * unit;
+    v.freeBytes = quint64(st.f_bavail) * unit;
+}
+
+}  // namespace
+
+QString DecodeMountField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c == '\\' && i + 3 < field.size()) {
+            const QByteArray digits = field.mid(i + 1, 3);
+            bool octal = digits.size() == 3;
+            for (char d : digits)
+                octal = octal && d >= '0' && d <= '7';
+            if (octal) {
+                out.append(char(digits.toInt(nullptr, 8)));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return QFile::decodeName(out);
+}
+
+QString DecodeUdevName(const QString& name)
+{
+    QByteArray in = QFile::encodeName(name);
+    QByteArray out;
+    out.reserve(in.size());
+    for (int i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] == 'x') {
+            bool ok = false;
+            const int byte = in.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(byte));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(in[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
+bool DeviceNameLess(const QString& a, const QString& b)
+{
+    int i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            int ie = i, je = j;
+            while (ie < a.size() && a[ie].isDigit())
+                ++ie;
+            while (je < b.size() && b[je].isDigit())
+                ++je;
+            // Compare the runs as numbers without converting them: leading zeros off, then length, then text.
+            QStringView ra = QStringView(a).mid(i, ie - i), rb = QStringView(b).mid(j, je - j);
+            while (ra.size() > 1 && ra[0] == u'0')
+                ra = ra.mid(1);
+            while (rb.size() > 1 && rb[0] == u'0')
+                rb = rb.mid(1);
+            if (ra.size() != rb.size())
+                return ra.size() < rb.size();
+            if (const int c = ra.compare(rb); c != 0)
+                return c < 0;
+            i = ie;
+            j = je;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+QList<VolumeInfo> ReadVolumes(const VolumeSources& sources)
+{
+    QFile file(sources.mountInfo);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = file.readAll().split('\n');
+
+    // Every mount by its mount point; a later mount over the same point hides the earlier one, whatever it is.
+    QList<VolumeInfo> mounts;
+    QHash<QString, qsizetype> byMountPoint;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> f = line.split(' ');
+        const qsizetype sep = f.indexOf(QByteArray("-"));
+        if (f.size() < 6 || sep < 6 || sep + 3 > f.size())
+            continue;
+        VolumeInfo v;
+        v.mountPoint = DecodeMountField(f[4]);
+        v.fileSystem = DecodeMountField(f[sep + 1]);
+        v.device = DecodeMountField(f[sep + 2]);
+        const QByteArray superOptions = sep + 3 < f.size() ? f[sep + 3] : QByteArray();
+        v.readOnly = HasOption(f[5], "ro") || HasOption(superOptions, "ro");
+        if (v.mountPoint.size() > 1 && v.mountPoint.endsWith(QLatin1Char('/')))
+            v.mountPoint.chop(1);
+        if (const auto it = byMountPoint.constFind(v.mountPoint); it != byMountPoint.constEnd()) {
+            mounts[*it] = v;
+        } else {
+            byMountPoint.insert(v.mountPoint, mounts.size());
+            mounts.append(v);
+        }
+    }
+
+    const bool haveLabelDir = QFileInfo(sources.byLabelDir).isDir();
+    const QHash<QString, QString> labels = ReadLabels(sources.byLabelDir);
+    QList<VolumeInfo> volumes;
+    for (VolumeInfo& v : mounts) {
+        if (!v.device.startsWith(QLatin1String("/dev/")))
+            continue;  // not a block device (proc, tmpfs, network shares, ...)
+        const QString name = KernelName(v.device);
+        v.removable = IsRemovable(sources.sysRoot, name);
+        v.label = labels.value(name);
+        // Without udev there are no label links; the labels that matter are those of removable cards.
+        if (!haveLabelDir && sources.blkidFallback && v.removable)
+            v.label = BlkidLabel(v.device);
+        FillSizes(v);
+        volumes.append(v);
+    }
+    std::stable_sort(volumes.begin(), volumes.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
+        if (a.device != b.device)
+            return DeviceNameLess(a.device, b.device);
+        return a.mountPoint < b.mountPoint;
+    });
+    return volumes;
+}
+
+QList<VolumeInfo> ListVolumes()
+{
+    std::function<QList<VolumeInfo>()> provider;
+    {
+        QMutexLocker lock(&Provider().mutex);
+        provider = Provider().provider;
+    }
+    if (provider)
+        return provider();
+    return ReadVolumes(VolumeSources());
+}
+
+std::optional<VolumeInfo> VolumeOfPath(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QString abs = QFileInfo(path).canonicalFilePath();
+    if (abs.isEmpty())
+        abs = QDir::cleanPath(QDir(path).absolutePath());
+    std::optional<VolumeInfo> best;
+    for (const VolumeInfo& v : ListVolumes()) {
+        const QString& mp = v.mountPoint;
+        const bool holds = mp == QLatin1String("/") || abs == mp || abs.startsWith(mp + QLatin1Char('/'));
+        if (holds && (!best || mp.size() > best->mountPoint.size()))
+            best = v;
+    }
+    return best;
+}
+
+void SetVolumeProvider(std::function<QList<VolumeInfo>()> provider)
+{
+    QMutexLocker lock(&Provider().mutex);
+    Provider().provider = std::move(provider);
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// Mounted volumes: what the tool calls a drive. A drive root is the mount point of a volume; a removable
+// drive is a volume whose disk the kernel marks removable. Tests inject a fake list (or read a fake
+// mountinfo/sysfs tree), so they never look at the machine's real disks.
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace platform {
+
+struct VolumeInfo {
+    QString mountPoint;      // without trailing '/' except the root "/"
+    QString device;          // e.g. /dev/sdb1
+    QString label;           // volume label ("" when none)
+    QString fileSystem;      // e.g. vfat
+    quint64 totalBytes = 0;
+    quint64 freeBytes = 0;   // available to the user
+    bool readOnly = false;   // mounted read-only (write protection)
+    bool removable = false;  // its disk is removable
+};
+
+// Mounted block-device volumes, sorted by device name (digits compared as numbers, so sdb2 before sdb10).
+// A mount point that is mounted over shows only its last mount.
+QList<VolumeInfo> ListVolumes();
+
+// The volume holding `path` (longest mount-point prefix); none when no listed volume holds it.
+std::optional<VolumeInfo> VolumeOfPath(const QString& path);
+
+// Replaces the real volume list (tests); nullptr: the real one again.
+void SetVolumeProvider(std::function<QList<VolumeInfo>()> provider);
+
+// Where the real list is read from. ListVolumes uses the defaults; tests point them at a fake tree.
+struct VolumeSources {
+    QString mountInfo = QStringLiteral("/proc/self/mountinfo");
+    QString sysRoot = QStringLiteral("/sys");                   // holds class/block/<name>
+    QString byLabelDir = QStringLiteral("/dev/disk/by-label");  // udev's label links
+    bool blkidFallback = true;  // without a by-label folder, ask blkid for the labels of removable volumes
+};
+
+// Reads the volume list from `sources` (no provider involved).
+QList<VolumeInfo> ReadVolumes(const VolumeSources& sources);
+
+// Decodes the octal escapes of a mountinfo field ("\040" is a space).
+QString DecodeMountField(const QByteArray& field);
+// Decodes the "\xHH" escapes of a udev link name ("\x20" is a space).
+QString DecodeUdevName(const QString& name);
+// Orders device names with digit runs compared as numbers.
+bool DeviceNameLess(const QString& a, const QString& b);
+
+}  // namespace platform

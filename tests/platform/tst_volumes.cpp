@@ -1,0 +1,309 @@
+#include "platform/Volumes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using platform::VolumeInfo;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void Link(const QString& target, const QString& link)
+{
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    QVERIFY(QFile::link(target, link));
+}
+
+VolumeInfo Vol(const QString& mountPoint, const QString& device)
+{
+    VolumeInfo v;
+    v.mountPoint = mountPoint;
+    v.device = device;
+    return v;
+}
+
+}  // namespace
+
+class TestVolumes : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void decodeMountField_data();
+    void decodeMountField();
+    void decodeUdevName_data();
+    void decodeUdevName();
+    void deviceOrder();
+
+    void fakeTree_data();
+    void fakeTree();
+    void fakeTreeListAsAWhole();
+    void missingSources();
+
+    void volumeOfPath_data();
+    void volumeOfPath();
+    void providerReplacesTheList();
+
+private:
+    // Builds a fake /proc/self/mountinfo, sysfs and by-label tree under m_dir and returns its sources.
+    platform::VolumeSources MakeTree();
+    QString Mnt(const QString& name) const { return m_dir->filePath(QStringLiteral("mnt/") + name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestVolumes::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestVolumes::cleanup()
+{
+    platform::SetVolumeProvider(nullptr);
+    m_dir.reset();
+}
+
+void TestVolumes::decodeMountField_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("plain") << QByteArray("/media/card") << "/media/card";
+    QTest::newRow("space") << QByteArray("/media/my\\040card") << "/media/my card";
+    QTest::newRow("tab, newline, backslash") << QByteArray("a\\011b\\012c\\134d") << "a\tb\nc\\d";
+    QTest::newRow("two spaces at the end") << QByteArray("/x\\040\\040") << "/x  ";
+    QTest::newRow("not octal stays") << QByteArray("/a\\09x") << "/a\\09x";
+    QTest::newRow("cut escape stays") << QByteArray("/a\\04") << "/a\\04";
+    QTest::newRow("UTF-8 bytes") << QByteArray("/media/caf\xc3\xa9") << QString::fromUtf8("/media/caf\xc3\xa9");
+}
+
+void TestVolumes::decodeMountField()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, decoded);
+    QCOMPARE(platform::DecodeMountField(field), decoded);
+}
+
+void TestVolumes::decodeUdevName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("plain") << "KAVLN" << "KAVLN";
+    QTest::newRow("space") << "MY\\x20CARD" << "MY CARD";
+    QTest::newRow("slash") << "A\\x2fB" << "A/B";
+    QTest::newRow("UTF-8 bytes") << "CAF\\xc3\\x89" << QString::fromUtf8("CAF\xc3\x89");
+    QTest::newRow("not hex stays") << "A\\xzz" << "A\\xzz";
+    QTest::newRow("cut escape stays") << "A\\x2" << "A\\x2";
+}
+
+void TestVolumes::decodeUdevName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, decoded);
+    QCOMPARE(platform::DecodeUdevName(name), decoded);
+}
+
+void TestVolumes::deviceOrder()
+{
+    QStringList names{"/dev/sdb10", "/dev/sdb2", "/dev/sda", "/dev/mmcblk0p1", "/dev/sdb1", "/dev/sdaa1",
+                      "/dev/sdb02", "/dev/nvme0n1p2", "/dev/nvme0n1p10", "/dev/nvme10n1p1"};
+    std::sort(names.begin(), names.end(), platform::DeviceNameLess);
+    QCOMPARE(names, (QStringList{"/dev/mmcblk0p1", "/dev/nvme0n1p2", "/dev/nvme0n1p10", "/dev/nvme10n1p1",
+                                 "/dev/sda", "/dev/sdaa1", "/dev/sdb1", "/dev/sdb2", "/dev/sdb02", "/dev/sdb10"}));
+    // A strict weak order: nothing is less than itself.
+    for (const QString& n : names)
+        QVERIFY(!platform::DeviceNameLess(n, n));
+}
+
+platform::VolumeSources TestVolumes::MakeTree()
+{
+    const QString sys = m_dir->filePath(QStringLiteral("sys"));
+    // Disks with their partitions as sysfs lays them out, and the class/block links to them.
+    struct Disk {
+        const char* path;  // below sys/devices
+        const char* removable;
+        const char* type;  // device/type, or nullptr
+        QStringList parts;
+    };
+    const Disk disks[] = {
+        {"pci0/virtio1/block/vda", "0", nullptr, {}},
+        {"pci0/ata1/block/sda", "0", nullptr, {"sda2", "sda10"}},
+        {"pci0/usb1/block/sdb", "1", nullptr, {"sdb1"}},
+        {"pci0/usb2/block/sdc", "1", nullptr, {"sdc1"}},
+        {"pci0/usb3/block/sdd", "1", nullptr, {"sdd1"}},
+        {"pci0/mmc0/block/mmcblk0", "0", "SD", {"mmcblk0p1"}},
+        {"pci0/mmc1/block/mmcblk1", "0", "MMC", {"mmcblk1p1"}},
+    };
+    for (const Disk& d : disks) {
+        const QString dir = sys + QStringLiteral("/devices/") + QLatin1String(d.path);
+        const QString name = QFileInfo(dir).fileName();
+        WriteFile(dir + QStringLiteral("/removable"), QByteArray(d.removable) + "\n");
+        if (d.type)
+            WriteFile(dir + QStringLiteral("/device/type"), QByteArray(d.type) + "\n");
+        Link(dir, sys + QStringLiteral("/class/block/") + name);
+        for (const QString& part : d.parts) {
+            WriteFile(dir + QLatin1Char('/') + part + QStringLiteral("/partition"), "1\n");
+            Link(dir + QLatin1Char('/') + part, sys + QStringLiteral("/class/block/") + part);
+        }
+    }
+
+    // udev's label links point at device nodes that do not exist here; only their names count.
+    const QString byLabel = m_dir->filePath(QStringLiteral("by-label"));
+    QDir().mkpath(byLabel);
+    Link(QStringLiteral("../../sdb1"), byLabel + QStringLiteral("/KAVLN"));
+    Link(QStringLiteral("../../sdc1"), byLabel + QStringLiteral("/MY\\x20CARD"));
+    Link(QStringLiteral("../../mmcblk0p1"), byLabel + QStringLiteral("/kavln"));
+    Link(QStringLiteral("../../sdd1"), byLabel + QStringLiteral("/HIDDEN"));
+
+    for (const char* m : {"root", "my card", "locked", "sd", "emmc", "over", "data", "data10", "bind"})
+        QDir().mkpath(Mnt(QLatin1String(m)));
+    const QByteArray mnt = QFile::encodeName(m_dir->filePath(QStringLiteral("mnt")));
+    QByteArray info;
+    info += "27 1 254:0 / " + mnt + "/root rw,relatime - ext4 /dev/vda rw\n";
+    info += "21 27 0:20 / /proc rw,relatime - proc proc rw\n";
+    info += "22 27 0:21 / " + mnt + "/tmp rw - tmpfs tmpfs rw\n";
+    info += "40 27 8:17 / " + mnt + "/my\\040card rw,nosuid,nodev - vfat /dev/sdb1 rw,fmask=0022\n";
+    info += "41 27 8:33 / " + mnt + "/locked ro,nosuid - vfat /dev/sdc1 ro,fmask=0022\n";
+    info += "42 27 179:1 / " + mnt + "/sd rw shared:7 - exfat /dev/mmcblk0p1 rw\n";
+    info += "43 27 179:9 / " + mnt + "/emmc rw - ext4 /dev/mmcblk1p1 rw\n";
+    info += "44 27 8:49 / " + mnt + "/over rw - vfat /dev/sdd1 rw\n";
+    info += "45 44 0:50 / " + mnt + "/over rw - tmpfs tmpfs rw\n";  // hides sdd1
+    info += "46 27 8:2 / " + mnt + "/data rw,relatime shared:1 master:2 - ext4 /dev/sda2 ro,errors=remount-ro\n";
+    info += "47 27 8:10 / " + mnt + "/data10 rw,relatime - ext4 /dev/sda10 rw,errors=remount-ro\n";
+    info += "malformed line\n\n";
+    WriteFile(m_dir->filePath(QStringLiteral("mountinfo")), info);
+
+    platform::VolumeSources s;
+    s.mountInfo = m_dir->filePath(QStringLiteral("mountinfo"));
+    s.sysRoot = sys;
+    s.byLabelDir = byLabel;
+    s.blkidFallback = false;
+    return s;
+}
+
+void TestVolumes::fakeTree_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("mount");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("fs");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("removable");
+    QTest::newRow("fixed disk") << "/dev/vda" << "root" << "" << "ext4" << false << false;
+    QTest::newRow("card with a space in its mount point")
+        << "/dev/sdb1" << "my card" << "KAVLN" << "vfat" << false << true;
+    QTest::newRow("write-protected card, escaped label")
+        << "/dev/sdc1" << "locked" << "MY CARD" << "vfat" << true << true;
+    QTest::newRow("SD slot though its disk says 0") << "/dev/mmcblk0p1" << "sd" << "kavln" << "exfat" << false << true;
+    QTest::newRow("soldered eMMC") << "/dev/mmcblk1p1" << "emmc" << "" << "ext4" << false << false;
+    QTest::newRow("read-only by super options, optional fields")
+        << "/dev/sda2" << "data" << "" << "ext4" << true << false;
+}
+
+void TestVolumes::fakeTree()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, mount);
+    QFETCH(QString, label);
+    QFETCH(QString, fs);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, removable);
+    const QList<VolumeInfo> list = platform::ReadVolumes(MakeTree());
+    const auto it = std::find_if(list.begin(), list.end(), [&](const VolumeInfo& v) { return v.device == device; });
+    QVERIFY2(it != list.end(), qPrintable(device));
+    QCOMPARE(it->mountPoint, Mnt(mount));
+    QCOMPARE(it->label, label);
+    QCOMPARE(it->fileSystem, fs);
+    QCOMPARE(it->readOnly, readOnly);
+    QCOMPARE(it->removable, removable);
+    // The mount point is a real folder here, so the sizes are those of the file system holding it.
+    QVERIFY(it->totalBytes > 0);
+    QVERIFY(it->freeBytes <= it->totalBytes);
+}
+
+void TestVolumes::fakeTreeListAsAWhole()
+{
+    const QList<VolumeInfo> list = platform::ReadVolumes(MakeTree());
+    QStringList devices;
+    for (const VolumeInfo& v : list)
+        devices << v.device;
+    // Only block devices, in device order, and nothing of the card mounted over by tmpfs.
+    QCOMPARE(devices, (QStringList{"/dev/mmcblk0p1", "/dev/mmcblk1p1", "/dev/sda2", "/dev/sda10", "/dev/sdb1",
+                                   "/dev/sdc1", "/dev/vda"}));
+}
+
+void TestVolumes::missingSources()
+{
+    platform::VolumeSources s = MakeTree();
+    s.byLabelDir = m_dir->filePath(QStringLiteral("no-such-folder"));
+    const QList<VolumeInfo> list = platform::ReadVolumes(s);
+    QCOMPARE(list.size(), 7);
+    QVERIFY(std::all_of(list.begin(), list.end(), [](const VolumeInfo& v) { return v.label.isEmpty(); }));
+
+    // A mount point that is gone leaves the sizes at 0.
+    QVERIFY(QDir(Mnt(QStringLiteral("sd"))).removeRecursively());
+    const QList<VolumeInfo> again = platform::ReadVolumes(s);
+    QCOMPARE(again[0].device, QStringLiteral("/dev/mmcblk0p1"));
+    QCOMPARE(again[0].totalBytes, quint64(0));
+    QCOMPARE(again[0].freeBytes, quint64(0));
+
+    s.mountInfo = m_dir->filePath(QStringLiteral("no-such-file"));
+    QVERIFY(platform::ReadVolumes(s).isEmpty());
+}
+
+void TestVolumes::volumeOfPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("mount");  // empty: none
+    QTest::newRow("file on the card") << "/media/card/config/setting.ini" << "/media/card";
+    QTest::newRow("the mount point itself") << "/media/card" << "/media/card";
+    QTest::newRow("mount point with slash") << "/media/card/" << "/media/card";
+    QTest::newRow("longer mount point wins") << "/media/card2/x" << "/media/card2";
+    QTest::newRow("a name that only begins alike") << "/media/cardx/x" << "/media";
+    QTest::newRow("dot-dot is cleaned") << "/media/card/../card2/x" << "/media/card2";
+    QTest::newRow("mount point with a space") << "/media/my card/x" << "/media/my card";
+    QTest::newRow("anything else is on the root") << "/nonexistent-volume-test/a" << "/";
+    QTest::newRow("empty path") << "" << "";
+}
+
+void TestVolumes::volumeOfPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, mount);
+    platform::SetVolumeProvider([] {
+        return QList<VolumeInfo>{Vol("/", "/dev/sda1"), Vol("/media", "/dev/sda2"), Vol("/media/card", "/dev/sdb1"),
+                                 Vol("/media/card2", "/dev/sdc1"), Vol("/media/my card", "/dev/sdd1")};
+    });
+    const std::optional<VolumeInfo> v = platform::VolumeOfPath(path);
+    if (mount.isEmpty()) {
+        QVERIFY(!v);
+    } else {
+        QVERIFY(v);
+        QCOMPARE(v->mountPoint, mount);
+    }
+}
+
+void TestVolumes::providerReplacesTheList()
+{
+    platform::SetVolumeProvider([] { return QList<VolumeInfo>{Vol("/media/card", "/dev/sdb1")}; });
+    QCOMPARE(platform::ListVolumes().size(), 1);
+    // Without a root volume a path elsewhere is on no volume.
+    QVERIFY(!platform::VolumeOfPath(QStringLiteral("/nonexistent-volume-test/a")));
+    QCOMPARE(platform::VolumeOfPath(QStringLiteral("/media/card/a"))->device, QStringLiteral("/dev/sdb1"));
+}
+
+QTEST_GUILESS_MAIN(TestVolumes)
+#include "tst_volumes.moc"
