@@ -1,14 +1,42 @@
+#include "app/MasterNumber.h"
+#include "app/NumberText.h"
 #include "app/VarnelApp.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// Reads a number from standard input and prints the App.ini line that makes it the master number.
+int PrintMasterHash()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    const int n = LeadingInt(QString::fromStdString(line));
+    if (n < 1000 || n > 99999999) {
+        std::fprintf(stderr, "the number must be 1000 to 99999999\n");
+        return 2;
+    }
+    std::printf("MasterNumberHash=%s\n", qPrintable(HashMasterNumber(std::uint32_t(n))));
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
     bool quitWhenShown = false;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--hash-master-number") == 0) {
+            QCoreApplication app(argc, argv);
+            return PrintMasterHash();
+        }
         if (std::strcmp(argv[i], "--quit-when-shown") == 0)
             quitWhenShown = true;
+    }
+    QApplication app(argc, argv);
     return theApp.InitInstance(quitWhenShown);
 }

@@ -1,12 +1,16 @@
 #include "app/UiSeam.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 
 namespace ui {
 namespace {
 MessageBoxHook g_msgHook;
 ModalHook g_modalHook;
+std::function<QString(const QString&)> g_openFileHook;
+std::function<bool(const QString&)> g_startHook;
 }  // namespace
 
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, int buttons, int icon)
@@ -43,6 +47,23 @@ int RunModal(QDialog& dialog)
         return g_modalHook(dialog);
     return dialog.exec();
 }
+
+QString GetOpenFileName(QWidget* parent, const QString& filter)
+{
+    if (g_openFileHook)
+        return g_openFileHook(filter);
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+}
+
+bool StartProgram(const QString& program)
+{
+    if (g_startHook)
+        return g_startHook(program);
+    return QProcess::startDetached(program, {});
+}
+
+void SetOpenFileHook(std::function<QString(const QString&)> hook) { g_openFileHook = std::move(hook); }
+void SetStartProgramHook(std::function<bool(const QString&)> hook) { g_startHook = std::move(hook); }
 
 void SetMessageBoxHook(MessageBoxHook hook) { g_msgHook = std::move(hook); }
 void SetModalHook(ModalHook hook) { g_modalHook = std::move(hook); }

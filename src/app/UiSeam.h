@@ -22,9 +22,17 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, int
 // Runs a dialog modally and returns its result code.
 int RunModal(QDialog& dialog);
 
+// Asks for a file to open; empty when cancelled.
+QString GetOpenFileName(QWidget* parent, const QString& filter);
+
+// Starts a program detached from this one; false when it could not be started.
+bool StartProgram(const QString& program);
+
 using MessageBoxHook = std::function<int(const QString& text, const QString& caption, int buttons)>;
 using ModalHook = std::function<int(QDialog& dialog)>;
 void SetMessageBoxHook(MessageBoxHook hook);  // nullptr: real boxes again
 void SetModalHook(ModalHook hook);            // nullptr: real modal loops again
+void SetOpenFileHook(std::function<QString(const QString& filter)> hook);
+void SetStartProgramHook(std::function<bool(const QString& program)> hook);
 
 }  // namespace ui

@@ -1,6 +1,15 @@
 #include "app/VarnelDlg.h"
 
+#include "app/DlgMessage.h"
+#include "app/DlgPassword.h"
+#include "app/DlgSelectMedia.h"
+#include "app/AboutDlg.h"
+#include "app/DlgSetting.h"
+#include "app/EncScramble.h"
+#include "app/NumberText.h"
+#include "app/UiSeam.h"
 #include "app/VarnelApp.h"
+#include "platform/Volumes.h"
 #include "platform/Environment.h"
 #include "platform/TextCodePage.h"
 
@@ -9,6 +18,9 @@
 #include <QLibrary>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
+#include <QDir>
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -65,7 +77,23 @@ CVarnelDlg::CVarnelDlg(QWidget* parent) : QDialog(parent), m_dlgWelcome(this)
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-CVarnelDlg::~CVarnelDlg() = default;
+CVarnelDlg::~CVarnelDlg() { WaitForSave(); }
+
+void CVarnelDlg::WaitForSave()
+{
+    if (!m_pSaveThread)
+        return;
+    m_pSaveThread->wait();
+    delete m_pSaveThread;
+    m_pSaveThread = nullptr;
+}
+
+void CVarnelDlg::done(int result)
+{
+    // The window does not go while a save still writes the file.
+    WaitForSave();
+    QDialog::done(result);
+}
 
 void CVarnelDlg::LoadPasswordFilter()
 {
@@ -131,6 +159,8 @@ void CVarnelDlg::OnInitDialog()
     LoadSettingsFile(QString());
     m_dlgWelcome.SetStep(8);
     m_dlgWelcome.hide();
+
+    m_pWaitDlg = new CDlgMessage(0, this);
 }
 
 QList<CKvPage*> CVarnelDlg::TopLevelPages()
@@ -158,17 +188,205 @@ platform::ProfileDocument CVarnelDlg::BuildSettingsDocument(const QString& path)
     return doc;
 }
 
-int CVarnelDlg::LoadSettingsFile(const QString& path)
+QString CVarnelDlg::DefaultSettingsFile() const
 {
-    const QString file = path.isEmpty() ? theApp.m_strUserFolder + QStringLiteral("config/setting.ini") : path;
+    return theApp.m_strUserFolder + QStringLiteral("config/setting.ini");
+}
+
+void CVarnelDlg::LoadPages(const QString& file)
+{
     for (CKvPage* page : TopLevelPages())
         page->LoadSettings(file);
+}
+
+namespace {
+
+QString Caption() { return theApp.GetLangText("ETC", "TXCONFIG", "Configuration Tool"); }
+
+void Say(QWidget* parent, const char* key, const char* def, int icon = ui::MB_ICONINFORMATION)
+{
+    ui::MessageBox(parent, theApp.GetLangText("MESSAGE", key, def), Caption(), ui::MB_OK, icon);
+}
+
+QString WithSlash(const QString& path) { return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'); }
+
+}  // namespace
+
+int CVarnelDlg::LoadSettingsFile(const QString& path)
+{
+    const QString file = path.isEmpty() ? DefaultSettingsFile() : path;
+    const std::uint32_t expected =
+        UnscrambleEncNumber(platform::ProfileGetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0, file));
+    if (expected == 0) {
+        LoadPages(file);
+        return 1;
+    }
+    CDlgPassword prompt(this);
+    prompt.m_nExpected = int(expected);
+    if (ui::RunModal(prompt) == QDialog::Accepted) {
+        LoadPages(file);
+        return 1;
+    }
+    Say(this, "OPENCONFIGCANCEL", "Settings File Open Canceled.");
+    if (file != DefaultSettingsFile())
+        LoadSettingsFile(QString());
     return 1;
 }
 
-void CVarnelDlg::OnBnClickedOpen() {}
-void CVarnelDlg::OnBnClickedSave() {}
-void CVarnelDlg::OnBnClickedAbout() {}
-void CVarnelDlg::OnBnClickedSetting() {}
+QString CVarnelDlg::DriveRootOfFile(const QString& path)
+{
+    const std::optional<platform::VolumeInfo> volume = platform::VolumeOfPath(path);
+    if (volume && volume->removable)
+        return WithSlash(volume->mountPoint);
+    return WithSlash(QFileInfo(path).absolutePath());
+}
+
+void CVarnelDlg::OnBnClickedOpen()
+{
+    const QString path = ui::GetOpenFileName(this, QStringLiteral("INI Files (*.ini *.INI)"));
+    if (path.isEmpty())
+        return;
+    m_strLastFile = path;
+    m_strLastDriveRoot = DriveRootOfFile(path);
+    LoadSettingsFile(path);
+}
+
+QString CVarnelDlg::EncryptionNumberText() const
+{
+    return QString();
+}
+
+namespace {
+
+// The counted UTF-16 text the password filter takes: lengths in bytes.
+struct FilterText {
+    quint16 length;
+    quint16 maximumLength;
+    const char16_t* buffer;
+};
+using PasswordFilterFn = unsigned char (*)(const FilterText* accountName, const FilterText* fullName,
+                                           const FilterText* password, unsigned char setOperation);
+
+}  // namespace
+
+bool CVarnelDlg::JudgeApPassword(const QString& password)
+{
+    if (!m_hPasswordFilterLib)
+        return true;
+    const auto filter = reinterpret_cast<PasswordFilterFn>(m_hPasswordFilterLib->resolve("PasswordFilter"));
+    if (!filter)
+        m_bPasswordFilter = 0;
+    if (password.isEmpty() || m_bPasswordFilter != 1)
+        return true;
+    const QString text = password.left(128);
+    const FilterText counted{quint16(text.size() * 2), 256, reinterpret_cast<const char16_t*>(text.utf16())};
+    return filter(nullptr, nullptr, &counted, 0) != 0;
+}
+
+void CVarnelDlg::OnBnClickedSave()
+{
+    if (IsSaving())
+        return;  // one save at a time
+    const QString t = EncryptionNumberText();
+    const auto invalid = [this] {
+        Say(this, "INVALIDPASSWORD", "Invaild Encryption No. Valid range is 1000 ~ 99999999.",
+            ui::MB_ICONWARNING);
+    };
+    if (t.startsWith(QLatin1Char('0'))) {
+        invalid();
+        return;
+    }
+    const std::uint32_t n = std::uint32_t(LeadingInt(t));
+    if (n != 0) {
+        if (n < kEncNumberMin || n > kEncNumberMax) {
+            invalid();
+            return;
+        }
+        CDlgPassword prompt(this);
+        prompt.m_nExpected = int(n);
+        if (ui::RunModal(prompt) != QDialog::Accepted) {
+            Say(this, "SAVECONFIGCANCEL", "Settings File Save Canceled.");
+            return;
+        }
+    }
+    SaveSettingsFile();
+}
+
+int CVarnelDlg::SaveSettingsFile()
+{
+    CDlgSelectMedia chooser(this);
+    ui::RunModal(chooser);
+    const QString root = chooser.m_strResult;
+    if (root.isEmpty()) {
+        Say(this, "SAVECONFIGCANCEL", "Settings File Save Canceled.");
+        return 0;
+    }
+    const std::optional<platform::VolumeInfo> volume = platform::VolumeOfPath(root);
+    if (volume && volume->readOnly) {
+        Say(this, "WRITEPROTECTEDMEDIA", "Disk Write Protection On. \n Switch Off And Try Again.", ui::MB_ICONWARNING);
+        return 0;
+    }
+    m_strLastSaveRoot = root;
+    m_strLastDriveRoot = root;
+
+    const QString target = root + QStringLiteral("config/setting.ini");
+    if (QFileInfo::exists(target)) {
+        const int answer = ui::MessageBox(
+            this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"), Caption(),
+            ui::MB_YESNO, ui::MB_ICONQUESTION);
+        if (answer != ui::IDYES) {
+            Say(this, "SAVECONFIGCANCEL", "Settings File Save Canceled.");
+            return 0;
+        }
+        // The old file stays until the new one is complete.
+    }
+    QDir().mkdir(root + QStringLiteral("config"));
+
+    // The pages write into a document in memory; the worker puts it on the disk in one piece.
+    const platform::ProfileDocument doc = BuildSettingsDocument(target);
+    m_pSaveThread = QThread::create([this, doc, target] {
+        QString error;
+        const bool ok = doc.Commit(target, &error);
+        QMetaObject::invokeMethod(this, [this, ok, error] { OnSaveFinished(ok, error); }, Qt::QueuedConnection);
+    });
+    m_pSaveThread->start();
+    QMetaObject::invokeMethod(this, &CVarnelDlg::OnShowWaitMessage, Qt::QueuedConnection);
+    return 1;
+}
+
+void CVarnelDlg::OnShowWaitMessage()
+{
+    // A save that has already ended gets no box.
+    if (IsSaving() && m_pWaitDlg)
+        ui::RunModal(*m_pWaitDlg);
+}
+
+void CVarnelDlg::OnSaveFinished(bool ok, const QString& error)
+{
+    WaitForSave();
+    if (m_pWaitDlg && m_pWaitDlg->isVisible())
+        m_pWaitDlg->reject();
+    if (ok) {
+        Say(this, "SAVECONFIGOK", "Settings File Save Complete.");
+        return;
+    }
+    ui::MessageBox(this,
+                   theApp.GetLangText("MESSAGE", "SAVECONFIGCANCEL", "Settings File Save Canceled.")
+                       + QLatin1Char('\n') + error,
+                   Caption(), ui::MB_OK, ui::MB_ICONERROR);
+}
+
+void CVarnelDlg::OnBnClickedAbout()
+{
+    CAboutDlg dlg(this);
+    ui::RunModal(dlg);
+}
+
+void CVarnelDlg::OnBnClickedSetting()
+{
+    CDlgSetting dlg(this);
+    ui::RunModal(dlg);
+}
+
 void CVarnelDlg::OnBnClickedInitSdCard() {}
 void CVarnelDlg::OnBnClickedEjectSdCard() {}

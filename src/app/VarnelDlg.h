@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QString>
 
+class CDlgMessage;
 class QLibrary;
+class QThread;
 class QPushButton;
 class QTabWidget;
 
@@ -22,8 +24,30 @@ public:
     // Shows the splash, builds the tabs and pages, loads the default settings file.
     void OnInitDialog();
 
-    // Loads `path` (empty: the default settings file) into every page, in the load order. Returns 1.
+    // Loads `path` (empty: the default settings file) into every page, in the load order, after asking
+    // for the encryption number when the file carries one. Returns 1.
     int LoadSettingsFile(const QString& path);
+
+    // The default settings file in the per-user folder.
+    QString DefaultSettingsFile() const;
+
+    // Target, checks, the file built in memory, and the worker that writes it. Returns 1 when the worker
+    // was started, else 0.
+    int SaveSettingsFile();
+
+    // Runs the save's please-wait box while a save is running.
+    void OnShowWaitMessage();
+
+    // Whether a save is running.
+    bool IsSaving() const { return m_pSaveThread != nullptr; }
+
+    // The root shown by Eject SD Card for a file that was opened: the mount point of the removable volume
+    // holding it, else the file's folder; with a trailing '/'.
+    static QString DriveRootOfFile(const QString& path);
+
+    // Judges an access-point password through the optional filter library; true when acceptable or when
+    // there is nothing to judge it with.
+    bool JudgeApPassword(const QString& password);
 
     // The six tab pages, in tab order (the order they are loaded in).
     QList<CKvPage*> TopLevelPages();
@@ -40,6 +64,7 @@ public:
     QString m_strLastSaveRoot;
     QString m_strLastDriveRoot;
     QString m_strVersion;
+    CDlgMessage* m_pWaitDlg = nullptr;
 
     QPushButton* m_btnInitSdCard = nullptr;
     QPushButton* m_btnAbout = nullptr;
@@ -67,8 +92,18 @@ public slots:
     void OnBnClickedInitSdCard();
     void OnBnClickedEjectSdCard();
 
+    // Ends the window; waits for a running save first.
+    void done(int result) override;
+
 private:
     void LoadPasswordFilter();
+    void LoadPages(const QString& file);
+    // The text of the record page's encryption-number edit.
+    QString EncryptionNumberText() const;
+    void OnSaveFinished(bool ok, const QString& error);
+    void WaitForSave();
+
+    QThread* m_pSaveThread = nullptr;
 };
 
 // The tool's version as "major.minor.patch.tweak".

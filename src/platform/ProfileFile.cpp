@@ -171,6 +171,8 @@ auto ReadDocument(const QString& path, Fn fn) -> decltype(fn(std::declval<const 
 bool ProfileDocument::Load(const QString& path)
 {
     m_lines.clear();
+    if (path.isEmpty())
+        return false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;

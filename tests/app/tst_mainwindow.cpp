@@ -1,3 +1,4 @@
+#include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
 #include "platform/Environment.h"
@@ -57,12 +58,17 @@ void TestMainWindow::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     platform::SetAppDataFolderOverride(m_dir->filePath(QStringLiteral("data")));
+    // No real modal box may block a test: every dialog the window opens is closed at once.
+    ui::SetModalHook([](QDialog&) { return int(QDialog::Rejected); });
+    ui::SetMessageBoxHook([](const QString&, const QString&, int) { return int(ui::IDOK); });
 }
 
 void TestMainWindow::cleanup()
 {
     g_pMainDlg = nullptr;
     m_dlg.reset();
+    ui::SetModalHook(nullptr);
+    ui::SetMessageBoxHook(nullptr);
     platform::SetAppDataFolderOverride(QString(), false);
     m_dir.reset();
 }

@@ -1,0 +1,26 @@
+#pragma once
+// Asks for the encryption number of a settings file. Accepted: the expected number, or the master number.
+
+#include <QDialog>
+#include <cstdint>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class CDlgPassword : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgPassword(QWidget* parent = nullptr);
+
+    int m_nExpected = 0;
+
+    QLabel* m_lblPrompt = nullptr;
+    QLabel* m_lblNumber = nullptr;
+    QLineEdit* m_edtNumber = nullptr;
+    QPushButton* m_btnOk = nullptr;
+
+public slots:
+    // Judges the typed number: ends the dialog when it opens, else empties the edit and says why.
+    void OnBnClickedOk();
+};

@@ -1,0 +1,62 @@
+#include "app/DlgSetting.h"
+
+#include "app/UiSeam.h"
+#include "app/VarnelApp.h"
+#include "app/VarnelDlg.h"
+#include "platform/ProfileFile.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+CDlgSetting::CDlgSetting(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(theApp.GetLangText("ETC", "SETTINGS", "Settings"));
+    m_lblLanguage = new QLabel(theApp.GetLangText("ETC", "LANGUAGE", "Language"), this);
+    m_cboLanguage = new QComboBox(this);
+    m_cboLanguage->addItem(theApp.GetLangText("ETC", "ENG", "English"), 0);
+    m_cboLanguage->addItem(theApp.GetLangText("ETC", "KOR", QStringLiteral("한국어")), 1);
+    // The item of the current language, or none.
+    m_cboLanguage->setCurrentIndex(m_cboLanguage->findData(theApp.m_nLanguage));
+    m_btnOk = new QPushButton(theApp.GetLangText("ETC", "OK", "OK"), this);
+    m_btnCancel = new QPushButton(theApp.GetLangText("ETC", "CANCEL", "Cancel"), this);
+    m_btnOk->setDefault(true);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(m_lblLanguage, 0, 0);
+    grid->addWidget(m_cboLanguage, 0, 1, 1, 2);
+    grid->addWidget(m_btnOk, 1, 1);
+    grid->addWidget(m_btnCancel, 1, 2);
+    connect(m_btnOk, &QPushButton::clicked, this, &CDlgSetting::OnBnClickedOk);
+    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CDlgSetting::OnBnClickedOk()
+{
+    const int oldLanguage = theApp.m_nLanguage;
+    const int newLanguage = m_cboLanguage->currentIndex() < 0 ? -1 : m_cboLanguage->currentData().toInt();
+    theApp.m_nLanguage = newLanguage;
+    theApp.SetLanguageFile(theApp.m_strLangFile, newLanguage);
+    platform::ProfileWriteString(QStringLiteral("GUI"), QStringLiteral("Language"), QString::number(newLanguage),
+                                 theApp.m_strUserAppIni);
+    accept();
+    if (newLanguage == oldLanguage)
+        return;
+
+    ui::MessageBox(g_pMainDlg, theApp.GetLangText("MESSAGE", "RESTARTPROGRAM", "Restart the program."),
+                   theApp.GetLangText("ETC", "SETTINGS", "Settings"), ui::MB_OK, ui::MB_ICONINFORMATION);
+    if (!ui::StartProgram(QCoreApplication::applicationFilePath())) {
+        // The new instance did not start: this one keeps running, in the texts it already shows.
+        ui::MessageBox(g_pMainDlg,
+                       theApp.GetLangText("MESSAGE", "RESTARTFAILED",
+                                          "The program could not be restarted. The new language takes effect "
+                                          "at the next start."),
+                       theApp.GetLangText("ETC", "SETTINGS", "Settings"), ui::MB_OK, ui::MB_ICONWARNING);
+        return;
+    }
+    if (g_pMainDlg)
+        g_pMainDlg->accept();
+}
