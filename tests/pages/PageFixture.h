@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,12 +43,27 @@ inline void Choose(QComboBox* combo, int value)
 // Clicks a check box or button as a user does (nothing happens when it is disabled).
 inline void Click(QAbstractButton* button) { button->click(); }
 
-// Replaces an edit's text by typing: select all, then type `text` key by key.
+// Types `text` into a widget key by key (any characters, not only those of a US keyboard).
+inline void Type(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, char(c.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &release);
+    }
+}
+
+// Replaces an edit's text by typing: select all, delete, then type `text` key by key.
 inline void TypeInto(QLineEdit* edit, const QString& text)
 {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
+    Type(edit, text);
 }
 
 // The edit loses the keyboard focus.
