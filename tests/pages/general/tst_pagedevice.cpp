@@ -7,7 +7,9 @@
 #include "pages/general/DlgSetDevice.h"
 #include "pages/general/DlgSetRecord.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -379,6 +381,16 @@ void TestPageDevice::typingLimitKeepsLoadedText()
     QCOMPARE(edit->text(), QStringLiteral("Rear camer"));
     TypeInto(m_page->m_edtCam2Title, QStringLiteral("Ünïcödé ok!"));
     QCOMPARE(m_page->m_edtCam2Title->text(), QStringLiteral("Ünïcödé ok"));
+
+    // Pasted text is cut to the room left.
+    QApplication::clipboard()->setText(QStringLiteral("abcdefghijkl"));
+    edit->setText(QStringLiteral("CAM1"));
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral("CAM1abcdef"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral("abcdefghij"));
 }
 
 void TestPageDevice::powerOffVoltageFollowsTheFileLoaded_data()
