@@ -129,6 +129,7 @@ void CDlgSetDevice::OnInitDialog()
     camera->addWidget(m_chkCam2, 2, 0);
     camera->addWidget(m_edtCam2Title, 2, 1);
     camera->setColumnStretch(2, 1);
+    camera->setRowStretch(3, 1);
 
     // Power connection
     m_grpPowerConnection = new QGroupBox(Lang("DEVICE", "POWERCONNECTION", "Power Connection"), this);
@@ -176,6 +177,9 @@ void CDlgSetDevice::OnInitDialog()
         Row({m_cboRegisterHours, new QLabel(QStringLiteral(":"), m_grpPowerOnOff), m_cboRegisterMinutes}), 2, 1);
     onOff->addWidget(m_lblWakeupInterval, 3, 0);
     onOff->addLayout(Row({m_cboWakeupInterval}), 3, 1);
+
+    for (CKvEdit* edit : {m_edtAccOn12V, m_edtAccOn24V, m_edtPowerOffVolt})
+        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
 
     auto* columns = new QHBoxLayout;
     columns->addWidget(m_grpCamera, 1);

@@ -146,6 +146,7 @@ void CDlgSetRecord::OnInitDialog()
         CVarnelApp::FormatString("%s (1000~99999999)", Lang("RECORD", "ENCRYPTION", "Encryption No.")), m_grpVideo);
     m_edtEncryption = new CKvEdit(m_grpVideo);
     m_edtEncryption->setEchoMode(QLineEdit::Password);
+    m_edtEncryption->setMaximumWidth(m_edtEncryption->fontMetrics().horizontalAdvance(QStringLiteral("00000000000")) + 12);
     const QString autoRemove = Lang("RECORD", "AUTOREMOVE", "Automatically remove");
     m_chkAutoRemove = new QCheckBox(autoRemove, m_grpVideo);
     m_cboRemoveDays = new QComboBox(m_grpVideo);
