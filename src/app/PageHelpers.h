@@ -5,7 +5,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
+
 class QComboBox;
+class QHBoxLayout;
 
 // A page shown in a tab of the main window or of a tab host. Construction makes the object only; the
 // controls are built by OnInitDialog, when language texts and the per-user folder are known.
@@ -37,3 +40,6 @@ int ComboData(const QComboBox* combo);
 // sign, then digits up to the first other character. A text that does not begin with a number reads as 0;
 // a number beyond the 32-bit range reads as the nearer end of it.
 int TextToInt(const QString& text);
+
+// A layout row holding `widgets` side by side, packed to the left.
+QHBoxLayout* PackedRow(std::initializer_list<QWidget*> widgets);

@@ -35,11 +35,6 @@ constexpr int kPowerOffVoltMin = 10000, kPowerOffVoltMax = 50000, kPowerOffVoltS
 constexpr int kTitleChars = 10;
 constexpr int kVoltageChars = 5;
 
-QString Lang(const char* section, const char* key, const char* def)
-{
-    return theApp.GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(def));
-}
-
 void WriteInt(const QString& key, int value, const QString& path)
 {
     ProfileWriteString(kDevice, key, QString::number(value), path);
@@ -98,15 +93,6 @@ QString VoltageText(const CKvEdit* edit, int lo, int hi, int def)
     return v >= lo && v <= hi ? edit->text() : QString::number(def);
 }
 
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
-{
-    auto* row = new QHBoxLayout;
-    for (QWidget* w : widgets)
-        row->addWidget(w);
-    row->addStretch(1);
-    return row;
-}
-
 }  // namespace
 
 CDlgSetDevice::CDlgSetDevice(QWidget* parent) : CKvPage(parent) {}
@@ -116,10 +102,10 @@ void CDlgSetDevice::OnInitDialog()
     InstallPageKeyFilter(this);
 
     // Camera
-    m_grpCamera = new QGroupBox(Lang("DEVICE", "CAMERA", "Camera"), this);
+    m_grpCamera = new QGroupBox(theApp.GetLangText("DEVICE", "CAMERA", "Camera"), this);
     m_chkCam1 = new QCheckBox(QStringLiteral("CAM1"), m_grpCamera);
     m_chkCam2 = new QCheckBox(QStringLiteral("CAM2"), m_grpCamera);
-    m_lblCamTitle = new QLabel(Lang("DEVICE", "CAMTITLE", "Camera Title"), m_grpCamera);
+    m_lblCamTitle = new QLabel(theApp.GetLangText("DEVICE", "CAMTITLE", "Camera Title"), m_grpCamera);
     m_edtCam1Title = new CKvEdit(m_grpCamera);
     m_edtCam2Title = new CKvEdit(m_grpCamera);
     auto* camera = new QGridLayout(m_grpCamera);
@@ -132,51 +118,54 @@ void CDlgSetDevice::OnInitDialog()
     camera->setRowStretch(3, 1);
 
     // Power connection
-    m_grpPowerConnection = new QGroupBox(Lang("DEVICE", "POWERCONNECTION", "Power Connection"), this);
-    const QString accOn = Lang("DEVICE", "ACCONVOLT", "ACC On Voltage");
-    m_lblPowerType = new QLabel(Lang("DEVICE", "TYPE", "Type"), m_grpPowerConnection);
+    m_grpPowerConnection = new QGroupBox(theApp.GetLangText("DEVICE", "POWERCONNECTION", "Power Connection"), this);
+    const QString accOn = theApp.GetLangText("DEVICE", "ACCONVOLT", "ACC On Voltage");
+    m_lblPowerType = new QLabel(theApp.GetLangText("DEVICE", "TYPE", "Type"), m_grpPowerConnection);
     m_cboPowerType = new QComboBox(m_grpPowerConnection);
     m_lblAccOn12V = new QLabel(CVarnelApp::FormatString("%s 12v (10000~18000)", accOn), m_grpPowerConnection);
     m_edtAccOn12V = new CKvEdit(m_grpPowerConnection);
     m_lblAccOn24V = new QLabel(CVarnelApp::FormatString("%s 24v (20000~30000)", accOn), m_grpPowerConnection);
     m_edtAccOn24V = new CKvEdit(m_grpPowerConnection);
-    m_lblAccOffDelay = new QLabel(Lang("DEVICE", "ACCOFFDELAY", "ACC Off Judgment Time"), m_grpPowerConnection);
+    m_lblAccOffDelay =
+        new QLabel(theApp.GetLangText("DEVICE", "ACCOFFDELAY", "ACC Off Judgment Time"), m_grpPowerConnection);
     m_cboAccOffDelay = new QComboBox(m_grpPowerConnection);
     auto* connection = new QGridLayout(m_grpPowerConnection);
     connection->addWidget(m_lblPowerType, 0, 0);
-    connection->addLayout(Row({m_cboPowerType}), 0, 1);
+    connection->addLayout(PackedRow({m_cboPowerType}), 0, 1);
     connection->addWidget(m_lblAccOn12V, 1, 0);
-    connection->addLayout(Row({m_edtAccOn12V, new QLabel(QStringLiteral("mV"), m_grpPowerConnection)}), 1, 1);
+    connection->addLayout(PackedRow({m_edtAccOn12V, new QLabel(QStringLiteral("mV"), m_grpPowerConnection)}), 1, 1);
     connection->addWidget(m_lblAccOn24V, 2, 0);
-    connection->addLayout(Row({m_edtAccOn24V, new QLabel(QStringLiteral("mV"), m_grpPowerConnection)}), 2, 1);
+    connection->addLayout(PackedRow({m_edtAccOn24V, new QLabel(QStringLiteral("mV"), m_grpPowerConnection)}), 2, 1);
     connection->addWidget(m_lblAccOffDelay, 3, 0);
-    connection->addLayout(Row({m_cboAccOffDelay}), 3, 1);
+    connection->addLayout(PackedRow({m_cboAccOffDelay}), 3, 1);
 
     // Power on/off
-    m_grpPowerOnOff = new QGroupBox(Lang("DEVICE", "POWERONOFF", "Power ON/OFF"), this);
-    m_lblPowerOffDelay = new QLabel(Lang("DEVICE", "POWEROFFDELAY", "Delayed Power Shutdown"), m_grpPowerOnOff);
+    m_grpPowerOnOff = new QGroupBox(theApp.GetLangText("DEVICE", "POWERONOFF", "Power ON/OFF"), this);
+    m_lblPowerOffDelay =
+        new QLabel(theApp.GetLangText("DEVICE", "POWEROFFDELAY", "Delayed Power Shutdown"), m_grpPowerOnOff);
     m_cboPowerOffHours = new QComboBox(m_grpPowerOnOff);
     m_cboPowerOffMinutes = new QComboBox(m_grpPowerOnOff);
     m_lblPowerOffVolt = new QLabel(
-        CVarnelApp::FormatString("%s (10000~50000)", Lang("SYSTEM", "POWEROFFVOLT", "Power Off Voltage")),
+        CVarnelApp::FormatString("%s (10000~50000)", theApp.GetLangText("SYSTEM", "POWEROFFVOLT", "Power Off Voltage")),
         m_grpPowerOnOff);
     m_edtPowerOffVolt = new CKvEdit(m_grpPowerOnOff);
-    m_lblRegisterInterval = new QLabel(Lang("DEVICE", "REGISTERINTERVAL", "Register Interval"), m_grpPowerOnOff);
+    m_lblRegisterInterval =
+        new QLabel(theApp.GetLangText("DEVICE", "REGISTERINTERVAL", "Register Interval"), m_grpPowerOnOff);
     m_cboRegisterHours = new QComboBox(m_grpPowerOnOff);
     m_cboRegisterMinutes = new QComboBox(m_grpPowerOnOff);
-    m_lblWakeupInterval = new QLabel(Lang("DEVICE", "WAKEUPDELAY", "Wakeup Interval"), m_grpPowerOnOff);
+    m_lblWakeupInterval = new QLabel(theApp.GetLangText("DEVICE", "WAKEUPDELAY", "Wakeup Interval"), m_grpPowerOnOff);
     m_cboWakeupInterval = new QComboBox(m_grpPowerOnOff);
     auto* onOff = new QGridLayout(m_grpPowerOnOff);
     onOff->addWidget(m_lblPowerOffDelay, 0, 0);
-    onOff->addLayout(Row({m_cboPowerOffHours, new QLabel(QStringLiteral(":"), m_grpPowerOnOff), m_cboPowerOffMinutes}),
-                     0, 1);
+    onOff->addLayout(
+        PackedRow({m_cboPowerOffHours, new QLabel(QStringLiteral(":"), m_grpPowerOnOff), m_cboPowerOffMinutes}), 0, 1);
     onOff->addWidget(m_lblPowerOffVolt, 1, 0);
-    onOff->addLayout(Row({m_edtPowerOffVolt, new QLabel(QStringLiteral("mV"), m_grpPowerOnOff)}), 1, 1);
+    onOff->addLayout(PackedRow({m_edtPowerOffVolt, new QLabel(QStringLiteral("mV"), m_grpPowerOnOff)}), 1, 1);
     onOff->addWidget(m_lblRegisterInterval, 2, 0);
     onOff->addLayout(
-        Row({m_cboRegisterHours, new QLabel(QStringLiteral(":"), m_grpPowerOnOff), m_cboRegisterMinutes}), 2, 1);
+        PackedRow({m_cboRegisterHours, new QLabel(QStringLiteral(":"), m_grpPowerOnOff), m_cboRegisterMinutes}), 2, 1);
     onOff->addWidget(m_lblWakeupInterval, 3, 0);
-    onOff->addLayout(Row({m_cboWakeupInterval}), 3, 1);
+    onOff->addLayout(PackedRow({m_cboWakeupInterval}), 3, 1);
 
     for (CKvEdit* edit : {m_edtAccOn12V, m_edtAccOn24V, m_edtPowerOffVolt})
         edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
@@ -215,7 +204,7 @@ void CDlgSetDevice::InitCombos()
     m_cboPowerType->addItem(prefix + QStringLiteral("OBDll-Data"), kPowerObdData);
 
     m_cboAccOffDelay->clear();
-    const QString sec = Lang("ETC", "SEC", "Sec");
+    const QString sec = theApp.GetLangText("ETC", "SEC", "Sec");
     for (int n = 5; n <= 120; ++n)
         m_cboAccOffDelay->addItem(CVarnelApp::FormatString("%d %s", n, sec), n);
 
@@ -223,8 +212,8 @@ void CDlgSetDevice::InitCombos()
     FillHours(m_cboRegisterHours);
 
     m_cboWakeupInterval->clear();
-    m_cboWakeupInterval->addItem(Lang("ETC", "OFF", "Off"), 0);
-    const QString hours = Lang("ETC", "HOURS", "Hours");
+    m_cboWakeupInterval->addItem(theApp.GetLangText("ETC", "OFF", "Off"), 0);
+    const QString hours = theApp.GetLangText("ETC", "HOURS", "Hours");
     for (int n = 1; n <= 24; ++n)
         m_cboWakeupInterval->addItem(CVarnelApp::FormatString("%d %s", n, hours), n * 3600);
 

@@ -32,11 +32,6 @@ constexpr int kModeContinuousEvent = 3;
 constexpr int kFrameRates[] = {0, 1, 2, 3, 4, 5, 10, 15, 30};
 constexpr int kEncryptionChars = 8;
 
-QString Lang(const char* section, const char* key, const char* def)
-{
-    return theApp.GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(def));
-}
-
 void WriteInt(const QString& key, int value, const QString& path)
 {
     ProfileWriteString(kRecord, key, QString::number(value), path);
@@ -64,15 +59,6 @@ int RemovalHours(const QCheckBox* check, const QComboBox* days, const QComboBox*
     return check->isChecked() ? ComboData(days) * 24 + ComboData(hours) : 0;
 }
 
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
-{
-    auto* row = new QHBoxLayout;
-    for (QWidget* w : widgets)
-        row->addWidget(w);
-    row->addStretch(1);
-    return row;
-}
-
 }  // namespace
 
 CDlgSetRecord::CDlgSetRecord(QWidget* parent) : CKvPage(parent) {}
@@ -84,10 +70,10 @@ void CDlgSetRecord::OnInitDialog()
     InstallPageKeyFilter(this);
 
     // Channel
-    m_grpChannel = new QGroupBox(Lang("RECORD", "CHANNEL", "Channel"), this);
-    m_lblResolution = new QLabel(Lang("RECORD", "RESOLUTION", "Resolution"), m_grpChannel);
-    m_lblFps = new QLabel(Lang("RECORD", "FPS", "FPS"), m_grpChannel);
-    m_lblQuality = new QLabel(Lang("RECORD", "QUALITY", "Quality"), m_grpChannel);
+    m_grpChannel = new QGroupBox(theApp.GetLangText("RECORD", "CHANNEL", "Channel"), this);
+    m_lblResolution = new QLabel(theApp.GetLangText("RECORD", "RESOLUTION", "Resolution"), m_grpChannel);
+    m_lblFps = new QLabel(theApp.GetLangText("RECORD", "FPS", "FPS"), m_grpChannel);
+    m_lblQuality = new QLabel(theApp.GetLangText("RECORD", "QUALITY", "Quality"), m_grpChannel);
     auto* channel = new QGridLayout(m_grpChannel);
     channel->addWidget(m_lblResolution, 0, 1);
     channel->addWidget(m_lblFps, 0, 2);
@@ -97,7 +83,8 @@ void CDlgSetRecord::OnInitDialog()
         row.m_cboResolution = new QComboBox(m_grpChannel);
         row.m_cboFps = new QComboBox(m_grpChannel);
         row.m_cboQuality = new QComboBox(m_grpChannel);
-        channel->addWidget(new QLabel(ch == 0 ? QStringLiteral("CH1") : QStringLiteral("CH2"), m_grpChannel), ch + 1, 0);
+        channel->addWidget(new QLabel(ch == 0 ? QStringLiteral("CH1") : QStringLiteral("CH2"), m_grpChannel), ch + 1,
+                           0);
         channel->addWidget(row.m_cboResolution, ch + 1, 1);
         channel->addWidget(row.m_cboFps, ch + 1, 2);
         channel->addWidget(row.m_cboQuality, ch + 1, 3);
@@ -105,24 +92,24 @@ void CDlgSetRecord::OnInitDialog()
     channel->setColumnStretch(4, 1);
 
     // Data usage
-    m_grpDataUsage = new QGroupBox(Lang("RECORD", "DATAUSAGE", "Data Usage"), this);
-    m_lblDiskSize = new QLabel(Lang("RECORD", "DISKSIZE", "Disk Size"), m_grpDataUsage);
+    m_grpDataUsage = new QGroupBox(theApp.GetLangText("RECORD", "DATAUSAGE", "Data Usage"), this);
+    m_lblDiskSize = new QLabel(theApp.GetLangText("RECORD", "DISKSIZE", "Disk Size"), m_grpDataUsage);
     m_cboCardSize = new QComboBox(m_grpDataUsage);
     m_lblEstimate = new QLabel(m_grpDataUsage);
-    m_btnCalculate = new QPushButton(Lang("RECORD", "CALC", "Calculate"), m_grpDataUsage);
+    m_btnCalculate = new QPushButton(theApp.GetLangText("RECORD", "CALC", "Calculate"), m_grpDataUsage);
     m_btnCalculate->setAutoDefault(false);
     auto* usage = new QGridLayout(m_grpDataUsage);
     usage->addWidget(m_lblDiskSize, 0, 0);
-    usage->addLayout(Row({m_cboCardSize}), 0, 1);
+    usage->addLayout(PackedRow({m_cboCardSize}), 0, 1);
     usage->addWidget(m_lblEstimate, 1, 0, 1, 2);
-    usage->addLayout(Row({m_btnCalculate}), 2, 1);
+    usage->addLayout(PackedRow({m_btnCalculate}), 2, 1);
 
     // Video data
-    m_grpVideo = new QGroupBox(Lang("RECORD", "VIDEO", "Video Data"), this);
-    m_lblRecordMode = new QLabel(Lang("RECORD", "RECMODE", "Record Mode"), m_grpVideo);
+    m_grpVideo = new QGroupBox(theApp.GetLangText("RECORD", "VIDEO", "Video Data"), this);
+    m_lblRecordMode = new QLabel(theApp.GetLangText("RECORD", "RECMODE", "Record Mode"), m_grpVideo);
     m_cboRecordMode = new QComboBox(m_grpVideo);
-    m_lblContinuous = new QLabel(Lang("RECORD", "CONTINUOUS", "Continuous"), m_grpVideo);
-    m_lblEvent = new QLabel(Lang("RECORD", "EVENT", "Event"), m_grpVideo);
+    m_lblContinuous = new QLabel(theApp.GetLangText("RECORD", "CONTINUOUS", "Continuous"), m_grpVideo);
+    m_lblEvent = new QLabel(theApp.GetLangText("RECORD", "EVENT", "Event"), m_grpVideo);
     m_sldRatio = new QSlider(Qt::Horizontal, m_grpVideo);
     m_sldRatio->setTickPosition(QSlider::TicksBelow);
     m_sldRatio->setTickInterval(1);
@@ -135,19 +122,21 @@ void CDlgSetRecord::OnInitDialog()
         share->setAlignment(Qt::AlignCenter);
         share->setMaximumWidth(70);
     }
-    m_lblPre = new QLabel(Lang("RECORD", "PRE", "Pre"), m_grpVideo);
+    m_lblPre = new QLabel(theApp.GetLangText("RECORD", "PRE", "Pre"), m_grpVideo);
     m_cboPreRecord = new QComboBox(m_grpVideo);
-    m_lblPost = new QLabel(Lang("RECORD", "POST", "Post"), m_grpVideo);
+    m_lblPost = new QLabel(theApp.GetLangText("RECORD", "POST", "Post"), m_grpVideo);
     m_cboPostRecord = new QComboBox(m_grpVideo);
-    m_chkParkingMode = new QCheckBox(Lang("RECORD", "PARKINGREC", "Parking Mode"), m_grpVideo);
-    m_chkAudio = new QCheckBox(Lang("RECORD", "AUDIO", "Audio"), m_grpVideo);
-    m_chkByPanic = new QCheckBox(Lang("RECORD", "BYPANIC", "By Panic"), m_grpVideo);
+    m_chkParkingMode = new QCheckBox(theApp.GetLangText("RECORD", "PARKINGREC", "Parking Mode"), m_grpVideo);
+    m_chkAudio = new QCheckBox(theApp.GetLangText("RECORD", "AUDIO", "Audio"), m_grpVideo);
+    m_chkByPanic = new QCheckBox(theApp.GetLangText("RECORD", "BYPANIC", "By Panic"), m_grpVideo);
     m_lblEncryption = new QLabel(
-        CVarnelApp::FormatString("%s (1000~99999999)", Lang("RECORD", "ENCRYPTION", "Encryption No.")), m_grpVideo);
+        CVarnelApp::FormatString("%s (1000~99999999)", theApp.GetLangText("RECORD", "ENCRYPTION", "Encryption No.")),
+        m_grpVideo);
     m_edtEncryption = new CKvEdit(m_grpVideo);
     m_edtEncryption->setEchoMode(QLineEdit::Password);
-    m_edtEncryption->setMaximumWidth(m_edtEncryption->fontMetrics().horizontalAdvance(QStringLiteral("00000000000")) + 12);
-    const QString autoRemove = Lang("RECORD", "AUTOREMOVE", "Automatically remove");
+    m_edtEncryption->setMaximumWidth(m_edtEncryption->fontMetrics().horizontalAdvance(QStringLiteral("00000000000"))
+                                     + 12);
+    const QString autoRemove = theApp.GetLangText("RECORD", "AUTOREMOVE", "Automatically remove");
     m_chkAutoRemove = new QCheckBox(autoRemove, m_grpVideo);
     m_cboRemoveDays = new QComboBox(m_grpVideo);
     m_cboRemoveHours = new QComboBox(m_grpVideo);
@@ -163,25 +152,25 @@ void CDlgSetRecord::OnInitDialog()
     audio->addWidget(m_chkByPanic);
     auto* video = new QGridLayout(m_grpVideo);
     video->addWidget(m_lblRecordMode, 0, 0);
-    video->addLayout(Row({m_cboRecordMode}), 0, 1);
+    video->addLayout(PackedRow({m_cboRecordMode}), 0, 1);
     video->addLayout(shares, 1, 0, 1, 2);
     video->addWidget(m_lblPre, 2, 0);
-    video->addLayout(Row({m_cboPreRecord}), 2, 1);
+    video->addLayout(PackedRow({m_cboPreRecord}), 2, 1);
     video->addWidget(m_lblPost, 3, 0);
-    video->addLayout(Row({m_cboPostRecord}), 3, 1);
+    video->addLayout(PackedRow({m_cboPostRecord}), 3, 1);
     video->addWidget(m_chkParkingMode, 4, 0);
     video->addLayout(audio, 4, 1);
     video->addWidget(m_lblEncryption, 5, 0);
-    video->addLayout(Row({m_edtEncryption}), 5, 1);
+    video->addLayout(PackedRow({m_edtEncryption}), 5, 1);
     video->addWidget(m_chkAutoRemove, 6, 0);
-    video->addLayout(Row({m_cboRemoveDays, m_cboRemoveHours}), 6, 1);
+    video->addLayout(PackedRow({m_cboRemoveDays, m_cboRemoveHours}), 6, 1);
 
     // Driving data
-    m_grpDriving = new QGroupBox(Lang("RECORD", "DRIVINGDATA", "Driving Data"), this);
+    m_grpDriving = new QGroupBox(theApp.GetLangText("RECORD", "DRIVINGDATA", "Driving Data"), this);
     m_chkDrivingAutoRemove = new QCheckBox(autoRemove, m_grpDriving);
     m_cboDrivingRemoveDays = new QComboBox(m_grpDriving);
     m_cboDrivingRemoveHours = new QComboBox(m_grpDriving);
-    m_grpDriving->setLayout(Row({m_chkDrivingAutoRemove, m_cboDrivingRemoveDays, m_cboDrivingRemoveHours}));
+    m_grpDriving->setLayout(PackedRow({m_chkDrivingAutoRemove, m_cboDrivingRemoveDays, m_cboDrivingRemoveHours}));
 
     auto* left = new QVBoxLayout;
     left->addWidget(m_grpChannel);
@@ -219,21 +208,21 @@ void CDlgSetRecord::InitCombos()
         row.m_cboResolution->addItem(QStringLiteral("720p"), 0);
         row.m_cboResolution->addItem(QStringLiteral("1080p"), 6);
         row.m_cboQuality->clear();
-        row.m_cboQuality->addItem(Lang("RECORD", "Q_NORMAL", "Normal"), 0);
-        row.m_cboQuality->addItem(Lang("RECORD", "Q_HIGH", "High"), 1);
-        row.m_cboQuality->addItem(Lang("RECORD", "Q_SUPER", "Super"), 2);
+        row.m_cboQuality->addItem(theApp.GetLangText("RECORD", "Q_NORMAL", "Normal"), 0);
+        row.m_cboQuality->addItem(theApp.GetLangText("RECORD", "Q_HIGH", "High"), 1);
+        row.m_cboQuality->addItem(theApp.GetLangText("RECORD", "Q_SUPER", "Super"), 2);
     }
 
     m_cboRecordMode->clear();
-    m_cboRecordMode->addItem(Lang("ETC", "OFF", "Off"), 0);
-    m_cboRecordMode->addItem(Lang("RECORD", "CONTINUOUS", "Continuous"), kModeContinuous);
-    m_cboRecordMode->addItem(Lang("RECORD", "EVENT", "Event"), 2);
-    m_cboRecordMode->addItem(Lang("RECORD", "CONTINUOUSEVENT", "Continuous+Event"), kModeContinuousEvent);
+    m_cboRecordMode->addItem(theApp.GetLangText("ETC", "OFF", "Off"), 0);
+    m_cboRecordMode->addItem(theApp.GetLangText("RECORD", "CONTINUOUS", "Continuous"), kModeContinuous);
+    m_cboRecordMode->addItem(theApp.GetLangText("RECORD", "EVENT", "Event"), 2);
+    m_cboRecordMode->addItem(theApp.GetLangText("RECORD", "CONTINUOUSEVENT", "Continuous+Event"), kModeContinuousEvent);
 
-    const QString sec = Lang("ETC", "SEC", "Sec");
+    const QString sec = theApp.GetLangText("ETC", "SEC", "Sec");
     FillCounts(m_cboPreRecord, 0, 20, sec);
     FillCounts(m_cboPostRecord, 1, 30, sec);
-    const QString days = Lang("ETC", "DAYS", "Days");
+    const QString days = theApp.GetLangText("ETC", "DAYS", "Days");
     FillCounts(m_cboRemoveDays, 0, 59, days);
     FillCounts(m_cboDrivingRemoveDays, 0, 59, days);
 
@@ -253,7 +242,8 @@ void CDlgSetRecord::InitCombos()
 void CDlgSetRecord::LoadSettings(const QString& path)
 {
     for (int ch = 0; ch < 2; ++ch) {
-        SelectComboByData(m_channels[ch].m_cboResolution, ProfileGetInt(kRecord, ChannelKey("CH%d_RESOLUTION", ch), 6, path));
+        SelectComboByData(m_channels[ch].m_cboResolution,
+                          ProfileGetInt(kRecord, ChannelKey("CH%d_RESOLUTION", ch), 6, path));
         SelectComboByData(m_channels[ch].m_cboQuality, ProfileGetInt(kRecord, ChannelKey("CH%d_QUALITY", ch), 1, path));
     }
     UpdateChannels();
@@ -376,7 +366,7 @@ void CDlgSetRecord::FillHoursCombo(QComboBox* hours, int totalHours)
     const int first = totalHours < 24 ? 2 : 0;
     if (first == 2 && kept == 0)
         kept = 1;
-    FillCounts(hours, first, 23, Lang("ETC", "HOURS", "Hours"));
+    FillCounts(hours, first, 23, theApp.GetLangText("ETC", "HOURS", "Hours"));
     SelectComboByData(hours, kept);
 }
 
@@ -417,8 +407,8 @@ void CDlgSetRecord::OnBnClickedCalculate()
                         ComboData(row.m_cboFps)};
     }
     const float hours = EstimateRecordingHours(channels, m_chkAudio->isChecked(), ComboData(m_cboCardSize));
-    m_lblEstimate->setText(CVarnelApp::FormatString("%s %0.1f %s", Lang("RECORD", "ABOUT", "About"), double(hours),
-                                                    Lang("ETC", "HOURS", "Hours")));
+    m_lblEstimate->setText(CVarnelApp::FormatString("%s %0.1f %s", theApp.GetLangText("RECORD", "ABOUT", "About"),
+                                                    double(hours), theApp.GetLangText("ETC", "HOURS", "Hours")));
 }
 
 void CDlgSetRecord::OnBnClickedAutoRemove()

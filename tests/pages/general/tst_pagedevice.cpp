@@ -113,8 +113,9 @@ void TestPageDevice::defaultsWithoutDeviceSection()
 
 void TestPageDevice::saveWritesEveryKeyInOrder()
 {
-    m_fx.Load("[DEVICE]\r\nPOWERTYPE=7\r\nCH0_TITLE=Front\r\nREGISTER_INTERVAL=3600\r\nWAKEUP_INTERVAL=7200\r\n"
-              "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12500\r\n");
+    m_fx.Load(
+        "[DEVICE]\r\nPOWERTYPE=7\r\nCH0_TITLE=Front\r\nREGISTER_INTERVAL=3600\r\nWAKEUP_INTERVAL=7200\r\n"
+        "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12500\r\n");
     Click(m_page->m_chkCam2);
     TypeInto(m_page->m_edtCam2Title, QStringLiteral("Cabin"));
     Choose(m_page->m_cboPowerType, 5);
@@ -127,11 +128,11 @@ void TestPageDevice::saveWritesEveryKeyInOrder()
     Choose(m_page->m_cboWakeupInterval, 3 * 3600);
 
     const QList<QByteArray> expected = {
-        "CH0_ENABLE=1",       "CH0_TITLE=Front",     "CH1_ENABLE=0",         "CH1_TITLE=Cabin",
-        "POWERTYPE=5",        "S1_DEVICE=0",         "TACHO_TYPE=0",         "TACHO_GPS=0",
-        "TACHO_PULSE=0",      "TACHO_RPM=0",         "TACHO_ALARM=0",        "TACHO_RECORD_TEXT=0",
-        "TACHO_SEND_HEALTH=0", "VACC_IGN_12V=12500", "VACC_IGN_24V=27000",   "VACC_IGN_DELAY=30",
-        "POWEROFFDELAY=8100", "WAKEUP_INTERVAL=10800", "REGISTER_INTERVAL=5400",
+        "CH0_ENABLE=1",        "CH0_TITLE=Front",       "CH1_ENABLE=0",           "CH1_TITLE=Cabin",
+        "POWERTYPE=5",         "S1_DEVICE=0",           "TACHO_TYPE=0",           "TACHO_GPS=0",
+        "TACHO_PULSE=0",       "TACHO_RPM=0",           "TACHO_ALARM=0",          "TACHO_RECORD_TEXT=0",
+        "TACHO_SEND_HEALTH=0", "VACC_IGN_12V=12500",    "VACC_IGN_24V=27000",     "VACC_IGN_DELAY=30",
+        "POWEROFFDELAY=8100",  "WAKEUP_INTERVAL=10800", "REGISTER_INTERVAL=5400",
     };
     const QByteArray saved = m_fx.Saved();
     QCOMPARE(SectionLines(saved, "DEVICE"), expected);
@@ -230,19 +231,19 @@ void TestPageDevice::registerIntervalGatesWakeup()
 void TestPageDevice::powerTypeMatrix_data()
 {
     QTest::addColumn<int>("powerType");
-    QTest::addColumn<bool>("accOn");      // ACC-on voltages and ACC-off delay
-    QTest::addColumn<bool>("timed");      // the four time lists and the wake-up list
+    QTest::addColumn<bool>("accOn");       // ACC-on voltages and ACC-off delay
+    QTest::addColumn<bool>("timed");       // the four time lists and the wake-up list
     QTest::addColumn<QString>("voltage");  // what the power-off voltage edit shows
     QTest::addColumn<QList<QByteArray>>("derived");
-    const QList<QByteArray> none = {"S1_DEVICE=0", "TACHO_TYPE=0", "TACHO_GPS=0", "TACHO_PULSE=0", "TACHO_RPM=0",
-                                    "TACHO_ALARM=0", "TACHO_RECORD_TEXT=0", "TACHO_SEND_HEALTH=0"};
+    const QList<QByteArray> none = {"S1_DEVICE=0", "TACHO_TYPE=0",  "TACHO_GPS=0",         "TACHO_PULSE=0",
+                                    "TACHO_RPM=0", "TACHO_ALARM=0", "TACHO_RECORD_TEXT=0", "TACHO_SEND_HEALTH=0"};
     QTest::newRow("Cig-PWR") << 0 << false << false << "0" << none;
     QTest::newRow("3Wire-PWR") << 7 << false << true << "12000" << none;
     QTest::newRow("OBD-PWR") << 5 << true << true << "12000" << none;
     QTest::newRow("OBDll-Data") << 6 << false << true << "12000"
-                                << QList<QByteArray>{"S1_DEVICE=2", "TACHO_TYPE=14", "TACHO_GPS=0", "TACHO_PULSE=1",
-                                                     "TACHO_RPM=1", "TACHO_ALARM=1", "TACHO_RECORD_TEXT=1",
-                                                     "TACHO_SEND_HEALTH=1"};
+                                << QList<QByteArray>{"S1_DEVICE=2",         "TACHO_TYPE=14",      "TACHO_GPS=0",
+                                                     "TACHO_PULSE=1",       "TACHO_RPM=1",        "TACHO_ALARM=1",
+                                                     "TACHO_RECORD_TEXT=1", "TACHO_SEND_HEALTH=1"};
 }
 
 void TestPageDevice::powerTypeMatrix()
@@ -254,8 +255,9 @@ void TestPageDevice::powerTypeMatrix()
     QFETCH(QList<QByteArray>, derived);
 
     // Loaded as "OBDll-Data" with a register interval and a delay, then chosen by the user.
-    m_fx.Load("[DEVICE]\r\nPOWERTYPE=6\r\nPOWEROFFDELAY=1800\r\nREGISTER_INTERVAL=3600\r\n"
-              "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12000\r\n");
+    m_fx.Load(
+        "[DEVICE]\r\nPOWERTYPE=6\r\nPOWEROFFDELAY=1800\r\nREGISTER_INTERVAL=3600\r\n"
+        "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12000\r\n");
     Choose(m_page->m_cboPowerType, powerType);
 
     CDlgSetDevice* p = m_page;
@@ -289,19 +291,45 @@ void TestPageDevice::voltageClampOnLeaving_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("beforeLeaving");
     QTest::addColumn<QString>("afterLeaving");
-    QTest::newRow("12 V 9000") << 0 << "9000" << "9000" << "10000";
-    QTest::newRow("12 V 18001") << 0 << "18001" << "18001" << "18000";
-    QTest::newRow("12 V in range") << 0 << "14500" << "14500" << "14500";
-    QTest::newRow("12 V letters") << 0 << "abc" << "abc" << "10000";
-    QTest::newRow("12 V typing stops at 5") << 0 << "123456" << "12345" << "12345";
-    QTest::newRow("12 V number then letters") << 0 << "12x" << "12x" << "10000";
-    QTest::newRow("24 V 19999") << 1 << "19999" << "19999" << "20000";
-    QTest::newRow("24 V 31000") << 1 << "31000" << "31000" << "30000";
-    QTest::newRow("24 V letters") << 1 << "x" << "x" << "20000";
-    QTest::newRow("power-off 60000") << 2 << "60000" << "60000" << "50000";
-    QTest::newRow("power-off 9999") << 2 << "9999" << "9999" << "10000";
-    QTest::newRow("power-off takes digits only") << 2 << "a1b2c" << "12" << "10000";
-    QTest::newRow("power-off empty") << 2 << "" << "" << "10000";
+    QTest::newRow("12 V 9000") << 0 << "9000"
+                               << "9000"
+                               << "10000";
+    QTest::newRow("12 V 18001") << 0 << "18001"
+                                << "18001"
+                                << "18000";
+    QTest::newRow("12 V in range") << 0 << "14500"
+                                   << "14500"
+                                   << "14500";
+    QTest::newRow("12 V letters") << 0 << "abc"
+                                  << "abc"
+                                  << "10000";
+    QTest::newRow("12 V typing stops at 5") << 0 << "123456"
+                                            << "12345"
+                                            << "12345";
+    QTest::newRow("12 V number then letters") << 0 << "12x"
+                                              << "12x"
+                                              << "10000";
+    QTest::newRow("24 V 19999") << 1 << "19999"
+                                << "19999"
+                                << "20000";
+    QTest::newRow("24 V 31000") << 1 << "31000"
+                                << "31000"
+                                << "30000";
+    QTest::newRow("24 V letters") << 1 << "x"
+                                  << "x"
+                                  << "20000";
+    QTest::newRow("power-off 60000") << 2 << "60000"
+                                     << "60000"
+                                     << "50000";
+    QTest::newRow("power-off 9999") << 2 << "9999"
+                                    << "9999"
+                                    << "10000";
+    QTest::newRow("power-off takes digits only") << 2 << "a1b2c"
+                                                 << "12"
+                                                 << "10000";
+    QTest::newRow("power-off empty") << 2 << ""
+                                     << ""
+                                     << "10000";
 }
 
 void TestPageDevice::voltageClampOnLeaving()
@@ -396,11 +424,13 @@ void TestPageDevice::typingLimitKeepsLoadedText()
 void TestPageDevice::powerOffVoltageFollowsTheFileLoaded_data()
 {
     QTest::addColumn<QByteArray>("before");
-    QTest::newRow("after a Cig-PWR file") << QByteArray("[DEVICE]\r\nPOWERTYPE=0\r\nPOWEROFFDELAY=1800\r\n"
-                                                         "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12000\r\n");
+    QTest::newRow("after a Cig-PWR file") << QByteArray(
+        "[DEVICE]\r\nPOWERTYPE=0\r\nPOWEROFFDELAY=1800\r\n"
+        "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12000\r\n");
     QTest::newRow("after a file without delay") << QByteArray("[DEVICE]\r\nPOWERTYPE=5\r\nPOWEROFFDELAY=0\r\n");
-    QTest::newRow("after an OBD-PWR file") << QByteArray("[DEVICE]\r\nPOWERTYPE=5\r\nPOWEROFFDELAY=600\r\n"
-                                                          "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=14000\r\n");
+    QTest::newRow("after an OBD-PWR file") << QByteArray(
+        "[DEVICE]\r\nPOWERTYPE=5\r\nPOWEROFFDELAY=600\r\n"
+        "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=14000\r\n");
     QTest::newRow("at start") << QByteArray();
 }
 
@@ -465,8 +495,9 @@ void TestPageDevice::languageTexts()
     QCOMPARE(m_page->m_lblAccOffDelay->text(), QStringLiteral("ACC Off Judgment Time"));
 
     m_fx.Stop();
-    QVERIFY(m_fx.Start(0, "[DEVICE]\r\nACCONVOLT=Tension ACC\r\nCAMTITLE=Titre\r\n[SYSTEM]\r\nPOWEROFFVOLT=Coupure\r\n"
-                          "[ETC]\r\nSEC=s\r\nHOURS=heures\r\nOFF=Arr\xc3\xaat\r\n"));
+    QVERIFY(m_fx.Start(0,
+                       "[DEVICE]\r\nACCONVOLT=Tension ACC\r\nCAMTITLE=Titre\r\n[SYSTEM]\r\nPOWEROFFVOLT=Coupure\r\n"
+                       "[ETC]\r\nSEC=s\r\nHOURS=heures\r\nOFF=Arr\xc3\xaat\r\n"));
     CDlgSetDevice* p = &m_fx.Dlg()->m_pageDevice;
     QCOMPARE(p->m_lblAccOn12V->text(), QStringLiteral("Tension ACC 12v (10000~18000)"));
     QCOMPARE(p->m_lblPowerOffVolt->text(), QStringLiteral("Coupure (10000~50000)"));
@@ -506,9 +537,10 @@ void TestPageDevice::camera2GatesRecordChannel()
 
 void TestPageDevice::savedFileReopensTheSame()
 {
-    m_fx.Load("[DEVICE]\r\nCH0_ENABLE=1\r\nCH0_TITLE=Front\r\nCH1_ENABLE=0\r\nCH1_TITLE=Rear\r\nPOWERTYPE=6\r\n"
-              "VACC_IGN_12V=12000\r\nVACC_IGN_24V=25000\r\nVACC_IGN_DELAY=60\r\nPOWEROFFDELAY=9000\r\n"
-              "WAKEUP_INTERVAL=36000\r\nREGISTER_INTERVAL=1800\r\n[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=11500\r\n");
+    m_fx.Load(
+        "[DEVICE]\r\nCH0_ENABLE=1\r\nCH0_TITLE=Front\r\nCH1_ENABLE=0\r\nCH1_TITLE=Rear\r\nPOWERTYPE=6\r\n"
+        "VACC_IGN_12V=12000\r\nVACC_IGN_24V=25000\r\nVACC_IGN_DELAY=60\r\nPOWEROFFDELAY=9000\r\n"
+        "WAKEUP_INTERVAL=36000\r\nREGISTER_INTERVAL=1800\r\n[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=11500\r\n");
     const QList<QByteArray> first = m_fx.SavedSection("DEVICE");
     m_fx.SaveAndReopen();
     QCOMPARE(m_fx.SavedSection("DEVICE"), first);

@@ -65,7 +65,8 @@ void TestPageRecord::cleanup()
 
 void TestPageRecord::defaultsWithoutRecordSection()
 {
-    m_fx.Load("[RECORD]\r\nCH0_RESOLUTION=0\r\nRECORDTYPE=3\r\nCH0_AUDIO=1\r\nMEDIA_EXPIRE_TIME=30\r\nSD_NORMAL_RATIO=7\r\n");
+    m_fx.Load(
+        "[RECORD]\r\nCH0_RESOLUTION=0\r\nRECORDTYPE=3\r\nCH0_AUDIO=1\r\nMEDIA_EXPIRE_TIME=30\r\nSD_NORMAL_RATIO=7\r\n");
     m_fx.Load(";Configuration Tool\r\n[DEVICE]\r\nCH1_ENABLE=1\r\n");
 
     CDlgSetRecord* p = m_page;
@@ -236,7 +237,8 @@ void TestPageRecord::recordModeRules()
         QCOMPARE(p->m_edtEventShare->isEnabled(), slider);
         QCOMPARE(p->m_chkParkingMode->isEnabled(), parking);
         QCOMPARE(p->m_chkByPanic->isEnabled(), byPanic);
-        m_fx.Load("[RECORD]\r\nRECORDTYPE=" + QByteArray::number(mode) + "\r\nCH0_AUDIO=" + (audio ? "1" : "0") + "\r\n");
+        m_fx.Load("[RECORD]\r\nRECORDTYPE=" + QByteArray::number(mode) + "\r\nCH0_AUDIO=" + (audio ? "1" : "0")
+                  + "\r\n");
     }
 }
 
@@ -251,16 +253,34 @@ void TestPageRecord::removalRowsLoadAndSave_data()
     QTest::addColumn<int>("saved");
     const QByteArray media = "MEDIA_EXPIRE_TIME";
     const QByteArray driving = "SD_DRIVING_EXPIRE_TIME";
-    QTest::newRow("0: no removal") << media << 0 << false << "0 Days" << "2 Hours" << "2 Hours" << 0;
-    QTest::newRow("1 shows the shortest, 2 hours") << media << 1 << true << "0 Days" << "2 Hours" << "2 Hours" << 2;
-    QTest::newRow("5 hours") << driving << 5 << true << "0 Days" << "5 Hours" << "2 Hours" << 5;
-    QTest::newRow("24 hours") << media << 24 << true << "1 Days" << "0 Hours" << "0 Hours" << 24;
-    QTest::newRow("30 hours") << media << 30 << true << "1 Days" << "6 Hours" << "0 Hours" << 30;
-    QTest::newRow("59 days 23 hours") << driving << 1439 << true << "59 Days" << "23 Hours" << "0 Hours" << 1439;
+    QTest::newRow("0: no removal") << media << 0 << false << "0 Days"
+                                   << "2 Hours"
+                                   << "2 Hours" << 0;
+    QTest::newRow("1 shows the shortest, 2 hours") << media << 1 << true << "0 Days"
+                                                   << "2 Hours"
+                                                   << "2 Hours" << 2;
+    QTest::newRow("5 hours") << driving << 5 << true << "0 Days"
+                             << "5 Hours"
+                             << "2 Hours" << 5;
+    QTest::newRow("24 hours") << media << 24 << true << "1 Days"
+                              << "0 Hours"
+                              << "0 Hours" << 24;
+    QTest::newRow("30 hours") << media << 30 << true << "1 Days"
+                              << "6 Hours"
+                              << "0 Hours" << 30;
+    QTest::newRow("59 days 23 hours") << driving << 1439 << true << "59 Days"
+                                      << "23 Hours"
+                                      << "0 Hours" << 1439;
     // 60 days and more are beyond the days list: its first item shows, with the hours of the last day.
-    QTest::newRow("1440 hours") << media << 1440 << true << "0 Days" << "0 Hours" << "0 Hours" << 0;
-    QTest::newRow("1445 hours") << driving << 1445 << true << "0 Days" << "5 Hours" << "0 Hours" << 5;
-    QTest::newRow("negative") << media << -5 << true << "0 Days" << "2 Hours" << "2 Hours" << 2;
+    QTest::newRow("1440 hours") << media << 1440 << true << "0 Days"
+                                << "0 Hours"
+                                << "0 Hours" << 0;
+    QTest::newRow("1445 hours") << driving << 1445 << true << "0 Days"
+                                << "5 Hours"
+                                << "0 Hours" << 5;
+    QTest::newRow("negative") << media << -5 << true << "0 Days"
+                              << "2 Hours"
+                              << "2 Hours" << 2;
 }
 
 void TestPageRecord::removalRowsLoadAndSave()
@@ -337,20 +357,28 @@ void TestPageRecord::encryptionNumber_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("saved");
-    QTest::newRow("no number") << QByteArray("0") << "" << "" << 0;
-    QTest::newRow("missing key") << QByteArray("") << "" << "" << 0;
-    QTest::newRow("stored 1000") << QByteArray::number(ScrambleEncNumber(1000)) << "" << "1000"
-                                 << ScrambleEncNumber(1000);
-    QTest::newRow("stored 99999999") << QByteArray::number(ScrambleEncNumber(99999999)) << "" << "99999999"
-                                     << ScrambleEncNumber(99999999);
-    QTest::newRow("stored outside the scramble") << QByteArray("12345") << "" << "" << 0;
-    QTest::newRow("stored negative") << QByteArray("-1") << "" << "" << 0;
-    QTest::newRow("typed 1000") << QByteArray() << "1000" << "1000" << ScrambleEncNumber(1000);
-    QTest::newRow("typed 999") << QByteArray() << "999" << "999" << 0;
-    QTest::newRow("typed letters are not taken") << QByteArray() << "a12b" << "12" << 0;
-    QTest::newRow("typing stops at 8 digits") << QByteArray() << "123456789" << "12345678"
-                                              << ScrambleEncNumber(12345678);
-    QTest::newRow("typed with a leading 0") << QByteArray() << "01234" << "01234" << ScrambleEncNumber(1234);
+    QTest::newRow("no number") << QByteArray("0") << ""
+                               << "" << 0;
+    QTest::newRow("missing key") << QByteArray("") << ""
+                                 << "" << 0;
+    QTest::newRow("stored 1000") << QByteArray::number(ScrambleEncNumber(1000)) << ""
+                                 << "1000" << ScrambleEncNumber(1000);
+    QTest::newRow("stored 99999999") << QByteArray::number(ScrambleEncNumber(99999999)) << ""
+                                     << "99999999" << ScrambleEncNumber(99999999);
+    QTest::newRow("stored outside the scramble") << QByteArray("12345") << ""
+                                                 << "" << 0;
+    QTest::newRow("stored negative") << QByteArray("-1") << ""
+                                     << "" << 0;
+    QTest::newRow("typed 1000") << QByteArray() << "1000"
+                                << "1000" << ScrambleEncNumber(1000);
+    QTest::newRow("typed 999") << QByteArray() << "999"
+                               << "999" << 0;
+    QTest::newRow("typed letters are not taken") << QByteArray() << "a12b"
+                                                 << "12" << 0;
+    QTest::newRow("typing stops at 8 digits") << QByteArray() << "123456789"
+                                              << "12345678" << ScrambleEncNumber(12345678);
+    QTest::newRow("typed with a leading 0") << QByteArray() << "01234"
+                                            << "01234" << ScrambleEncNumber(1234);
 }
 
 void TestPageRecord::encryptionNumber()
@@ -408,10 +436,14 @@ void TestPageRecord::ratioSlider_data()
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("continuous");
     QTest::addColumn<QString>("event");
-    QTest::newRow("3") << 3 << 3 << "30 %" << "70 %";
-    QTest::newRow("7") << 7 << 7 << "70 %" << "30 %";
-    QTest::newRow("below the range") << 1 << 3 << "30 %" << "70 %";
-    QTest::newRow("above the range") << 9 << 7 << "70 %" << "30 %";
+    QTest::newRow("3") << 3 << 3 << "30 %"
+                       << "70 %";
+    QTest::newRow("7") << 7 << 7 << "70 %"
+                       << "30 %";
+    QTest::newRow("below the range") << 1 << 3 << "30 %"
+                                     << "70 %";
+    QTest::newRow("above the range") << 9 << 7 << "70 %"
+                                     << "30 %";
 }
 
 void TestPageRecord::ratioSlider()
@@ -448,8 +480,8 @@ void TestPageRecord::estimate_data()
     QTest::newRow("0 fps, 16GB") << true << 6 << 1 << 0 << false << 16 << "About 623.5 Hours";
     QTest::newRow("0 fps, 32GB") << true << 6 << 1 << 0 << false << 32 << "About 834.0 Hours";
     QTest::newRow("0 fps, 256GB") << true << 6 << 1 << 0 << false << 256 << "About 834.0 Hours";
-    QTest::newRow("CAM1 only, 720p High 3 fps, audio, 128GB") << false << 0 << 1 << 3 << true << 128
-                                                                << "About 343.8 Hours";
+    QTest::newRow("CAM1 only, 720p High 3 fps, audio, 128GB")
+        << false << 0 << 1 << 3 << true << 128 << "About 343.8 Hours";
     QTest::newRow("1080p Super 30 fps, audio, 256GB") << true << 6 << 2 << 30 << true << 256 << "About 43.2 Hours";
 }
 
@@ -507,8 +539,9 @@ void TestPageRecord::languageTexts()
     QCOMPARE(m_page->m_chkDrivingAutoRemove->text(), QStringLiteral("Automatically remove"));
 
     m_fx.Stop();
-    QVERIFY(m_fx.Start(0, "[RECORD]\r\nABOUT=Environ\r\nENCRYPTION=Code\r\nQ_SUPER=Ultra\r\n"
-                          "[ETC]\r\nHOURS=heures\r\nDAYS=jours\r\n"));
+    QVERIFY(m_fx.Start(0,
+                       "[RECORD]\r\nABOUT=Environ\r\nENCRYPTION=Code\r\nQ_SUPER=Ultra\r\n"
+                       "[ETC]\r\nHOURS=heures\r\nDAYS=jours\r\n"));
     CDlgSetRecord* p = &m_fx.Dlg()->m_pageRecord;
     QCOMPARE(p->m_lblEncryption->text(), QStringLiteral("Code (1000~99999999)"));
     QCOMPARE(p->m_channels[0].m_cboQuality->itemText(2), QStringLiteral("Ultra"));
@@ -523,11 +556,12 @@ void TestPageRecord::languageTexts()
 
 void TestPageRecord::savedFileReopensTheSame()
 {
-    const QByteArray file = "[RECORD]\r\nCH0_NORMALFPS=15\r\nCH0_RESOLUTION=0\r\nCH0_QUALITY=2\r\nCH1_NORMALFPS=1\r\n"
-                            "CH1_RESOLUTION=6\r\nCH1_QUALITY=0\r\nRECORDTYPE=2\r\nCH0_AUDIO=1\r\nSD_NORMAL_RATIO=4\r\n"
-                            "EVTREC_PRE=0\r\nEVTREC_POST=1\r\nPARKING_MODE_ENABLE=0\r\nMEDIA_EXPIRE_TIME=100\r\n"
-                            "SD_DRIVING_EXPIRE_TIME=3\r\nENC_USERPWD="
-                            + QByteArray::number(ScrambleEncNumber(55555)) + "\r\n";
+    const QByteArray file =
+        "[RECORD]\r\nCH0_NORMALFPS=15\r\nCH0_RESOLUTION=0\r\nCH0_QUALITY=2\r\nCH1_NORMALFPS=1\r\n"
+        "CH1_RESOLUTION=6\r\nCH1_QUALITY=0\r\nRECORDTYPE=2\r\nCH0_AUDIO=1\r\nSD_NORMAL_RATIO=4\r\n"
+        "EVTREC_PRE=0\r\nEVTREC_POST=1\r\nPARKING_MODE_ENABLE=0\r\nMEDIA_EXPIRE_TIME=100\r\n"
+        "SD_DRIVING_EXPIRE_TIME=3\r\nENC_USERPWD="
+        + QByteArray::number(ScrambleEncNumber(55555)) + "\r\n";
     m_fx.Load(file);
     QCOMPARE(m_fx.SavedSection("RECORD"), SectionLines(file, "RECORD"));
     m_fx.SaveAndReopen();
