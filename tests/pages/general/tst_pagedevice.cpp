@@ -40,6 +40,8 @@ private slots:
     void registerIntervalGatesWakeup();
     void powerTypeMatrix_data();
     void powerTypeMatrix();
+    void editTextAsNumber_data();
+    void editTextAsNumber();
     void voltageClampOnLeaving_data();
     void voltageClampOnLeaving();
     void outOfRangeVoltageSavesDefault_data();
@@ -283,6 +285,29 @@ void TestPageDevice::powerTypeMatrix()
         QCOMPARE(p->m_edtPowerOffVolt->text(), QStringLiteral("11000"));
         QVERIFY(p->m_cboWakeupInterval->isEnabled());
     }
+}
+
+void TestPageDevice::editTextAsNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain") << "12000" << 12000;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("letters first") << "x12" << 0;
+    QTest::newRow("letters after") << "12x3" << 12;
+    QTest::newRow("leading blanks and sign") << "  +42" << 42;
+    QTest::newRow("negative") << "-7" << -7;
+    QTest::newRow("sign alone") << "-" << 0;
+    QTest::newRow("above 32 bits") << "99999999999" << 2147483647;
+    QTest::newRow("below 32 bits") << "-99999999999" << -2147483647 - 1;
+}
+
+// How the voltage edits and the encryption edit read their text.
+void TestPageDevice::editTextAsNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(TextToInt(text), value);
 }
 
 void TestPageDevice::voltageClampOnLeaving_data()
