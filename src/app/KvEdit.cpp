@@ -10,6 +10,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 constexpr ushort kBackspace = 8;
@@ -41,6 +44,16 @@ bool CKvEdit::Accepts(QChar c) const { return Accepts(m_nFilterMode, c); }
 
 bool CKvEdit::Filters() const { return m_nFilterMode >= 1 && m_nFilterMode <= 8; }
 
+bool CKvEdit::Intercepts() const { return Filters() || m_nLimitText > 0; }
+
+int CKvEdit::Room() const
+{
+    if (m_nLimitText <= 0)
+        return std::numeric_limits<int>::max();
+    const qsizetype kept = text().size() - selectedText().size();
+    return int(std::max<qsizetype>(0, m_nLimitText - kept));
+}
+
 QString CKvEdit::Filtered(const QString& text) const
 {
     QString out;
@@ -55,7 +68,7 @@ void CKvEdit::PasteFiltered(const QString& text)
 {
     if (isReadOnly())
         return;
-    insert(Filtered(text));
+    insert(Filtered(text).left(Room()));
 }
 
 void CKvEdit::keyPressEvent(QKeyEvent* event)
@@ -66,7 +79,7 @@ void CKvEdit::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    if (!Filters() || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape
+    if (!Intercepts() || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape
         || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         QLineEdit::keyPressEvent(event);
         return;
@@ -80,7 +93,7 @@ void CKvEdit::keyPressEvent(QKeyEvent* event)
         typed = event->text().at(0);
     else if (key == Qt::Key_Backspace)
         typed = QChar(kBackspace);
-    if (!typed.isNull() && !Accepts(typed)) {
+    if (Filters() && !typed.isNull() && !Accepts(typed)) {
         event->accept();  // swallowed: not inserted, nothing else happens
         return;
     }
@@ -89,13 +102,17 @@ void CKvEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (!typed.isNull() && typed.isPrint() && Room() < event->text().size()) {
+        event->accept();  // no room left: the character is not inserted
+        return;
+    }
     QLineEdit::keyPressEvent(event);
 }
 
 void CKvEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu();
-    if (Filters()) {
+    if (Intercepts()) {
         for (QAction* action : menu->actions()) {
             if (action->objectName() == QLatin1String("edit-paste")) {
                 disconnect(action, &QAction::triggered, nullptr, nullptr);
@@ -110,7 +127,7 @@ void CKvEdit::contextMenuEvent(QContextMenuEvent* event)
 
 void CKvEdit::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (Filters() && event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+    if (Intercepts() && event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
         PasteFiltered(QApplication::clipboard()->text(QClipboard::Selection));
         event->accept();
         return;
@@ -120,7 +137,7 @@ void CKvEdit::mouseReleaseEvent(QMouseEvent* event)
 
 void CKvEdit::dropEvent(QDropEvent* event)
 {
-    if (Filters() && event->mimeData()->hasText()) {
+    if (Intercepts() && event->mimeData()->hasText()) {
         PasteFiltered(event->mimeData()->text());
         event->acceptProposedAction();
         return;
@@ -130,12 +147,18 @@ void CKvEdit::dropEvent(QDropEvent* event)
 
 void CKvEdit::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (Filters() && !event->commitString().isEmpty()) {
+    if (Intercepts() && !event->commitString().isEmpty()) {
         QInputMethodEvent filtered(event->preeditString(), event->attributes());
-        filtered.setCommitString(Filtered(event->commitString()), event->replacementStart(),
+        filtered.setCommitString(Filtered(event->commitString()).left(Room()), event->replacementStart(),
                                  event->replacementLength());
         QLineEdit::inputMethodEvent(&filtered);
         return;
     }
     QLineEdit::inputMethodEvent(event);
+}
+
+void CKvEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    emit killFocus();
 }

@@ -6,6 +6,9 @@
 // 5 letters/digits _ - . :; 6 letters/digits; 7 printable ASCII without space; 8 all but space;
 // any other value all. Backspace passes in modes 1 to 7. Typed characters are filtered, and pasted or
 // dropped text is filtered the same way; text set by the program is shown as it is.
+//
+// A text limit (SetLimitText) works the same way: typing stops at the limit and pasted text is cut to the
+// room left, while text set by the program is shown and kept whole, however long it is.
 
 #include <QLineEdit>
 
@@ -23,9 +26,15 @@ public:
     // The characters of `text` that the mode lets through.
     QString Filtered(const QString& text) const;
 
+    // The most characters the user can bring the text to (0: no limit).
+    void SetLimitText(int chars) { m_nLimitText = chars; }
+    int LimitText() const { return m_nLimitText; }
+
 signals:
     // Enter was pressed in mode 0.
     void returnReported();
+    // The edit lost the keyboard focus (whether or not its text changed).
+    void killFocus();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -33,8 +42,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool Filters() const;
+    bool Intercepts() const;  // whether inserted text must pass the filter or the limit
+    int Room() const;         // characters that may still be inserted in place of the selection
     void PasteFiltered(const QString& text);
+
+    int m_nLimitText = 0;
 };

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
+
 class QComboBox;
+class QHBoxLayout;
 
 // A page shown in a tab of the main window or of a tab host. Construction makes the object only; the
 // controls are built by OnInitDialog, when language texts and the per-user folder are known.
@@ -32,3 +35,11 @@ int SelectComboByData(QComboBox* combo, int value);
 
 // The selected item's data as a signed 32-bit number (0 when nothing is selected).
 int ComboData(const QComboBox* combo);
+
+// Reads a text as a decimal integer the way the recorder's tools read an edit: leading blanks, an optional
+// sign, then digits up to the first other character. A text that does not begin with a number reads as 0;
+// a number beyond the 32-bit range reads as the nearer end of it.
+int TextToInt(const QString& text);
+
+// A layout row holding `widgets` side by side, packed to the left.
+QHBoxLayout* PackedRow(std::initializer_list<QWidget*> widgets);

@@ -4,6 +4,8 @@
 
 #include "app/DlgWelcome.h"
 #include "app/PageHelpers.h"
+#include "pages/general/DlgSetDevice.h"
+#include "pages/general/DlgSetRecord.h"
 #include "platform/ProfileFile.h"
 
 #include <QDialog>
@@ -77,8 +79,8 @@ public:
     CDlgWelcome m_dlgWelcome;
 
     // Page slots, in tab order.
-    CKvPage m_pageDevice;
-    CKvPage m_pageRecord;
+    CDlgSetDevice m_pageDevice;
+    CDlgSetRecord m_pageRecord;
     CKvPage m_pageEvent;
     CKvPage m_pageSystem;
     CKvPage m_pageNetwork;

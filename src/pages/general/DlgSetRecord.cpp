@@ -1,0 +1,426 @@
+#include "pages/general/DlgSetRecord.h"
+
+#include "app/EncScramble.h"
+#include "app/KvEdit.h"
+#include "app/VarnelApp.h"
+#include "app/VarnelDlg.h"
+#include "pages/general/RecordEstimate.h"
+#include "platform/ProfileFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+using platform::ProfileGetInt;
+using platform::ProfileWriteString;
+
+namespace {
+
+const QString kRecord = QStringLiteral("RECORD");
+
+// Record modes, as stored in RECORDTYPE.
+constexpr int kModeContinuous = 1;
+constexpr int kModeContinuousEvent = 3;
+
+constexpr int kFrameRates[] = {0, 1, 2, 3, 4, 5, 10, 15, 30};
+constexpr int kEncryptionChars = 8;
+
+void WriteInt(const QString& key, int value, const QString& path)
+{
+    ProfileWriteString(kRecord, key, QString::number(value), path);
+}
+
+QString ChannelKey(const char* format, int channel) { return CVarnelApp::FormatString(format, channel); }
+
+// The device page's check of camera `channel` (0 "CAM1", 1 "CAM2").
+bool CameraOn(int channel)
+{
+    const CDlgSetDevice& device = g_pMainDlg->m_pageDevice;
+    return (channel == 0 ? device.m_chkCam1 : device.m_chkCam2)->isChecked();
+}
+
+// "%d <unit>" items for n = first to last, the value n.
+void FillCounts(QComboBox* list, int first, int last, const QString& unit)
+{
+    list->clear();
+    for (int n = first; n <= last; ++n)
+        list->addItem(CVarnelApp::FormatString("%d %s", n, unit), n);
+}
+
+int RemovalHours(const QCheckBox* check, const QComboBox* days, const QComboBox* hours)
+{
+    return check->isChecked() ? ComboData(days) * 24 + ComboData(hours) : 0;
+}
+
+}  // namespace
+
+CDlgSetRecord::CDlgSetRecord(QWidget* parent) : CKvPage(parent) {}
+
+bool CDlgSetRecord::HasByPanic() const { return theApp.m_nVender == 11 || theApp.m_nVender == 25; }
+
+void CDlgSetRecord::OnInitDialog()
+{
+    InstallPageKeyFilter(this);
+
+    // Channel
+    m_grpChannel = new QGroupBox(theApp.GetLangText("RECORD", "CHANNEL", "Channel"), this);
+    m_lblResolution = new QLabel(theApp.GetLangText("RECORD", "RESOLUTION", "Resolution"), m_grpChannel);
+    m_lblFps = new QLabel(theApp.GetLangText("RECORD", "FPS", "FPS"), m_grpChannel);
+    m_lblQuality = new QLabel(theApp.GetLangText("RECORD", "QUALITY", "Quality"), m_grpChannel);
+    auto* channel = new QGridLayout(m_grpChannel);
+    channel->addWidget(m_lblResolution, 0, 1);
+    channel->addWidget(m_lblFps, 0, 2);
+    channel->addWidget(m_lblQuality, 0, 3);
+    for (int ch = 0; ch < 2; ++ch) {
+        ChannelCombos& row = m_channels[ch];
+        row.m_cboResolution = new QComboBox(m_grpChannel);
+        row.m_cboFps = new QComboBox(m_grpChannel);
+        row.m_cboQuality = new QComboBox(m_grpChannel);
+        channel->addWidget(new QLabel(ch == 0 ? QStringLiteral("CH1") : QStringLiteral("CH2"), m_grpChannel), ch + 1,
+                           0);
+        channel->addWidget(row.m_cboResolution, ch + 1, 1);
+        channel->addWidget(row.m_cboFps, ch + 1, 2);
+        channel->addWidget(row.m_cboQuality, ch + 1, 3);
+    }
+    channel->setColumnStretch(4, 1);
+
+    // Data usage
+    m_grpDataUsage = new QGroupBox(theApp.GetLangText("RECORD", "DATAUSAGE", "Data Usage"), this);
+    m_lblDiskSize = new QLabel(theApp.GetLangText("RECORD", "DISKSIZE", "Disk Size"), m_grpDataUsage);
+    m_cboCardSize = new QComboBox(m_grpDataUsage);
+    m_lblEstimate = new QLabel(m_grpDataUsage);
+    m_btnCalculate = new QPushButton(theApp.GetLangText("RECORD", "CALC", "Calculate"), m_grpDataUsage);
+    m_btnCalculate->setAutoDefault(false);
+    auto* usage = new QGridLayout(m_grpDataUsage);
+    usage->addWidget(m_lblDiskSize, 0, 0);
+    usage->addLayout(PackedRow({m_cboCardSize}), 0, 1);
+    usage->addWidget(m_lblEstimate, 1, 0, 1, 2);
+    usage->addLayout(PackedRow({m_btnCalculate}), 2, 1);
+
+    // Video data
+    m_grpVideo = new QGroupBox(theApp.GetLangText("RECORD", "VIDEO", "Video Data"), this);
+    m_lblRecordMode = new QLabel(theApp.GetLangText("RECORD", "RECMODE", "Record Mode"), m_grpVideo);
+    m_cboRecordMode = new QComboBox(m_grpVideo);
+    m_lblContinuous = new QLabel(theApp.GetLangText("RECORD", "CONTINUOUS", "Continuous"), m_grpVideo);
+    m_lblEvent = new QLabel(theApp.GetLangText("RECORD", "EVENT", "Event"), m_grpVideo);
+    m_sldRatio = new QSlider(Qt::Horizontal, m_grpVideo);
+    m_sldRatio->setTickPosition(QSlider::TicksBelow);
+    m_sldRatio->setTickInterval(1);
+    m_sldRatio->setPageStep(1);
+    m_edtContinuousShare = new QLineEdit(m_grpVideo);
+    m_edtEventShare = new QLineEdit(m_grpVideo);
+    for (QLineEdit* share : {m_edtContinuousShare, m_edtEventShare}) {
+        share->setReadOnly(true);
+        share->setFocusPolicy(Qt::NoFocus);
+        share->setAlignment(Qt::AlignCenter);
+        share->setMaximumWidth(70);
+    }
+    m_lblPre = new QLabel(theApp.GetLangText("RECORD", "PRE", "Pre"), m_grpVideo);
+    m_cboPreRecord = new QComboBox(m_grpVideo);
+    m_lblPost = new QLabel(theApp.GetLangText("RECORD", "POST", "Post"), m_grpVideo);
+    m_cboPostRecord = new QComboBox(m_grpVideo);
+    m_chkParkingMode = new QCheckBox(theApp.GetLangText("RECORD", "PARKINGREC", "Parking Mode"), m_grpVideo);
+    m_chkAudio = new QCheckBox(theApp.GetLangText("RECORD", "AUDIO", "Audio"), m_grpVideo);
+    m_chkByPanic = new QCheckBox(theApp.GetLangText("RECORD", "BYPANIC", "By Panic"), m_grpVideo);
+    m_lblEncryption = new QLabel(
+        CVarnelApp::FormatString("%s (1000~99999999)", theApp.GetLangText("RECORD", "ENCRYPTION", "Encryption No.")),
+        m_grpVideo);
+    m_edtEncryption = new CKvEdit(m_grpVideo);
+    m_edtEncryption->setEchoMode(QLineEdit::Password);
+    m_edtEncryption->setMaximumWidth(m_edtEncryption->fontMetrics().horizontalAdvance(QStringLiteral("00000000000"))
+                                     + 12);
+    const QString autoRemove = theApp.GetLangText("RECORD", "AUTOREMOVE", "Automatically remove");
+    m_chkAutoRemove = new QCheckBox(autoRemove, m_grpVideo);
+    m_cboRemoveDays = new QComboBox(m_grpVideo);
+    m_cboRemoveHours = new QComboBox(m_grpVideo);
+
+    auto* shares = new QGridLayout;
+    shares->addWidget(m_lblContinuous, 0, 0, Qt::AlignLeft);
+    shares->addWidget(m_sldRatio, 0, 1);
+    shares->addWidget(m_lblEvent, 0, 2, Qt::AlignRight);
+    shares->addWidget(m_edtContinuousShare, 1, 0);
+    shares->addWidget(m_edtEventShare, 1, 2);
+    auto* audio = new QVBoxLayout;
+    audio->addWidget(m_chkAudio);
+    audio->addWidget(m_chkByPanic);
+    auto* video = new QGridLayout(m_grpVideo);
+    video->addWidget(m_lblRecordMode, 0, 0);
+    video->addLayout(PackedRow({m_cboRecordMode}), 0, 1);
+    video->addLayout(shares, 1, 0, 1, 2);
+    video->addWidget(m_lblPre, 2, 0);
+    video->addLayout(PackedRow({m_cboPreRecord}), 2, 1);
+    video->addWidget(m_lblPost, 3, 0);
+    video->addLayout(PackedRow({m_cboPostRecord}), 3, 1);
+    video->addWidget(m_chkParkingMode, 4, 0);
+    video->addLayout(audio, 4, 1);
+    video->addWidget(m_lblEncryption, 5, 0);
+    video->addLayout(PackedRow({m_edtEncryption}), 5, 1);
+    video->addWidget(m_chkAutoRemove, 6, 0);
+    video->addLayout(PackedRow({m_cboRemoveDays, m_cboRemoveHours}), 6, 1);
+
+    // Driving data
+    m_grpDriving = new QGroupBox(theApp.GetLangText("RECORD", "DRIVINGDATA", "Driving Data"), this);
+    m_chkDrivingAutoRemove = new QCheckBox(autoRemove, m_grpDriving);
+    m_cboDrivingRemoveDays = new QComboBox(m_grpDriving);
+    m_cboDrivingRemoveHours = new QComboBox(m_grpDriving);
+    m_grpDriving->setLayout(PackedRow({m_chkDrivingAutoRemove, m_cboDrivingRemoveDays, m_cboDrivingRemoveHours}));
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_grpChannel);
+    left->addWidget(m_grpDataUsage);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_grpVideo);
+    right->addWidget(m_grpDriving);
+    right->addStretch(1);
+    auto* page = new QHBoxLayout(this);
+    page->addLayout(left, 1);
+    page->addLayout(right, 1);
+
+    InitCombos();
+
+    // User actions only, except the slider's shares, which follow the slider however it moves.
+    for (const ChannelCombos& row : m_channels)
+        connect(row.m_cboResolution, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeResolution);
+    connect(m_channels[0].m_cboFps, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeFps1);
+    connect(m_channels[1].m_cboFps, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeFps2);
+    connect(m_cboRecordMode, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeRecordMode);
+    connect(m_cboRemoveDays, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeRemoveDays);
+    connect(m_cboDrivingRemoveDays, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeDrivingRemoveDays);
+    connect(m_btnCalculate, &QPushButton::clicked, this, &CDlgSetRecord::OnBnClickedCalculate);
+    connect(m_chkAutoRemove, &QCheckBox::clicked, this, &CDlgSetRecord::OnBnClickedAutoRemove);
+    connect(m_chkDrivingAutoRemove, &QCheckBox::clicked, this, &CDlgSetRecord::OnBnClickedDrivingAutoRemove);
+    connect(m_chkAudio, &QCheckBox::clicked, this, &CDlgSetRecord::OnBnClickedRecordAudio);
+    connect(m_sldRatio, &QSlider::valueChanged, this, &CDlgSetRecord::UpdateRatioText);
+}
+
+void CDlgSetRecord::InitCombos()
+{
+    for (const ChannelCombos& row : m_channels) {
+        row.m_cboResolution->clear();
+        row.m_cboResolution->addItem(QStringLiteral("720p"), 0);
+        row.m_cboResolution->addItem(QStringLiteral("1080p"), 6);
+        row.m_cboQuality->clear();
+        row.m_cboQuality->addItem(theApp.GetLangText("RECORD", "Q_NORMAL", "Normal"), 0);
+        row.m_cboQuality->addItem(theApp.GetLangText("RECORD", "Q_HIGH", "High"), 1);
+        row.m_cboQuality->addItem(theApp.GetLangText("RECORD", "Q_SUPER", "Super"), 2);
+    }
+
+    m_cboRecordMode->clear();
+    m_cboRecordMode->addItem(theApp.GetLangText("ETC", "OFF", "Off"), 0);
+    m_cboRecordMode->addItem(theApp.GetLangText("RECORD", "CONTINUOUS", "Continuous"), kModeContinuous);
+    m_cboRecordMode->addItem(theApp.GetLangText("RECORD", "EVENT", "Event"), 2);
+    m_cboRecordMode->addItem(theApp.GetLangText("RECORD", "CONTINUOUSEVENT", "Continuous+Event"), kModeContinuousEvent);
+
+    const QString sec = theApp.GetLangText("ETC", "SEC", "Sec");
+    FillCounts(m_cboPreRecord, 0, 20, sec);
+    FillCounts(m_cboPostRecord, 1, 30, sec);
+    const QString days = theApp.GetLangText("ETC", "DAYS", "Days");
+    FillCounts(m_cboRemoveDays, 0, 59, days);
+    FillCounts(m_cboDrivingRemoveDays, 0, 59, days);
+
+    m_cboCardSize->clear();
+    for (int gb : {16, 32, 64, 128, 256})
+        m_cboCardSize->addItem(CVarnelApp::FormatString("%dGB", gb), gb);
+    SelectComboByData(m_cboCardSize, 64);
+
+    m_lblEstimate->clear();
+    m_sldRatio->setRange(3, 7);
+    // The limit applies to typing; a longer number from a file is shown whole.
+    m_edtEncryption->SetLimitText(kEncryptionChars);
+    m_edtEncryption->m_nFilterMode = 3;  // digits only
+    m_chkByPanic->setVisible(HasByPanic());
+}
+
+void CDlgSetRecord::LoadSettings(const QString& path)
+{
+    for (int ch = 0; ch < 2; ++ch) {
+        SelectComboByData(m_channels[ch].m_cboResolution,
+                          ProfileGetInt(kRecord, ChannelKey("CH%d_RESOLUTION", ch), 6, path));
+        SelectComboByData(m_channels[ch].m_cboQuality, ProfileGetInt(kRecord, ChannelKey("CH%d_QUALITY", ch), 1, path));
+    }
+    UpdateChannels();
+    for (int ch = 0; ch < 2; ++ch)
+        m_nStoredFps[ch] = ProfileGetInt(kRecord, ChannelKey("CH%d_NORMALFPS", ch), 5, path);
+    FillFpsCombos();
+
+    SelectComboByData(m_cboRecordMode, ProfileGetInt(kRecord, "RECORDTYPE", kModeContinuous, path));
+    m_chkAudio->setChecked(ProfileGetInt(kRecord, "CH0_AUDIO", 0, path) != 0);
+    UpdateByPanic();
+    if (HasByPanic())
+        m_chkByPanic->setChecked(ProfileGetInt(kRecord, "RECORD_AUD_BYPANIC", 0, path) != 0);
+    else
+        m_chkByPanic->hide();
+
+    m_chkParkingMode->setChecked(ProfileGetInt(kRecord, "PARKING_MODE_ENABLE", 1, path) != 0);
+    m_sldRatio->setValue(ProfileGetInt(kRecord, "SD_NORMAL_RATIO", 5, path));  // pulled into 3 to 7
+    SelectComboByData(m_cboPreRecord, ProfileGetInt(kRecord, "EVTREC_PRE", 10, path));
+    SelectComboByData(m_cboPostRecord, ProfileGetInt(kRecord, "EVTREC_POST", 10, path));
+
+    const std::uint32_t number = UnscrambleEncNumber(ProfileGetInt(kRecord, "ENC_USERPWD", 0, path));
+    m_edtEncryption->setText(number != 0 ? QString::number(number) : QString());
+
+    LoadRemoval("MEDIA_EXPIRE_TIME", m_chkAutoRemove, m_cboRemoveDays, m_cboRemoveHours, path);
+    LoadRemoval("SD_DRIVING_EXPIRE_TIME", m_chkDrivingAutoRemove, m_cboDrivingRemoveDays, m_cboDrivingRemoveHours,
+                path);
+
+    UpdateRatioText();
+    UpdateRecordModeControls();
+    OnBnClickedAutoRemove();
+    OnBnClickedDrivingAutoRemove();
+}
+
+void CDlgSetRecord::LoadRemoval(const QString& key, QCheckBox* check, QComboBox* days, QComboBox* hours,
+                                const QString& path)
+{
+    const int total = ProfileGetInt(kRecord, key, 0, path);
+    FillHoursCombo(hours, total);
+    SelectComboByData(days, total / 24);
+    SelectComboByData(hours, total % 24);
+    check->setChecked(total != 0);
+}
+
+void CDlgSetRecord::SaveSettings(const QString& path)
+{
+    for (int ch = 0; ch < 2; ++ch) {
+        const ChannelCombos& row = m_channels[ch];
+        WriteInt(ChannelKey("CH%d_NORMALFPS", ch), ComboData(row.m_cboFps), path);
+        WriteInt(ChannelKey("CH%d_RESOLUTION", ch), ComboData(row.m_cboResolution), path);
+        WriteInt(ChannelKey("CH%d_QUALITY", ch), ComboData(row.m_cboQuality), path);
+    }
+    WriteInt("RECORDTYPE", ComboData(m_cboRecordMode), path);
+    WriteInt("CH0_AUDIO", m_chkAudio->isChecked() ? 1 : 0, path);
+    if (HasByPanic())
+        WriteInt("RECORD_AUD_BYPANIC", m_chkByPanic->isChecked() ? 1 : 0, path);
+    WriteInt("SD_NORMAL_RATIO", m_sldRatio->value(), path);
+    WriteInt("EVTREC_PRE", ComboData(m_cboPreRecord), path);
+    WriteInt("EVTREC_POST", ComboData(m_cboPostRecord), path);
+    WriteInt("PARKING_MODE_ENABLE", m_chkParkingMode->isChecked() ? 1 : 0, path);
+    WriteInt("MEDIA_EXPIRE_TIME", RemovalHours(m_chkAutoRemove, m_cboRemoveDays, m_cboRemoveHours), path);
+    WriteInt("SD_DRIVING_EXPIRE_TIME",
+             RemovalHours(m_chkDrivingAutoRemove, m_cboDrivingRemoveDays, m_cboDrivingRemoveHours), path);
+    // No number, or one outside the range, is stored as 0.
+    const int number = TextToInt(m_edtEncryption->text());
+    WriteInt("ENC_USERPWD", number > 0 ? ScrambleEncNumber(std::uint32_t(number)) : 0, path);
+}
+
+void CDlgSetRecord::UpdateChannels()
+{
+    for (int ch = 0; ch < 2; ++ch) {
+        const bool on = CameraOn(ch);
+        m_channels[ch].m_cboResolution->setEnabled(on);
+        m_channels[ch].m_cboFps->setEnabled(on);
+        m_channels[ch].m_cboQuality->setEnabled(on);
+    }
+    FillFpsCombos();
+}
+
+void CDlgSetRecord::FillFpsCombos()
+{
+    for (int ch = 0; ch < 2; ++ch) {
+        if (!CameraOn(ch))
+            m_nStoredFps[ch] = 0;  // stays 0 when the camera comes back, until a rate is chosen or loaded
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        QComboBox* fps = m_channels[ch].m_cboFps;
+        fps->clear();
+        for (int rate : kFrameRates)
+            fps->addItem(QString::number(rate), rate);
+        SelectComboByData(fps, m_nStoredFps[ch]);
+    }
+}
+
+void CDlgSetRecord::UpdateRecordModeControls()
+{
+    const int mode = ComboData(m_cboRecordMode);
+    const bool split = mode == kModeContinuousEvent;
+    m_sldRatio->setEnabled(split);
+    m_edtContinuousShare->setEnabled(split);
+    m_edtEventShare->setEnabled(split);
+    m_chkParkingMode->setEnabled(mode == kModeContinuous);
+}
+
+void CDlgSetRecord::UpdateByPanic()
+{
+    const int mode = ComboData(m_cboRecordMode);
+    m_chkByPanic->setEnabled(m_chkAudio->isChecked() && (mode == kModeContinuous || mode == kModeContinuousEvent));
+}
+
+void CDlgSetRecord::UpdateRatioText()
+{
+    const int continuous = m_sldRatio->value() * 10;
+    m_edtContinuousShare->setText(CVarnelApp::FormatString("%d %%", continuous));
+    m_edtEventShare->setText(CVarnelApp::FormatString("%d %%", 100 - continuous));
+}
+
+void CDlgSetRecord::FillHoursCombo(QComboBox* hours, int totalHours)
+{
+    int kept = hours->currentIndex() < 0 ? 0 : ComboData(hours);
+    const int first = totalHours < 24 ? 2 : 0;
+    if (first == 2 && kept == 0)
+        kept = 1;
+    FillCounts(hours, first, 23, theApp.GetLangText("ETC", "HOURS", "Hours"));
+    SelectComboByData(hours, kept);
+}
+
+void CDlgSetRecord::OnCbnSelchangeResolution() { FillFpsCombos(); }
+
+void CDlgSetRecord::OnCbnSelchangeFps1()
+{
+    m_nStoredFps[0] = ComboData(m_channels[0].m_cboFps);
+    FillFpsCombos();
+}
+
+void CDlgSetRecord::OnCbnSelchangeFps2()
+{
+    m_nStoredFps[1] = ComboData(m_channels[1].m_cboFps);
+    FillFpsCombos();
+}
+
+void CDlgSetRecord::OnCbnSelchangeRecordMode()
+{
+    UpdateRecordModeControls();
+    UpdateByPanic();
+    OnBnClickedAutoRemove();
+}
+
+void CDlgSetRecord::OnCbnSelchangeRemoveDays() { FillHoursCombo(m_cboRemoveHours, ComboData(m_cboRemoveDays) * 24); }
+
+void CDlgSetRecord::OnCbnSelchangeDrivingRemoveDays()
+{
+    FillHoursCombo(m_cboDrivingRemoveHours, ComboData(m_cboDrivingRemoveDays) * 24);
+}
+
+void CDlgSetRecord::OnBnClickedCalculate()
+{
+    RecordEstimateChannel channels[2];
+    for (int ch = 0; ch < 2; ++ch) {
+        const ChannelCombos& row = m_channels[ch];
+        channels[ch] = {CameraOn(ch), row.m_cboResolution->currentIndex(), row.m_cboQuality->currentIndex(),
+                        ComboData(row.m_cboFps)};
+    }
+    const float hours = EstimateRecordingHours(channels, m_chkAudio->isChecked(), ComboData(m_cboCardSize));
+    m_lblEstimate->setText(CVarnelApp::FormatString("%s %0.1f %s", theApp.GetLangText("RECORD", "ABOUT", "About"),
+                                                    double(hours), theApp.GetLangText("ETC", "HOURS", "Hours")));
+}
+
+void CDlgSetRecord::OnBnClickedAutoRemove()
+{
+    m_cboRemoveDays->setEnabled(m_chkAutoRemove->isChecked());
+    m_cboRemoveHours->setEnabled(m_chkAutoRemove->isChecked());
+}
+
+void CDlgSetRecord::OnBnClickedDrivingAutoRemove()
+{
+    m_cboDrivingRemoveDays->setEnabled(m_chkDrivingAutoRemove->isChecked());
+    m_cboDrivingRemoveHours->setEnabled(m_chkDrivingAutoRemove->isChecked());
+}
+
+void CDlgSetRecord::OnBnClickedRecordAudio() { UpdateByPanic(); }
