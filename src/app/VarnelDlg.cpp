@@ -5,6 +5,7 @@
 #include "app/DlgSelectMedia.h"
 #include "app/AboutDlg.h"
 #include "app/DlgSetting.h"
+#include "app/KvEdit.h"
 #include "app/EncScramble.h"
 #include "app/NumberText.h"
 #include "app/UiSeam.h"
@@ -253,7 +254,7 @@ void CVarnelDlg::OnBnClickedOpen()
 
 QString CVarnelDlg::EncryptionNumberText() const
 {
-    return QString();
+    return m_pageRecord.m_edtEncryption ? m_pageRecord.m_edtEncryption->text() : QString();
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // its per-user folder and executable folder in a temporary folder, and small helpers to act on controls
 // the way a user does and to read back what a save writes.
 
+#include "app/DlgPassword.h"
+#include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
 #include "platform/Environment.h"
@@ -110,6 +112,12 @@ public:
         if (!m_dir->isValid())
             return nullptr;
         platform::SetAppDataFolderOverride(m_dir->filePath(QStringLiteral("data")));
+        // No real modal box: a number prompt is answered as if the right number was typed, every other
+        // dialog is closed at once, message boxes are acknowledged.
+        ui::SetModalHook([](QDialog& dialog) {
+            return int(qobject_cast<CDlgPassword*>(&dialog) ? QDialog::Accepted : QDialog::Rejected);
+        });
+        ui::SetMessageBoxHook([](const QString&, const QString&, int) { return int(ui::IDOK); });
         const QString exe = m_dir->filePath(QStringLiteral("bin"));
         WriteFile(exe + QStringLiteral("/App.ini"),
                   "[GUI]\r\nVender=" + QByteArray::number(vender) + "\r\nLanguage=16\r\n");
@@ -127,6 +135,8 @@ public:
     {
         g_pMainDlg = nullptr;
         m_dlg.reset();
+        ui::SetModalHook(nullptr);
+        ui::SetMessageBoxHook(nullptr);
         platform::SetAppDataFolderOverride(QString(), false);
         m_dir.reset();
     }
