@@ -96,8 +96,9 @@ bool DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int hei
     if (picture->decode_error_flags != 0 || (picture->flags & AV_FRAME_FLAG_CORRUPT))
         return false;
 
-    // The decoder's own layout and range: a grey JPEG has one plane, and a JPEG's luminance spans 0 .. 255.
-    bool fullRange = picture->color_range == AVCOL_RANGE_JPEG;
+    // The decoder's own layout and range: a grey JPEG has one plane, and a JPEG's luminance spans 0 .. 255
+    // unless the decoder says otherwise (it leaves the range unspecified for grey pictures).
+    bool fullRange = picture->color_range != AVCOL_RANGE_MPEG;
     const AVPixelFormat sourceFormat =
         WithoutFullRangeAlias(static_cast<AVPixelFormat>(picture->format), fullRange);
 
