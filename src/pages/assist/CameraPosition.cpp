@@ -52,7 +52,7 @@ CameraPositionOutcome DetectCameraPosition(const QString& picturePath, const Hea
         return outcome;
     };
 
-    DriverMonitor engine(nullptr, nullptr, options.clock, options.console);
+    DriverMonitor engine(options.facePart ? options.facePart() : nullptr, nullptr, options.clock, options.console);
     if (const int code = engine.Initialize(CameraPositionConfig(headArea, options.modelFolder)); code != 0)
         return fail(CameraPositionOutcome::Failure::Engine, code);
 

@@ -8,6 +8,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 // A language text: section and key of the language file and the English text used when the file lacks it.
 struct LangText {
     const char* section;
@@ -27,6 +30,7 @@ struct CameraPositionOptions {
     QString modelFolder = QString::fromLatin1(facekit::kDefaultModelFolder);  // folder of the face model
     DriverMonitor::Clock clock;      // null: the steady clock
     DriverMonitor::Console console;  // null: standard output
+    std::function<std::unique_ptr<facekit::FacePart>()> facePart;  // null: the dlib face part
 };
 
 struct CameraPositionOutcome {

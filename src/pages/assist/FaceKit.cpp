@@ -79,6 +79,10 @@ public:
                 m_pending.pop_back();
             }
             std::shared_ptr<const Models> models;
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_reads[job.first];
+            }
             try {
                 auto loaded = std::make_shared<Models>();
                 loaded->detector = dlib::get_frontal_face_detector();
@@ -90,6 +94,13 @@ public:
             }
             job.second.set_value(std::move(models));
         }
+    }
+
+    int Reads(const std::string& path)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_reads.find(path);
+        return it == m_reads.end() ? 0 : it->second;
     }
 
     // Runs the pending loads on a thread of the cache's own, joined when the process ends.
@@ -120,6 +131,7 @@ private:
     std::map<std::string, std::shared_future<std::shared_ptr<const Models>>> m_loads;
     std::vector<std::pair<std::string, std::promise<std::shared_ptr<const Models>>>> m_pending;
     std::vector<std::thread> m_threads;
+    std::map<std::string, int> m_reads;
 };
 
 std::shared_ptr<const Models> GetModels(const std::string& path)
@@ -374,6 +386,11 @@ void PreloadFaceModel(const std::string& folder)
     const std::string path = ModelPath(folder);
     ModelCache::Instance().Start(path);
     ModelCache::Instance().RunPendingInBackground();
+}
+
+int FaceModelReads(const std::string& folder)
+{
+    return ModelCache::Instance().Reads(ModelPath(folder));
 }
 
 }  // namespace facekit

@@ -116,5 +116,7 @@ std::unique_ptr<DriverStatePart> MakeDriverStatePart();
 bool LoadFaceModel(const std::string& folder);
 // Starts LoadFaceModel on a background thread, so that a later detection finds the model ready.
 void PreloadFaceModel(const std::string& folder);
+// How many times this process has read the model file of `folder`.
+int FaceModelReads(const std::string& folder);
 
 }  // namespace facekit

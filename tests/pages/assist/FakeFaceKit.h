@@ -17,6 +17,7 @@ struct FakeFaceScript {
     int detectCode = 0;
     std::vector<facekit::FaceRecord> faces;  // reported in this order
     std::optional<int32_t> reportedCount;    // a count that disagrees with `faces`
+    std::vector<int> facesOnCall;            // faces reported by each DetectFace call (default: all)
 
     // What the engine asked.
     std::string loadedFolder;
@@ -53,7 +54,9 @@ public:
             s.region = *region;
         if (s.detectCode < 0)
             return s.detectCode;
-        const int n = std::min<int>(static_cast<int>(s.faces.size()), facekit::kMaxFaces);
+        int n = std::min<int>(static_cast<int>(s.faces.size()), facekit::kMaxFaces);
+        if (static_cast<size_t>(s.detectCalls - 1) < s.facesOnCall.size())
+            n = std::min(n, s.facesOnCall[static_cast<size_t>(s.detectCalls - 1)]);
         for (int i = 0; i < n; ++i)
             result.faces[i] = s.faces[static_cast<size_t>(i)];
         result.count = s.reportedCount.value_or(n);
