@@ -42,7 +42,7 @@ struct CameraPositionOutcome {
     enum class Failure { None, Engine, Picture, NoFace, OutOfRange };
 
     bool success = false;  // true: OK gets enabled and the yaw and pitch are kept; false: OK gets disabled
-    int yaw = 0;           // degrees, only on success
+    int yaw = 0;           // degrees, only on success; signs as in HeadPose.h (right and up positive)
     int pitch = 0;
     Failure failure = Failure::None;
     int engineCode = 0;    // what the engine returned when it failed

@@ -45,13 +45,8 @@ public:
         return cache;
     }
 
-    // The loaded models of `path`, or null when the file cannot be read as a model. The first caller for a
-    // path loads it; others wait for that load.
-    std::shared_ptr<const Models> Get(const std::string& path)
-    {
-        return Start(path).get();
-    }
-
+    // The future models of `path` (null when the file cannot be read as a model). The first call for a path
+    // registers its load, which RunPending then does outside the lock; later calls share the same future.
     std::shared_future<std::shared_ptr<const Models>> Start(const std::string& path)
     {
         std::lock_guard lock(m_mutex);
@@ -61,7 +56,6 @@ public:
         std::promise<std::shared_ptr<const Models>> promise;
         auto future = promise.get_future().share();
         m_loads.emplace(path, future);
-        // Loading outside the lock, on the first caller's thread or the preloading thread.
         m_pending.emplace_back(path, std::move(promise));
         return future;
     }
@@ -107,7 +101,8 @@ public:
     void RunPendingInBackground()
     {
         std::lock_guard lock(m_mutex);
-        m_threads.emplace_back([this] { RunPending(); });
+        if (!m_pending.empty())
+            m_threads.emplace_back([this] { RunPending(); });
     }
 
     ~ModelCache()
