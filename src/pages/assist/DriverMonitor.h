@@ -110,6 +110,9 @@ public:
     // Frees the parts and the buffers; afterwards the engine analyses nothing (ProcessFrame returns -1).
     void Release();
 
+    static constexpr int kChannels = 181;
+
+private:
     // Feature switches derived by Initialize.
     struct Switches {
         bool face = false;
@@ -119,11 +122,6 @@ public:
         bool feature = false;
         bool psr = false;
     };
-    const Switches& Enabled() const { return m_Enable; }
-
-    static constexpr int kChannels = 181;
-
-private:
     struct History {
         int32_t count = 0;
         int32_t samples[10] = {};
