@@ -175,7 +175,11 @@ void CVarnelDlg::OnBnClickedInitSdCard()
 
     CDlgFormatSD format(root, this);
     if (format.DoModal() != ui::IDOK) {
-        KeepBackups(this, backup);
+        // Closed without a format the card is as it was; after a failed or cancelled one the copies stay.
+        if (format.m_nStarts == 0)
+            DeleteBackups(backup);
+        else
+            KeepBackups(this, backup);
         return;
     }
     // The format may have mounted the card somewhere new.

@@ -247,6 +247,7 @@ void CDlgFormatSD::OnStart()
     FormatState = 1;
     m_bFormatting = true;
     m_job = job;
+    ++m_nStarts;
 
     WaitForWorker();  // an earlier worker has already reported; let it end
     m_pThread = QThread::create([this] { FormatThreadProc(this); });

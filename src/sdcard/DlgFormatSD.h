@@ -66,6 +66,7 @@ public:
     int m_bNoCopyConfig = 0;
     int m_bCopyPlayer = 0;
     int m_bCopyConfigTool = 0;
+    int m_nStarts = 0;    // formats started; none means the card was not touched
 
     QLabel* m_lblDrive = nullptr;
     QLabel* m_lblFileSystem = nullptr;
