@@ -116,9 +116,9 @@ QString UDisksClient::BlockObject(const QString& device, QString* error) const
             *error = QStringLiteral("no system bus");
         return QString();
     }
-    const QVariantMap spec {{QStringLiteral("path"), device}};
+    const QVariantMap lookup {{QStringLiteral("path"), device}};
     const QDBusMessage reply = Call(QLatin1String(kUDisksManager), kUDisksManagerInterface, "ResolveDevice",
-                                    {QVariant::fromValue(spec), QVariant::fromValue(QVariantMap())});
+                                    {QVariant::fromValue(lookup), QVariant::fromValue(QVariantMap())});
     if (Failed(reply, error) || reply.arguments().isEmpty())
         return QString();
     const QList<QDBusObjectPath> objects = Unwrap<QList<QDBusObjectPath>>(reply.arguments().constFirst());

@@ -207,11 +207,11 @@ private:
         if (path == QLatin1String("/org/freedesktop/login1") && member == QLatin1String("Inhibit"))
             return Inhibit(m);
         if (path == kManager && member == QLatin1String("ResolveDevice")) {
-            const QVariantMap spec = qdbus_cast<QVariantMap>(args.value(0));
+            const QVariantMap lookup = qdbus_cast<QVariantMap>(args.value(0));
             QList<QDBusObjectPath> found;
             QMutexLocker lock(&m_state->mutex);
             for (const FakeUDisks::State::Block& b : m_state->blocks)
-                if (b.device == spec.value(QStringLiteral("path")).toString())
+                if (b.device == lookup.value(QStringLiteral("path")).toString())
                     found << QDBusObjectPath(kBlockPrefix + b.name);
             lock.unlock();
             return Reply(m, {QVariant::fromValue(found)});
