@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
@@ -15,18 +16,6 @@
 #include <QTest>
 
 #include <memory>
-
-namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-}  // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "app/AboutDlg.h"
 #include "app/DlgMessage.h"
 #include "app/DlgPassword.h"
@@ -27,24 +28,6 @@
 #include <QThread>
 
 #include <memory>
-
-namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
 
 class TestSettingsFile : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 // its per-user folder and executable folder in a temporary folder, and small helpers to act on controls
 // the way a user does and to read back what a save writes.
 
+#include "TestFiles.h"
 #include "app/DlgPassword.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
@@ -23,14 +24,6 @@
 #include <memory>
 
 namespace pagetest {
-
-inline void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // Chooses the item carrying `value` as a user does: the selection changes and the list reports it.
 inline void Choose(QComboBox* combo, int value)
