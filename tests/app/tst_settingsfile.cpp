@@ -1,4 +1,4 @@
-#include "TestFiles.h"
+#include "MainWindowFixture.h"
 #include "app/AboutDlg.h"
 #include "app/DlgMessage.h"
 #include "app/DlgPassword.h"
@@ -68,7 +68,7 @@ private:
     void InstallHooks(int answer = ui::IDOK);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CVarnelDlg> m_dlg;
+    MainWindowFixture m_fx;
     QStringList m_messages;
     QString m_target;
     int m_chooserRuns = 0;
@@ -81,7 +81,6 @@ void TestSettingsFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    platform::SetAppDataFolderOverride(m_dir->filePath(QStringLiteral("data")));
     platform::SetClock([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
     m_messages.clear();
     m_target = m_dir->filePath(QStringLiteral("target")) + QLatin1Char('/');
@@ -99,22 +98,13 @@ void TestSettingsFile::cleanup()
     platform::SetCommitFaultHook(nullptr);
     platform::SetVolumeProvider(nullptr);
     platform::SetClock(nullptr);
-    g_pMainDlg = nullptr;
-    m_dlg.reset();
-    platform::SetAppDataFolderOverride(QString(), false);
+    m_fx.Stop();
     m_dir.reset();
 }
 
 CVarnelDlg* TestSettingsFile::Start(int vender, const QByteArray& appIniExtra)
 {
-    const QString exe = m_dir->filePath(QStringLiteral("bin"));
-    WriteFile(exe + QStringLiteral("/App.ini"), "[GUI]\r\nVender=" + QByteArray::number(vender) + "\r\n" + appIniExtra);
-    theApp.LoadEdition(exe);
-    m_dlg = std::make_unique<CVarnelDlg>();
-    g_pMainDlg = m_dlg.get();
-    theApp.InitUserSettings();
-    m_dlg->OnInitDialog();
-    return m_dlg.get();
+    return m_fx.Start(vender, QByteArray(), appIniExtra);
 }
 
 void TestSettingsFile::InstallHooks(int answer)
