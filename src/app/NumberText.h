@@ -1,6 +1,7 @@
 #pragma once
-// Reading a number typed by the user: leading blanks, an optional sign, then the digits up to the first
-// other character; no number gives 0; a value past the 32-bit range gives the nearest limit.
+// Reads a text as a decimal integer the way the recorder's tools read an edit: leading blanks, an optional
+// sign, then digits up to the first other character. A text that does not begin with a number reads as 0;
+// a number beyond the 32-bit range reads as the nearer end of it.
 
 #include <QString>
 

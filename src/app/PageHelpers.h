@@ -2,6 +2,8 @@
 // What the settings pages share: their base class, the key filter that keeps Enter and Escape inside a
 // page, and the selection of a combo-box item by its stored value.
 
+#include "app/NumberText.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -36,10 +38,6 @@ int SelectComboByData(QComboBox* combo, int value);
 // The selected item's data as a signed 32-bit number (0 when nothing is selected).
 int ComboData(const QComboBox* combo);
 
-// Reads a text as a decimal integer the way the recorder's tools read an edit: leading blanks, an optional
-// sign, then digits up to the first other character. A text that does not begin with a number reads as 0;
-// a number beyond the 32-bit range reads as the nearer end of it.
-int TextToInt(const QString& text);
 
 // A layout row holding `widgets` side by side, packed to the left.
 QHBoxLayout* PackedRow(std::initializer_list<QWidget*> widgets);

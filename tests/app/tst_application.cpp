@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "app/TextSplit.h"
 #include "app/VarnelApp.h"
 #include "platform/Environment.h"
@@ -9,18 +10,6 @@
 #include <QTest>
 
 #include <clocale>
-
-namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-}  // namespace
 
 class TestApplication : public QObject {
     Q_OBJECT

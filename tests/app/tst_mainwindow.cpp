@@ -1,3 +1,4 @@
+#include "MainWindowFixture.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
@@ -16,22 +17,9 @@
 
 #include <memory>
 
-namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-}  // namespace
-
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
-    void init();
     void cleanup();
 
     void defaultWindow();
@@ -49,43 +37,14 @@ private:
     // Builds the main window as the tool does at start-up, in edition `vender`.
     CVarnelDlg* Start(int vender, const QByteArray& langFile = QByteArray());
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CVarnelDlg> m_dlg;
+    MainWindowFixture m_fx;
 };
 
-void TestMainWindow::init()
-{
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    platform::SetAppDataFolderOverride(m_dir->filePath(QStringLiteral("data")));
-    // No real modal box may block a test: every dialog the window opens is closed at once.
-    ui::SetModalHook([](QDialog&) { return int(QDialog::Rejected); });
-    ui::SetMessageBoxHook([](const QString&, const QString&, int) { return int(ui::IDOK); });
-}
-
-void TestMainWindow::cleanup()
-{
-    g_pMainDlg = nullptr;
-    m_dlg.reset();
-    ui::SetModalHook(nullptr);
-    ui::SetMessageBoxHook(nullptr);
-    platform::SetAppDataFolderOverride(QString(), false);
-    m_dir.reset();
-}
+void TestMainWindow::cleanup() { m_fx.Stop(); }
 
 CVarnelDlg* TestMainWindow::Start(int vender, const QByteArray& langFile)
 {
-    const QString exe = m_dir->filePath(QStringLiteral("bin"));
-    WriteFile(exe + QStringLiteral("/App.ini"),
-              "[GUI]\r\nVender=" + QByteArray::number(vender) + "\r\nLanguage=16\r\n");
-    if (!langFile.isNull())
-        WriteFile(exe + QStringLiteral("/selvolang_fr.ini"), langFile);
-    theApp.LoadEdition(exe);
-    m_dlg = std::make_unique<CVarnelDlg>();
-    g_pMainDlg = m_dlg.get();
-    theApp.InitUserSettings();
-    m_dlg->OnInitDialog();
-    return m_dlg.get();
+    return m_fx.Start(vender, langFile);
 }
 
 void TestMainWindow::defaultWindow()

@@ -1,3 +1,4 @@
+#include "MainWindowFixture.h"
 #include "app/AboutDlg.h"
 #include "app/DlgMessage.h"
 #include "app/DlgPassword.h"
@@ -11,6 +12,9 @@
 #include "platform/Environment.h"
 #include "platform/ProfileFile.h"
 #include "platform/Volumes.h"
+#include "pages/general/DlgSetDevice.h"
+#include "pages/general/DlgSetRecord.h"
+#include "app/KvEdit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,24 +28,6 @@
 #include <QThread>
 
 #include <memory>
-
-namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
 
 class TestSettingsFile : public QObject {
     Q_OBJECT
@@ -64,7 +50,12 @@ private slots:
     void readOnlyVolumeOnlyWarns();
     void secondSaveRefusedAndCloseWaits();
     void waitBoxNeverStaysUp();
+    void encryptionTexts_data();
+    void encryptionTexts();
     void protectedOpenCancelledLoadsDefault();
+    void cancelledPromptShowsDefaultValues();
+    void badFilesOpen_data();
+    void badFilesOpen();
     void openRemembersRoots();
     void languageDialog_data();
     void languageDialog();
@@ -77,7 +68,7 @@ private:
     void InstallHooks(int answer = ui::IDOK);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CVarnelDlg> m_dlg;
+    MainWindowFixture m_fx;
     QStringList m_messages;
     QString m_target;
     int m_chooserRuns = 0;
@@ -90,7 +81,6 @@ void TestSettingsFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    platform::SetAppDataFolderOverride(m_dir->filePath(QStringLiteral("data")));
     platform::SetClock([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
     m_messages.clear();
     m_target = m_dir->filePath(QStringLiteral("target")) + QLatin1Char('/');
@@ -108,22 +98,13 @@ void TestSettingsFile::cleanup()
     platform::SetCommitFaultHook(nullptr);
     platform::SetVolumeProvider(nullptr);
     platform::SetClock(nullptr);
-    g_pMainDlg = nullptr;
-    m_dlg.reset();
-    platform::SetAppDataFolderOverride(QString(), false);
+    m_fx.Stop();
     m_dir.reset();
 }
 
 CVarnelDlg* TestSettingsFile::Start(int vender, const QByteArray& appIniExtra)
 {
-    const QString exe = m_dir->filePath(QStringLiteral("bin"));
-    WriteFile(exe + QStringLiteral("/App.ini"), "[GUI]\r\nVender=" + QByteArray::number(vender) + "\r\n" + appIniExtra);
-    theApp.LoadEdition(exe);
-    m_dlg = std::make_unique<CVarnelDlg>();
-    g_pMainDlg = m_dlg.get();
-    theApp.InitUserSettings();
-    m_dlg->OnInitDialog();
-    return m_dlg.get();
+    return m_fx.Start(vender, QByteArray(), appIniExtra);
 }
 
 void TestSettingsFile::InstallHooks(int answer)
@@ -402,6 +383,40 @@ void TestSettingsFile::waitBoxNeverStaysUp()
     QVERIFY(!dlg->m_pWaitDlg->isVisible());
 }
 
+void TestSettingsFile::encryptionTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("prompts");
+    QTest::addColumn<QString>("message");  // the first message box
+    const QString invalid = QStringLiteral("Invaild Encryption No. Valid range is 1000 ~ 99999999.");
+    const QString cancelled = QStringLiteral("Settings File Save Canceled.");
+    QTest::newRow("empty saves without a prompt") << "" << 0 << "Settings File Save Complete.";
+    QTest::newRow("0") << "0" << 0 << invalid;
+    QTest::newRow("0999") << "0999" << 0 << invalid;
+    QTest::newRow("999") << "999" << 0 << invalid;
+    QTest::newRow("1000") << "1000" << 1 << cancelled;
+    QTest::newRow("99999999") << "99999999" << 1 << cancelled;
+    QTest::newRow("100000000") << "100000000" << 0 << invalid;
+    QTest::newRow("1234abc") << "1234abc" << 1 << cancelled;
+}
+
+void TestSettingsFile::encryptionTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, prompts);
+    QFETCH(QString, message);
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    dlg->m_pageRecord.m_edtEncryption->setText(text);
+    dlg->OnBnClickedSave();
+    QTRY_VERIFY(!dlg->IsSaving());
+    QTRY_VERIFY(!m_messages.isEmpty());
+    QCOMPARE(m_promptRuns, prompts);
+    QCOMPARE(m_messages.first(), message);
+    QCOMPARE(m_chooserRuns, text.isEmpty() ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(m_target + QStringLiteral("config/setting.ini")), text.isEmpty());
+}
+
 void TestSettingsFile::protectedOpenCancelledLoadsDefault()
 {
     CVarnelDlg* dlg = Start();
@@ -421,6 +436,57 @@ void TestSettingsFile::protectedOpenCancelledLoadsDefault()
     dlg->OnBnClickedOpen();
     QCOMPARE(m_promptRuns, 3);  // the chosen file, then the default file with its own gate
     QCOMPARE(m_messages, (QStringList{"Settings File Open Canceled.", "Settings File Open Canceled."}));
+}
+
+void TestSettingsFile::cancelledPromptShowsDefaultValues()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    WriteFile(dlg->DefaultSettingsFile(), "[DEVICE]\r\nCH0_TITLE=Default cam\r\n");
+    const QString chosen = m_dir->filePath(QStringLiteral("chosen.INI"));
+    WriteFile(chosen, "[DEVICE]\r\nCH0_TITLE=Chosen cam\r\n[RECORD]\r\nENC_USERPWD="
+                          + QByteArray::number(ScrambleEncNumber(77777777)) + "\r\n");
+    dlg->m_pageDevice.m_edtCam1Title->setText(QStringLiteral("Before"));
+    dlg->LoadSettingsFile(chosen);
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Default cam"));
+    m_promptAnswer = QDialog::Accepted;
+    dlg->LoadSettingsFile(chosen);
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Chosen cam"));
+    QCOMPARE(dlg->m_pageRecord.m_edtEncryption->text(), QStringLiteral("77777777"));
+}
+
+void TestSettingsFile::badFilesOpen_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) & 0xff);
+    QTest::newRow("binary garbage") << garbage;
+    QTest::newRow("truncated") << QByteArray("[DEVICE]\r\nCH0_TITLE=Cam\r\n[RECO");
+    QTest::newRow("duplicate sections and keys")
+        << QByteArray("[DEVICE]\r\nCH0_TITLE=First\r\nCH0_TITLE=Second\r\n[DEVICE]\r\nCH0_TITLE=Third\r\n");
+    QTest::newRow("ENC_USERPWD huge") << QByteArray("[RECORD]\r\nENC_USERPWD=99999999999999999999\r\n");
+    QTest::newRow("ENC_USERPWD negative") << QByteArray("[RECORD]\r\nENC_USERPWD=-2147483648\r\n");
+    QTest::newRow("ENC_USERPWD letters") << QByteArray("[RECORD]\r\nENC_USERPWD=abc\r\n");
+    QTest::newRow("very long lines") << (QByteArray("[DEVICE]\r\nCH0_TITLE=") + QByteArray(100000, 'x') + "\r\n");
+}
+
+void TestSettingsFile::badFilesOpen()
+{
+    QFETCH(QByteArray, bytes);
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    const QString chosen = m_dir->filePath(QStringLiteral("a folder with spaces/ünïcode é/setting.ini"));
+    WriteFile(chosen, bytes);
+    ui::SetOpenFileHook([chosen](const QString&) { return chosen; });
+    dlg->OnBnClickedOpen();
+    QCOMPARE(dlg->m_strLastFile, chosen);
+    // Whatever the file held, the pages show something and a save of it works.
+    QVERIFY(dlg->m_pageDevice.m_edtCam1Title->text().size() <= 127);
+    const QByteArray saved = dlg->BuildSettingsDocument(m_dir->filePath(QStringLiteral("out.ini"))).ToBytes();
+    QVERIFY(saved.startsWith(";Configuration Tool "));
+    QVERIFY(saved.contains("[DEVICE]\r\n"));
+    QVERIFY(saved.contains("[RECORD]\r\n"));
 }
 
 void TestSettingsFile::openRemembersRoots()

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "platform/ProfileFile.h"
 #include "platform/TextCodePage.h"
 
@@ -12,19 +13,6 @@
 using namespace platform;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QByteArray Bytes(const char* s, int n) { return QByteArray(s, n); }
 
@@ -120,7 +108,7 @@ void TestProfileFile::writes()
     QFETCH(QByteArray, expected);
 
     if (!initial.isNull())
-        WriteAll(m_path, initial);
+        WriteFile(m_path, initial);
     bool ok = false;
     if (op == QLatin1String("w"))
         ok = ProfileWriteString(section, key, value, m_path);
@@ -130,7 +118,7 @@ void TestProfileFile::writes()
         ok = ProfileDeleteSection(section, m_path);
     QVERIFY(ok);
     QCOMPARE(QFile::exists(m_path), !expected.isNull());
-    QCOMPARE(ReadAll(m_path), expected);
+    QCOMPARE(ReadFile(m_path), expected);
 }
 
 void TestProfileFile::reads_data()
@@ -182,7 +170,7 @@ void TestProfileFile::reads()
     QFETCH(int, buf);
     QFETCH(QString, expected);
     if (!file.isNull())
-        WriteAll(m_path, file);
+        WriteFile(m_path, file);
     QCOMPARE(ProfileGetString(section, key, def, m_path, buf), expected);
 }
 
@@ -209,7 +197,7 @@ void TestProfileFile::integers()
 {
     QFETCH(QByteArray, line);
     QFETCH(int, expected);
-    WriteAll(m_path, "[S]\r\n" + line + "\r\n");
+    WriteFile(m_path, "[S]\r\n" + line + "\r\n");
     QCOMPARE(ProfileGetInt(QStringLiteral("S"), QStringLiteral("N"), 7, m_path), expected);
 }
 
@@ -217,7 +205,7 @@ void TestProfileFile::utf8Values()
 {
     const QByteArray title = QStringLiteral("카메라 앞쪽 ①②③④⑤⑥").toUtf8();  // 12 characters, 36 bytes
     QVERIFY(ProfileWriteStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("CAM1_TITLE"), title, m_path));
-    QCOMPARE(ReadAll(m_path), "[DEVICE]\r\nCAM1_TITLE=" + title + "\r\n");
+    QCOMPARE(ReadFile(m_path), "[DEVICE]\r\nCAM1_TITLE=" + title + "\r\n");
     QCOMPARE(ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("CAM1_TITLE"), "", m_path), title);
 
     // Reads fill a 128-byte buffer: 127 bytes at most.
@@ -233,7 +221,7 @@ void TestProfileFile::wideValuesGoThroughLocaleCharset()
     // The tests run in a UTF-8 locale: text values land as UTF-8 and come back whole.
     const QString text = QStringLiteral("Zoné €");
     QVERIFY(ProfileWriteString(QStringLiteral("A"), QStringLiteral("T"), text, m_path));
-    QCOMPARE(ReadAll(m_path), "[A]\r\nT=" + text.toUtf8() + "\r\n");
+    QCOMPARE(ReadFile(m_path), "[A]\r\nT=" + text.toUtf8() + "\r\n");
     QCOMPARE(ProfileGetString(QStringLiteral("A"), QStringLiteral("T"), QString(), m_path, 500), text);
 }
 
@@ -249,7 +237,7 @@ void TestProfileFile::codeSetConversion()
 void TestProfileFile::failedCommitKeepsOldFile()
 {
     const QByteArray old("[A]\r\nX=old\r\n");
-    WriteAll(m_path, old);
+    WriteFile(m_path, old);
     SetCommitFaultHook([](const QString& temp) {
         // The new content is complete in the temporary file beside the target when the fault strikes.
         return !QFile::exists(temp);
@@ -262,13 +250,13 @@ void TestProfileFile::failedCommitKeepsOldFile()
     QVERIFY(!ProfileWriteString(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("new"), m_path));
     SetCommitFaultHook(nullptr);
 
-    QCOMPARE(ReadAll(m_path), old);
+    QCOMPARE(ReadFile(m_path), old);
     const QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
     QVERIFY2(left.filter(QFileInfo(m_path).fileName() + QLatin1Char('.')).isEmpty(),
              qPrintable(left.join(QLatin1Char(' '))));
 
     QVERIFY(doc.Commit(m_path));
-    QCOMPARE(ReadAll(m_path), QByteArray("[A]\r\nX=new\r\n"));
+    QCOMPARE(ReadFile(m_path), QByteArray("[A]\r\nX=new\r\n"));
 }
 
 void TestProfileFile::commitIntoMissingFolderFails()
@@ -282,7 +270,7 @@ void TestProfileFile::commitIntoMissingFolderFails()
 
 void TestProfileFile::redirectKeepsFileUntouched()
 {
-    WriteAll(m_path, "[A]\r\nX=1\r\n");
+    WriteFile(m_path, "[A]\r\nX=1\r\n");
     ProfileDocument doc;
     doc.SetBytes(";head\r\n");
     {
@@ -291,7 +279,7 @@ void TestProfileFile::redirectKeepsFileUntouched()
         QCOMPARE(ProfileGetInt(QStringLiteral("A"), QStringLiteral("X"), 0, m_path), 2);
     }
     QCOMPARE(doc.ToBytes(), QByteArray(";head\r\n[A]\r\nX=2\r\n"));
-    QCOMPARE(ReadAll(m_path), QByteArray("[A]\r\nX=1\r\n"));
+    QCOMPARE(ReadFile(m_path), QByteArray("[A]\r\nX=1\r\n"));
     QCOMPARE(ProfileGetInt(QStringLiteral("A"), QStringLiteral("X"), 0, m_path), 1);
 }
 

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
@@ -11,14 +12,6 @@
 using platform::VolumeInfo;
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 void Link(const QString& target, const QString& link)
 {

@@ -83,13 +83,13 @@ int TimeSeconds(const QComboBox* hours, const QComboBox* minutes)
 // Pulls the number an edit shows into [lo, hi]; a text that is not a number becomes `lo`.
 void ClampEdit(CKvEdit* edit, int lo, int hi)
 {
-    edit->setText(QString::number(std::clamp(TextToInt(edit->text()), lo, hi)));
+    edit->setText(QString::number(std::clamp(LeadingInt(edit->text()), lo, hi)));
 }
 
 // The text a voltage edit saves: its own text when it reads as a number in range, else the default.
 QString VoltageText(const CKvEdit* edit, int lo, int hi, int def)
 {
-    const int v = TextToInt(edit->text());
+    const int v = LeadingInt(edit->text());
     return v >= lo && v <= hi ? edit->text() : QString::number(def);
 }
 
@@ -316,7 +316,7 @@ void CDlgSetDevice::UpdatePowerOffVoltage()
         return;
     }
     m_edtPowerOffVolt->setEnabled(true);
-    if (TextToInt(m_edtPowerOffVolt->text()) == 0)
+    if (LeadingInt(m_edtPowerOffVolt->text()) == 0)
         m_edtPowerOffVolt->setText(QString::number(kPowerOffVoltStart));
 }
 

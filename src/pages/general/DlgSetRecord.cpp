@@ -307,7 +307,7 @@ void CDlgSetRecord::SaveSettings(const QString& path)
     WriteInt("SD_DRIVING_EXPIRE_TIME",
              RemovalHours(m_chkDrivingAutoRemove, m_cboDrivingRemoveDays, m_cboDrivingRemoveHours), path);
     // No number, or one outside the range, is stored as 0.
-    const int number = TextToInt(m_edtEncryption->text());
+    const int number = LeadingInt(m_edtEncryption->text());
     WriteInt("ENC_USERPWD", number > 0 ? ScrambleEncNumber(std::uint32_t(number)) : 0, path);
 }
 

@@ -307,7 +307,7 @@ void TestPageDevice::editTextAsNumber()
 {
     QFETCH(QString, text);
     QFETCH(int, value);
-    QCOMPARE(TextToInt(text), value);
+    QCOMPARE(LeadingInt(text), value);
 }
 
 void TestPageDevice::voltageClampOnLeaving_data()
