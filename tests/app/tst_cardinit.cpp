@@ -2,7 +2,8 @@
 // fake storage service on a private bus (its format empties the card's folder), the folder browser and the
 // format dialog answered through the ui hooks.
 
-#include "pages/PageFixture.h"
+#include "MainWindowFixture.h"
+#include "TestFiles.h"
 #include "sdcard/FakeUDisks.h"
 
 #include "app/PathDialog.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QMutex>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -26,12 +28,6 @@ namespace {
 
 constexpr quint64 kMiB = 1024ull * 1024;
 const char* const kFiles[] = {"setting.ini", "driverid.ini", "vehicleno.ini"};
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Every file below `folder`, relative to it, sorted.
 QStringList FilesBelow(const QString& folder)
@@ -73,7 +69,7 @@ private:
 
     fakebus::PrivateBus m_bus;
     fakebus::FakeUDisks m_fake;
-    pagetest::MainWindowFixture m_fixture;
+    MainWindowFixture m_fixture;
     CVarnelDlg* m_dlg = nullptr;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_card;
@@ -207,7 +203,7 @@ void TestCardInit::AddVolume(const QString& mountPoint, const QString& device, q
 void TestCardInit::PutCardFiles(const QString& where)
 {
     for (const char* name : kFiles)
-        pagetest::WriteFile(m_card + "/" + where + "/" + name, (where + ":" + name).toUtf8());
+        WriteFile(m_card + "/" + where + "/" + name, (where + ":" + name).toUtf8());
 }
 
 void TestCardInit::initialisesCard_data()
@@ -244,9 +240,9 @@ void TestCardInit::initialisesCard()
     for (const QString& where : cardFiles)
         PutCardFiles(where);
     if (defaultFile)
-        pagetest::WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
+        WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
     // A file of the user's own in the documents folder is never touched.
-    pagetest::WriteFile(m_docs + "/setting.ini", "USER");
+    WriteFile(m_docs + "/setting.ini", "USER");
     m_backupOption = option == "backup";
     m_noCopyOption = option == "nocopy";
 
@@ -325,7 +321,7 @@ void TestCardInit::failedFormatKeepsBackups()
     AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
     m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
     PutCardFiles("device_info");
-    pagetest::WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
+    WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
     if (how == "fail")
         m_fake.SetFormatMode(fakebus::FakeUDisks::FormatMode::Fail);
     else if (how == "nomount")
@@ -375,10 +371,10 @@ void TestCardInit::unreadableSettingsAsk()
     m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
     // The recorder's setting.ini cannot be read (a folder stands in its place, which even root cannot copy).
     QDir().mkpath(m_card + "/device_info/setting.ini");
-    pagetest::WriteFile(m_card + "/device_info/driverid.ini", "device_info:driverid.ini");
+    WriteFile(m_card + "/device_info/driverid.ini", "device_info:driverid.ini");
     if (configCopy)
-        pagetest::WriteFile(m_card + "/config/setting.ini", "config:setting.ini");
-    pagetest::WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
+        WriteFile(m_card + "/config/setting.ini", "config:setting.ini");
+    WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
     m_questionAnswer = answer;
 
     m_dlg->m_btnInitSdCard->click();
@@ -439,7 +435,7 @@ void TestCardInit::eject()
     if (!service)
         m_fake.Stop();
     const QString file = target == "card" ? m_card + "/config/setting.ini" : m_dir->filePath("folder/setting.ini");
-    pagetest::WriteFile(file, "[DEVICE]\r\n");
+    WriteFile(file, "[DEVICE]\r\n");
     if (target != "none") {
         ui::SetOpenFileHook([file](const QString&) { return file; });
         m_dlg->m_btnOpen->click();
