@@ -167,7 +167,8 @@ bool UDisksClient::Format(const QString& block, const QString& type, const QStri
                                                           QLatin1String(kUDisksBlockInterface), QStringLiteral("Format"));
     message.setArguments({type, QVariant::fromValue(options)});
 
-    // The job shows up on the object manager; watch for it before the format starts.
+    // The job shows up on the object manager; watch for it before the format starts. (Bus signals can only
+    // be connected by slot signature.)
     JobWatch watch(block);
     bus.connect(QLatin1String(kUDisksService), QLatin1String(kUDisksRoot), QLatin1String(kObjectManagerInterface),
                 QStringLiteral("InterfacesAdded"), &watch, SLOT(OnInterfacesAdded(QDBusMessage)));
