@@ -84,6 +84,7 @@ private:
     QString m_formatAction = "full";
     bool m_backupOption = true;
     bool m_noCopyOption = false;
+    bool m_playerOption = false;  // the hidden Copy Player check
     CDlgFormatSD* m_formatDlg = nullptr;
 };
 
@@ -119,6 +120,7 @@ void TestCardInit::init()
     m_formatAction = "full";
     m_backupOption = true;
     m_noCopyOption = false;
+    m_playerOption = false;
     m_formatDlg = nullptr;
 
     QVERIFY(m_fake.Start(m_bus.Address()));
@@ -168,6 +170,7 @@ void TestCardInit::init()
                 format->m_chkBackupConfig->click();
             if (m_noCopyOption)
                 format->m_chkNoCopyConfig->click();
+            format->m_chkCopyPlayer->setChecked(m_playerOption);
             format->m_chkQuickFormat->click();
             QTimer::singleShot(0, format->m_btnStart, &QPushButton::click);
             const int result = format->exec();
@@ -209,7 +212,7 @@ void TestCardInit::PutCardFiles(const QString& where)
 void TestCardInit::initialisesCard_data()
 {
     QTest::addColumn<QStringList>("cardFiles");   // which folders hold the recorder's files
-    QTest::addColumn<QString>("option");          // backup, default (Backup unchecked), nocopy
+    QTest::addColumn<QString>("option");          // backup, default (Backup unchecked), nocopy, player
     QTest::addColumn<bool>("defaultFile");        // the per-user folder holds a default settings file
     QTest::addColumn<QStringList>("config");      // the card's config folder afterwards, name=content
 
@@ -226,6 +229,10 @@ void TestCardInit::initialisesCard_data()
     QTest::newRow("neither, no default file") << QStringList() << "backup" << false << QStringList();
     QTest::newRow("backup unchecked: default") << both << "default" << true << QStringList {"setting.ini=DEFAULT"};
     QTest::newRow("do not copy") << both << "nocopy" << true << QStringList();
+    QTest::newRow("copy player")
+        << QStringList {"config"} << "player" << true
+        << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=config:setting.ini",
+                        "vehicleno.ini=config:vehicleno.ini", "pcsw/setup.exe=PLAYER"};
 }
 
 void TestCardInit::initialisesCard()
@@ -243,8 +250,10 @@ void TestCardInit::initialisesCard()
         WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
     // A file of the user's own in the documents folder is never touched.
     WriteFile(m_docs + "/setting.ini", "USER");
-    m_backupOption = option == "backup";
+    m_backupOption = option == "backup" || option == "player";
     m_noCopyOption = option == "nocopy";
+    m_playerOption = option == "player";
+    WriteFile(theApp.m_strExeFolder + "/setup.exe", "PLAYER");
 
     m_dlg->m_btnInitSdCard->click();
 
@@ -254,11 +263,11 @@ void TestCardInit::initialisesCard()
     for (const char* folder : {"config", "driving", "media", "program", "media/normal", "media/event"})
         QVERIFY2(QFileInfo(m_card + "/" + folder).isDir(), folder);
     QStringList found;
-    for (const QString& file : FilesBelow(m_card))
-        found << QFileInfo(file).fileName() + "=" + QString::fromUtf8(ReadFile(m_card + "/" + file));
+    for (const QString& file : FilesBelow(m_card)) {
+        const QString shown = file.startsWith("config/") ? file.mid(7) : file;
+        found << shown + "=" + QString::fromUtf8(ReadFile(m_card + "/" + file));
+    }
     QCOMPARE(found, config);
-    for (const QString& file : FilesBelow(m_card))
-        QVERIFY2(file.startsWith("config/"), qPrintable(file));
     // The backups are gone, the user's own file is not.
     QCOMPARE(FilesBelow(m_docs), QStringList {"setting.ini"});
     QCOMPARE(ReadFile(m_docs + "/setting.ini"), QByteArray("USER"));
