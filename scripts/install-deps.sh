@@ -10,6 +10,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libdlib-dev libdlib-data libopencv-dev libopenblas-dev liblapack-dev
   dosfstools mtools util-linux
+  dbus-daemon
   python3-skimage
   xvfb xauth imagemagick
 )

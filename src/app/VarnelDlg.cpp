@@ -388,6 +388,3 @@ void CVarnelDlg::OnBnClickedSetting()
     CDlgSetting dlg(this);
     ui::RunModal(dlg);
 }
-
-void CVarnelDlg::OnBnClickedInitSdCard() {}
-void CVarnelDlg::OnBnClickedEjectSdCard() {}

@@ -51,6 +51,12 @@ public:
     // there is nothing to judge it with.
     bool JudgeApPassword(const QString& password);
 
+    // Copies the default settings file over the card's config/setting.ini (card initialisation).
+    void CopyDefaultSettingsToCard(const QString& root);
+    // Unmounts the removable volume mounted at `root` and ejects its drive, then says how it went. Nonzero
+    // when the media was ejected; anything that is not a removable volume's root fails.
+    int EjectDrive(const QString& root);
+
     // The six tab pages, in tab order (the order they are loaded in).
     QList<CKvPage*> TopLevelPages();
     // The pages that write the settings file, in the order they write it.

@@ -1,0 +1,39 @@
+#include "platform/Process.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace platform {
+
+QString FindSystemTool(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return QString();
+    for (const char* folder : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
+        const QFileInfo info(QLatin1String(folder) + QLatin1Char('/') + name);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return QString();
+}
+
+int RunProgram(const QString& program, const QStringList& arguments, QByteArray* output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1))
+        return -1;
+    QByteArray text;
+    while (process.state() != QProcess::NotRunning && !process.waitForFinished(200))
+        text += process.readAll();
+    text += process.readAll();
+    if (output)
+        *output = text;
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+}  // namespace platform

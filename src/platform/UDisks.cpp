@@ -1,0 +1,248 @@
+#include "platform/UDisks.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace platform {
+namespace {
+
+constexpr int kLongCallMs = 120000;  // unmount and eject may wait for the card to be written out
+constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
+constexpr char kObjectManagerInterface[] = "org.freedesktop.DBus.ObjectManager";
+
+QDBusConnection Bus() { return QDBusConnection::systemBus(); }
+
+QDBusMessage Call(const QString& path, const char* interface, const char* method, const QVariantList& args,
+                  int timeout = -1)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(kUDisksService), path,
+                                                          QLatin1String(interface), QLatin1String(method));
+    message.setArguments(args);
+    return Bus().call(message, QDBus::Block, timeout);
+}
+
+bool Failed(const QDBusMessage& reply, QString* error)
+{
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return false;
+    if (error)
+        *error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    return true;
+}
+
+// A D-Bus value that may still be in its wire form.
+template <class T>
+T Unwrap(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+        T out {};
+        value.value<QDBusArgument>() >> out;
+        return out;
+    }
+    return value.value<T>();
+}
+
+QVariant Property(const QString& path, const char* interface, const char* name, QString* error)
+{
+    const QDBusMessage reply = Call(path, kPropertiesInterface, "Get",
+                                    {QLatin1String(interface), QLatin1String(name)});
+    if (Failed(reply, error) || reply.arguments().isEmpty())
+        return QVariant();
+    return reply.arguments().constFirst().value<QDBusVariant>().variant();
+}
+
+QVariantMap Properties(const QString& path, const char* interface)
+{
+    const QDBusMessage reply = Call(path, kPropertiesInterface, "GetAll", {QLatin1String(interface)});
+    if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty())
+        return {};
+    return Unwrap<QVariantMap>(reply.arguments().constFirst());
+}
+
+// Notices the job the service creates for one block object.
+class JobWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit JobWatch(const QString& block) : m_block(block) {}
+    QString m_job;
+
+public slots:
+    void OnInterfacesAdded(const QDBusMessage& message)
+    {
+        const QVariantList args = message.arguments();
+        if (!m_job.isEmpty() || args.size() < 2)
+            return;
+        const QString path = args[0].value<QDBusObjectPath>().path();
+        const QMap<QString, QVariantMap> interfaces = Unwrap<QMap<QString, QVariantMap>>(args[1]);
+        const auto job = interfaces.constFind(QLatin1String(kUDisksJobInterface));
+        if (job == interfaces.constEnd())
+            return;
+        for (const QDBusObjectPath& object : Unwrap<QList<QDBusObjectPath>>(job->value(QStringLiteral("Objects"))))
+            if (object.path() == m_block)
+                m_job = path;
+    }
+
+private:
+    QString m_block;
+};
+
+}  // namespace
+
+bool UDisksClient::IsAvailable() const
+{
+    if (!Bus().isConnected())
+        return false;
+    return Property(QLatin1String(kUDisksManager), kUDisksManagerInterface, "Version", nullptr).isValid();
+}
+
+QString UDisksClient::BlockObject(const QString& device, QString* error) const
+{
+    if (!Bus().isConnected()) {
+        if (error)
+            *error = QStringLiteral("no system bus");
+        return QString();
+    }
+    const QVariantMap lookup {{QStringLiteral("path"), device}};
+    const QDBusMessage reply = Call(QLatin1String(kUDisksManager), kUDisksManagerInterface, "ResolveDevice",
+                                    {QVariant::fromValue(lookup), QVariant::fromValue(QVariantMap())});
+    if (Failed(reply, error) || reply.arguments().isEmpty())
+        return QString();
+    const QList<QDBusObjectPath> objects = Unwrap<QList<QDBusObjectPath>>(reply.arguments().constFirst());
+    if (objects.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the storage service does not know %1").arg(device);
+        return QString();
+    }
+    return objects.constFirst().path();
+}
+
+bool UDisksClient::Unmount(const QString& block, QString* error) const
+{
+    const QDBusMessage reply = Call(block, kUDisksFilesystemInterface, "Unmount",
+                                    {QVariant::fromValue(QVariantMap())}, kLongCallMs);
+    if (reply.type() == QDBusMessage::ErrorMessage
+        && reply.errorName() == QLatin1String("org.freedesktop.UDisks2.Error.NotMounted"))
+        return true;
+    return !Failed(reply, error);
+}
+
+QString UDisksClient::Mount(const QString& block, QString* error) const
+{
+    const QDBusMessage reply = Call(block, kUDisksFilesystemInterface, "Mount", {QVariant::fromValue(QVariantMap())},
+                                    kLongCallMs);
+    if (Failed(reply, error) || reply.arguments().isEmpty())
+        return QString();
+    return reply.arguments().constFirst().toString();
+}
+
+bool UDisksClient::Format(const QString& block, const QString& type, const QString& label, bool eraseZero,
+                          const std::function<bool(int)>& poll, QString* error, bool* cancelled) const
+{
+    if (cancelled)
+        *cancelled = false;
+    QDBusConnection bus = Bus();
+    if (!bus.isConnected()) {
+        if (error)
+            *error = QStringLiteral("no system bus");
+        return false;
+    }
+    QVariantMap options {{QStringLiteral("label"), label}};
+    if (eraseZero)
+        options.insert(QStringLiteral("erase"), QStringLiteral("zero"));
+    QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(kUDisksService), block,
+                                                          QLatin1String(kUDisksBlockInterface), QStringLiteral("Format"));
+    message.setArguments({type, QVariant::fromValue(options)});
+
+    // The job shows up on the object manager; watch for it before the format starts. (Bus signals can only
+    // be connected by slot signature.)
+    JobWatch watch(block);
+    bus.connect(QLatin1String(kUDisksService), QLatin1String(kUDisksRoot), QLatin1String(kObjectManagerInterface),
+                QStringLiteral("InterfacesAdded"), &watch, SLOT(OnInterfacesAdded(QDBusMessage)));
+
+    // A full format of a big card takes long: no time limit on the answer.
+    QDBusPendingCall pending = bus.asyncCall(message, INT_MAX);
+    QDBusPendingCallWatcher watcher(pending);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+
+    bool cancelWanted = false;
+    bool cancelSent = false;
+    QTimer tick;
+    tick.setInterval(250);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        int percent = -1;
+        if (!watch.m_job.isEmpty()) {
+            const QVariantMap job = Properties(watch.m_job, kUDisksJobInterface);
+            if (job.value(QStringLiteral("ProgressValid")).toBool()) {
+                const double progress = job.value(QStringLiteral("Progress")).toDouble();
+                percent = int(std::lround(std::clamp(progress, 0.0, 1.0) * 100.0));
+            }
+        }
+        if (!cancelWanted && poll && !poll(percent))
+            cancelWanted = true;
+        if (cancelWanted && !cancelSent && !watch.m_job.isEmpty()) {
+            cancelSent = true;
+            Call(watch.m_job, kUDisksJobInterface, "Cancel", {QVariant::fromValue(QVariantMap())});
+        }
+    });
+    tick.start();
+    if (!pending.isFinished())
+        loop.exec();
+    tick.stop();
+    bus.disconnect(QLatin1String(kUDisksService), QLatin1String(kUDisksRoot), QLatin1String(kObjectManagerInterface),
+                   QStringLiteral("InterfacesAdded"), &watch, SLOT(OnInterfacesAdded(QDBusMessage)));
+
+    const QDBusMessage reply = pending.reply();
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        if (cancelled)
+            *cancelled = reply.errorName() == QLatin1String("org.freedesktop.UDisks2.Error.Cancelled");
+        Failed(reply, error);
+        return false;
+    }
+    return true;
+}
+
+bool UDisksClient::EjectDrive(const QString& block, QString* error) const
+{
+    const QString drive =
+        Property(block, kUDisksBlockInterface, "Drive", error).value<QDBusObjectPath>().path();
+    if (drive.isEmpty() || drive == QLatin1String("/")) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("%1 belongs to no drive").arg(block);
+        return false;
+    }
+    const QVariantMap properties = Properties(drive, kUDisksDriveInterface);
+    if (properties.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the storage service tells nothing about %1").arg(drive);
+        return false;
+    }
+    const char* method = nullptr;
+    if (properties.value(QStringLiteral("Ejectable")).toBool())
+        method = "Eject";
+    else if (properties.value(QStringLiteral("CanPowerOff")).toBool())
+        method = "PowerOff";
+    else
+        return true;  // neither: the unmounted card can be taken out as it is
+    const QDBusMessage reply =
+        Call(drive, kUDisksDriveInterface, method, {QVariant::fromValue(QVariantMap())}, kLongCallMs);
+    return !Failed(reply, error);
+}
+
+}  // namespace platform
+
+#include "UDisks.moc"

@@ -1,0 +1,48 @@
+#pragma once
+// A small client of the UDisks2 storage service on the system bus (DBUS_SYSTEM_BUS_ADDRESS when set): the
+// format service of the card formatter, and unmount, mount and eject of removable drives. The service is
+// looked up at run time; every call fails cleanly when it is missing.
+
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+
+inline constexpr char kUDisksService[] = "org.freedesktop.UDisks2";
+inline constexpr char kUDisksRoot[] = "/org/freedesktop/UDisks2";
+inline constexpr char kUDisksManager[] = "/org/freedesktop/UDisks2/Manager";
+inline constexpr char kUDisksManagerInterface[] = "org.freedesktop.UDisks2.Manager";
+inline constexpr char kUDisksBlockInterface[] = "org.freedesktop.UDisks2.Block";
+inline constexpr char kUDisksFilesystemInterface[] = "org.freedesktop.UDisks2.Filesystem";
+inline constexpr char kUDisksDriveInterface[] = "org.freedesktop.UDisks2.Drive";
+inline constexpr char kUDisksJobInterface[] = "org.freedesktop.UDisks2.Job";
+
+class UDisksClient {
+public:
+    // Whether the service answers on the system bus (it may be started on demand).
+    bool IsAvailable() const;
+
+    // The service's object of block device `device` (a device node); empty when it knows none.
+    QString BlockObject(const QString& device, QString* error = nullptr) const;
+
+    // Unmounts the file system of block object `block`; one that is not mounted is no error.
+    bool Unmount(const QString& block, QString* error = nullptr) const;
+
+    // Mounts the file system of `block` where the service chooses and returns that mount point; empty on failure.
+    QString Mount(const QString& block, QString* error = nullptr) const;
+
+    // Formats `block` as file system `type` with volume label `label`; `eraseZero` has the service fill the
+    // volume with zeros first. Blocks until the service has finished. Meanwhile `poll` is called about four
+    // times a second with the job's progress in percent (-1 while the service reports none); when it returns
+    // false the job is cancelled. `cancelled` tells whether the service reported the job as cancelled.
+    bool Format(const QString& block, const QString& type, const QString& label, bool eraseZero,
+                const std::function<bool(int percent)>& poll, QString* error = nullptr,
+                bool* cancelled = nullptr) const;
+
+    // Ejects the drive that holds `block`; a drive that cannot be ejected is powered off instead. The file
+    // systems must be unmounted first.
+    bool EjectDrive(const QString& block, QString* error = nullptr) const;
+};
+
+}  // namespace platform

@@ -1,0 +1,441 @@
+#include "sdcard/DlgFormatSD.h"
+
+#include "app/DlgMessage.h"
+#include "app/UiSeam.h"
+#include "app/VarnelApp.h"
+#include "platform/RawVolume.h"
+#include "platform/Volumes.h"
+#include "sdcard/Fat32Writer.h"
+#include "sdcard/FormatEngines.h"
+#include "sdcard/FormatState.h"
+#include "sdcard/LogSink.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+std::atomic<CDlgFormatSD*> g_pFormatDlg {nullptr};
+
+namespace {
+
+QString Text(const char* section, const char* key, const char* def)
+{
+    return theApp.GetLangText(QLatin1String(section), QLatin1String(key), QLatin1String(def));
+}
+
+// The removable volume mounted exactly at `mountPoint`.
+std::optional<platform::VolumeInfo> RemovableVolumeAt(const QString& mountPoint)
+{
+    if (mountPoint.isEmpty())
+        return std::nullopt;
+    const QString clean = QDir::cleanPath(mountPoint);
+    for (const platform::VolumeInfo& v : platform::ListVolumes())
+        if (v.mountPoint == clean)
+            return v.removable ? std::optional(v) : std::nullopt;
+    return std::nullopt;
+}
+
+}  // namespace
+
+CDlgFormatSD::CDlgFormatSD(const QString& drive, QWidget* parent) : QDialog(parent), m_strDrive(drive)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    m_lblDrive = new QLabel(this);
+    m_lblFileSystem = new QLabel(this);
+    m_chkQuickFormat = new QCheckBox(this);
+    m_chkBackupConfig = new QCheckBox(this);
+    m_chkNoCopyConfig = new QCheckBox(this);
+    m_chkCopyPlayer = new QCheckBox(this);
+    m_chkCopyConfigTool = new QCheckBox(this);
+    m_progress = new QProgressBar(this);
+    m_progress->setTextVisible(false);
+    m_edtPercent = new QLineEdit(this);
+    m_edtPercent->setReadOnly(true);
+    m_edtPercent->setAlignment(Qt::AlignCenter);
+    m_edtPercent->setFixedWidth(48);
+    m_edtPercent->setFocusPolicy(Qt::NoFocus);
+    m_btnStart = new QPushButton(this);
+    m_btnCancel = new QPushButton(this);
+    m_btnClose = new QPushButton(this);
+    m_btnStart->setDefault(true);
+
+    auto* driveBox = new QGroupBox(this);
+    auto* driveLayout = new QVBoxLayout(driveBox);
+    driveLayout->addWidget(m_lblDrive);
+    driveLayout->addWidget(m_lblFileSystem);
+    driveLayout->addWidget(m_chkQuickFormat);
+
+    auto* optionBox = new QGroupBox(this);
+    auto* optionLayout = new QVBoxLayout(optionBox);
+    optionLayout->addWidget(m_chkBackupConfig);
+    optionLayout->addWidget(m_chkNoCopyConfig);
+    optionLayout->addWidget(m_chkCopyPlayer);
+    optionLayout->addWidget(m_chkCopyConfigTool);
+
+    auto* progressLayout = new QHBoxLayout;
+    progressLayout->addWidget(m_progress, 1);
+    progressLayout->addWidget(m_edtPercent);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_btnStart);
+    buttons->addWidget(m_btnCancel);
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(driveBox);
+    layout->addWidget(optionBox);
+    layout->addLayout(progressLayout);
+    layout->addLayout(buttons);
+    setMinimumWidth(320);
+
+    connect(m_btnStart, &QPushButton::clicked, this, &CDlgFormatSD::OnStart);
+    connect(m_btnCancel, &QPushButton::clicked, this, &CDlgFormatSD::OnCancelFormat);
+    connect(m_btnClose, &QPushButton::clicked, this, &CDlgFormatSD::OnCloseButton);
+    connect(m_chkBackupConfig, &QCheckBox::clicked, this, &CDlgFormatSD::OnBackupConfigClicked);
+    connect(m_chkNoCopyConfig, &QCheckBox::clicked, this, &CDlgFormatSD::OnNoCopyConfigClicked);
+
+    connect(this, &CDlgFormatSD::FormatSucceeded, this, &CDlgFormatSD::OnFormatSucceeded, Qt::QueuedConnection);
+    connect(this, &CDlgFormatSD::FormatResult, this, &CDlgFormatSD::OnFormatResult, Qt::QueuedConnection);
+    connect(this, &CDlgFormatSD::ShowWaitMessage, this, &CDlgFormatSD::OnShowWaitMessage, Qt::QueuedConnection);
+    connect(this, &CDlgFormatSD::CloseWaitMessage, this, &CDlgFormatSD::OnCloseWaitMessage, Qt::QueuedConnection);
+    connect(this, &CDlgFormatSD::FormatProgress, this, &CDlgFormatSD::OnFormatProgress, Qt::QueuedConnection);
+    connect(this, &CDlgFormatSD::ReadyState, this, &CDlgFormatSD::OnReadyState, Qt::QueuedConnection);
+    connect(this, &CDlgFormatSD::VolumeOnline, this, &CDlgFormatSD::OnVolumeOnline, Qt::QueuedConnection);
+}
+
+CDlgFormatSD::~CDlgFormatSD()
+{
+    m_bCancel = 1;
+    WaitForWorker();
+    CDlgFormatSD* self = this;
+    g_pFormatDlg.compare_exchange_strong(self, nullptr);
+}
+
+void CDlgFormatSD::WaitForWorker()
+{
+    if (!m_pThread)
+        return;
+    m_pThread->wait();
+    delete m_pThread;
+    m_pThread = nullptr;
+}
+
+bool CDlgFormatSD::OnInitDialog()
+{
+    const std::optional<platform::VolumeInfo> volume = RemovableVolumeAt(m_strDrive);
+    if (!volume) {
+        ui::MessageBox(this, Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive"), CVarnelApp::AppName(), ui::MB_OK,
+                       ui::MB_ICONWARNING);
+        return false;
+    }
+    m_strDrive = volume->mountPoint;
+    m_strDevice = volume->device;
+
+    setWindowTitle(Text("FORMAT", "INITSDCARD", "Initialize SD Card"));
+    m_lblDrive->setText(CVarnelApp::FormatString("%s : %s", Text("FORMAT", "DISKDRIVE", "Drive"), m_strDrive));
+    m_lblFileSystem->setText(Text("FORMAT", "FILESYSTEM", "File System : FAT32"));
+    m_chkQuickFormat->setText(Text("FORMAT", "QUICKFORMAT", "Quick Format"));
+    m_chkBackupConfig->setText(Text("FORMAT", "BACKUPCONFIGFILE", "Backup configuration files"));
+    m_chkNoCopyConfig->setText(Text("FORMAT", "NOTCOPYCONFIGFILE", "Do not copy configuration files"));
+    m_chkCopyPlayer->setText(Text("FORMAT", "COPYPCVIEWER", "Copy Player"));
+    m_chkCopyConfigTool->setText(Text("FORMAT", "COPYCONFIGTOOL", "Copy Configuration Tool"));
+    m_btnStart->setText(Text("ETC", "START", "Start"));
+    m_btnCancel->setText(Text("ETC", "CANCEL", "Cancel"));
+    m_btnClose->setText(Text("ETC", "CLOSE", "Close"));
+
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+
+    m_bBackupConfig = 1;
+    m_bNoCopyConfig = 0;
+    m_bCopyPlayer = 0;
+    m_bCopyConfigTool = 0;
+    m_chkQuickFormat->setChecked(true);
+    m_chkBackupConfig->setChecked(m_bBackupConfig != 0);
+    m_chkNoCopyConfig->setChecked(m_bNoCopyConfig != 0);
+    m_chkCopyPlayer->setChecked(m_bCopyPlayer != 0);
+    m_chkCopyConfigTool->setChecked(m_bCopyConfigTool != 0);
+
+    g_pFormatDlg = this;
+
+    m_btnCancel->setEnabled(false);
+    m_chkCopyPlayer->hide();
+    m_chkCopyConfigTool->hide();
+
+    if (!m_pWaitDlg)
+        m_pWaitDlg = new CDlgMessage(1, this);
+    return true;
+}
+
+int CDlgFormatSD::DoModal()
+{
+    if (!OnInitDialog())
+        return ui::IDCANCEL;
+    return ui::RunModal(*this) == QDialog::Accepted ? ui::IDOK : ui::IDCANCEL;
+}
+
+void CDlgFormatSD::OnBackupConfigClicked()
+{
+    if (m_chkBackupConfig->isChecked())
+        m_chkNoCopyConfig->setChecked(false);
+}
+
+void CDlgFormatSD::OnNoCopyConfigClicked()
+{
+    if (m_chkNoCopyConfig->isChecked())
+        m_chkBackupConfig->setChecked(false);
+}
+
+void CDlgFormatSD::SetOptionsEnabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*> {m_chkQuickFormat, m_chkBackupConfig, m_chkNoCopyConfig,
+                                                        m_chkCopyPlayer, m_chkCopyConfigTool, m_btnStart, m_btnClose})
+        w->setEnabled(enabled);
+}
+
+bool CDlgFormatSD::RecheckDrive(Job* job)
+{
+    job->device = m_strDevice;
+    job->mountPoint.clear();
+    job->totalBytes.reset();
+    if (m_strDevice.isEmpty())
+        return false;
+    // Mounted: it must still be listed as removable (a format may have mounted it somewhere new).
+    for (const platform::VolumeInfo& v : platform::ListVolumes()) {
+        if (v.device != m_strDevice)
+            continue;
+        if (!v.removable)
+            return false;
+        job->mountPoint = v.mountPoint;
+        if (v.totalBytes)
+            job->totalBytes = v.totalBytes;
+        return true;
+    }
+    // Not mounted (an earlier format left it so): the device must still be there, on a removable disk.
+    const std::optional<platform::RawVolumeTarget> target = platform::ResolveRawVolume(m_strDevice);
+    return target && target->kind == platform::RawVolumeTarget::Kind::BlockDevice
+           && platform::IsRemovableDisk(target->diskName);
+}
+
+void CDlgFormatSD::OnStart()
+{
+    if (m_bFormatting)
+        return;
+    Job job;
+    if (!RecheckDrive(&job)) {
+        ui::MessageBox(this, Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive"), CVarnelApp::AppName(), ui::MB_OK,
+                       ui::MB_ICONWARNING);
+        return;
+    }
+    job.quickFormat = m_chkQuickFormat->isChecked();
+    if (!job.mountPoint.isEmpty())
+        m_strDrive = job.mountPoint;
+
+    SetOptionsEnabled(false);
+    m_btnCancel->setEnabled(!job.quickFormat);
+    m_bCancel = 0;
+    FormatState = 1;
+    m_bFormatting = true;
+    m_job = job;
+    ++m_nStarts;
+
+    WaitForWorker();  // an earlier worker has already reported; let it end
+    m_pThread = QThread::create([this] { FormatThreadProc(this); });
+    m_pThread->start();
+}
+
+void CDlgFormatSD::OnCancelFormat() { m_bCancel = 1; }
+
+void CDlgFormatSD::OnCloseButton() { reject(); }
+
+void CDlgFormatSD::reject()
+{
+    // Esc, the close box and Close do nothing while the worker formats.
+    if (m_bFormatting)
+        return;
+    QDialog::reject();
+}
+
+void CDlgFormatSD::OnCancelRequest() { reject(); }
+
+void CDlgFormatSD::OnFormatSucceeded()
+{
+    m_bBackupConfig = m_chkBackupConfig->isChecked() ? 1 : 0;
+    m_bNoCopyConfig = m_chkNoCopyConfig->isChecked() ? 1 : 0;
+    m_bCopyPlayer = m_chkCopyPlayer->isChecked() ? 1 : 0;
+    m_bCopyConfigTool = m_chkCopyConfigTool->isChecked() ? 1 : 0;
+    m_bFormatting = false;
+    accept();
+}
+
+void CDlgFormatSD::OnFormatResult(int result)
+{
+    QString text;
+    if (result == 0)
+        text = Text("MESSAGE", "FORMATOK", "Format Complete");
+    else if (result == 2)
+        text = Text("MESSAGE", "FORMATCANCEL", "Format Canceled");
+    else
+        text = Text("MESSAGE", "FORMATFAIL", "Format Error");
+    ui::MessageBox(this, text, CVarnelApp::AppName(), ui::MB_OK,
+                   result == 0 ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);
+}
+
+void CDlgFormatSD::OnShowWaitMessage()
+{
+    if (m_bFormatting && m_pWaitDlg)
+        ui::RunModal(*m_pWaitDlg);
+}
+
+void CDlgFormatSD::OnCloseWaitMessage()
+{
+    if (m_pWaitDlg && m_pWaitDlg->isVisible())
+        m_pWaitDlg->reject();
+}
+
+void CDlgFormatSD::OnFormatProgress(int percent)
+{
+    if (!m_bFormatting)
+        return;
+    m_progress->setValue(percent);
+    m_edtPercent->setText(CVarnelApp::FormatString("%d", percent));
+}
+
+void CDlgFormatSD::OnReadyState()
+{
+    m_bFormatting = false;
+    SetOptionsEnabled(true);
+    m_btnCancel->setEnabled(false);
+    m_progress->setValue(0);
+    m_edtPercent->clear();
+}
+
+void CDlgFormatSD::OnVolumeOnline(const QString& mountPoint) { m_strDrive = mountPoint; }
+
+void CDlgFormatSD::FormatDrive()
+{
+    const Job job = m_job;
+    const platform::UDisksClient service;
+    const bool serviceUp = service.IsAvailable();
+    const FormatPlan plan = ChooseFormatEngine(job.totalBytes, job.quickFormat);
+
+    if (plan.engine == FormatEngine::Service && !serviceUp) {
+        LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service (UDisks2) is not available");
+        emit ReadyState();
+        emit FormatResult(1);
+        return;
+    }
+
+    OfflineVolume offline;
+    QString error;
+    bool waitShown = false;
+    if (!TakeVolumeOffline(service, serviceUp, job.device, job.mountPoint, &offline, &error)) {
+        LogPrintf(VARNEL_LOG_SOURCE(1), "Failed to unmount %s: %s", qUtf8Printable(job.device),
+                  qUtf8Printable(error));
+    } else {
+        switch (plan.engine) {
+        case FormatEngine::Service: {
+            if (offline.block.isEmpty()) {
+                LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service does not know %s", qUtf8Printable(job.device));
+                break;
+            }
+            int lastPercent = 0;
+            const bool ok = service.Format(
+                offline.block, QStringLiteral("vfat"), QLatin1String(kCardVolumeLabel), true,
+                [&lastPercent](int percent) {
+                    if (percent >= 0)
+                        lastPercent = percent;
+                    return FormatExCallback(kFormatProgress, 0, lastPercent);
+                },
+                &error);
+            if (!ok)
+                LogPrintf(VARNEL_LOG_SOURCE(1), "Format failed: %s", qUtf8Printable(error));
+            FormatExCallback(kFormatDone, 0, ok ? 1 : 0);
+            break;
+        }
+        case FormatEngine::OwnWriter:
+            emit ShowWaitMessage();
+            waitShown = true;
+            FormatFat32Volume(job.device);
+            QThread::msleep(100);
+            SetCardVolumeLabel(job.device);
+            break;
+        case FormatEngine::CommandLine: {
+            emit ShowWaitMessage();
+            waitShown = true;
+            QByteArray output;
+            const int code = RunCommandLineFormat(job.device, plan.fat32, &output);
+            if (code >= 0)
+                FormatState = code == 0 ? 0 : 1;
+            if (code != 0)
+                LogPrintf(VARNEL_LOG_SOURCE(1), "mkfs.fat ended with %d: %s", code, output.left(900).constData());
+            break;
+        }
+        }
+        // Back on-line, so that the card's folders can be made.
+        const QString mountPoint = BringVolumeOnline(service, offline, &error);
+        if (mountPoint.isEmpty())
+            LogPrintf(VARNEL_LOG_SOURCE(1), "Failed to mount %s again: %s", qUtf8Printable(job.device),
+                      qUtf8Printable(error));
+        emit VolumeOnline(mountPoint);
+    }
+
+    QThread::msleep(1000);
+    if (waitShown)
+        emit CloseWaitMessage();
+
+    const int state = FormatState;
+    if (state == 0) {
+        emit FormatResult(0);
+        emit FormatSucceeded();
+        return;
+    }
+    emit ReadyState();
+    if (state == 1 || state == 2)
+        emit FormatResult(state);
+}
+
+unsigned FormatThreadProc(CDlgFormatSD* dialog)
+{
+    dialog->FormatDrive();
+    dialog->m_powerInhibitor.Release();
+    return 1;
+}
+
+bool FormatExCallback(int command, int subAction, int value)
+{
+    Q_UNUSED(subAction);
+    CDlgFormatSD* dialog = g_pFormatDlg;
+    switch (command) {
+    case kFormatProgress:
+        if (dialog && dialog->m_bCancel) {
+            FormatState = 2;
+            return false;
+        }
+        if (dialog) {
+            dialog->m_powerInhibitor.Acquire(CVarnelApp::AppName(), QStringLiteral("Formatting an SD card"));
+            emit dialog->FormatProgress(value);
+        }
+        return true;
+    case kFormatDone:
+        if (value) {
+            FormatState = 0;
+            return true;
+        }
+        if (FormatState != 2)
+            FormatState = 1;
+        return false;
+    default:
+        return true;
+    }
+}

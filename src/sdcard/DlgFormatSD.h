@@ -1,0 +1,130 @@
+#pragma once
+// The dialog that formats one removable card for the recorder. A worker thread formats through one of
+// three engines (FormatEngines.h) and reports back through queued signals; only the GUI thread touches the
+// widgets. The dialog closes with IDOK only after a successful format; the caller then reads the options.
+
+#include "platform/PowerInhibit.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <atomic>
+#include <optional>
+
+class CDlgMessage;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QThread;
+
+class CDlgFormatSD : public QDialog {
+    Q_OBJECT
+public:
+    // `drive` is the mount point of the card's volume.
+    explicit CDlgFormatSD(const QString& drive, QWidget* parent = nullptr);
+    ~CDlgFormatSD() override;
+
+    // Refuses a drive that is not the mount point of a removable volume ("Invalid SD Card Drive") and
+    // returns false; else sets the texts and options up and returns true.
+    bool OnInitDialog();
+    // Sets the dialog up and runs it through ui::RunModal: ui::IDOK after a successful format, else
+    // ui::IDCANCEL (closed by the user, or the drive refused).
+    int DoModal();
+
+    // Buttons and option checks.
+    void OnStart();
+    void OnCancelFormat();
+    void OnCloseButton();
+    void OnBackupConfigClicked();
+    void OnNoCopyConfigClicked();
+
+    // What the worker reports, handled on the GUI thread.
+    void OnFormatSucceeded();          // takes the options and closes with IDOK
+    void OnFormatResult(int result);   // 0 complete, 2 cancelled, else an error
+    void OnCancelRequest();            // closes as cancelled
+    void OnShowWaitMessage();          // runs the please-wait box
+    void OnCloseWaitMessage();
+    void OnFormatProgress(int percent);
+    void OnReadyState();               // options, Start and Close enabled again, progress cleared
+    void OnVolumeOnline(const QString& mountPoint);
+
+    // The format itself; runs on the worker thread.
+    void FormatDrive();
+
+    // Whether a format is running (Start pressed and no result yet).
+    bool IsFormatting() const { return m_bFormatting; }
+    // Waits for the worker thread to end.
+    void WaitForWorker();
+
+    QString m_strDrive;   // the card's mount point; after a format where it is mounted again (empty: nowhere)
+    QString m_strDevice;  // the card's block device, as the volume layer gave it when the dialog opened
+    std::atomic<int> m_bCancel {0};
+    CDlgMessage* m_pWaitDlg = nullptr;
+    int m_bBackupConfig = 0;
+    int m_bNoCopyConfig = 0;
+    int m_bCopyPlayer = 0;
+    int m_bCopyConfigTool = 0;
+    int m_nStarts = 0;    // formats started; none means the card was not touched
+
+    QLabel* m_lblDrive = nullptr;
+    QLabel* m_lblFileSystem = nullptr;
+    QCheckBox* m_chkQuickFormat = nullptr;
+    QCheckBox* m_chkBackupConfig = nullptr;
+    QCheckBox* m_chkNoCopyConfig = nullptr;
+    QCheckBox* m_chkCopyPlayer = nullptr;
+    QCheckBox* m_chkCopyConfigTool = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLineEdit* m_edtPercent = nullptr;
+    QPushButton* m_btnStart = nullptr;
+    QPushButton* m_btnCancel = nullptr;
+    QPushButton* m_btnClose = nullptr;
+
+    // Keeps the machine awake while the storage service formats; used by the worker only.
+    platform::PowerInhibitor m_powerInhibitor;
+
+signals:
+    // Emitted by the worker; each is connected queued to its handler above.
+    void FormatSucceeded();
+    void FormatResult(int result);
+    void ShowWaitMessage();
+    void CloseWaitMessage();
+    void FormatProgress(int percent);
+    void ReadyState();
+    void VolumeOnline(const QString& mountPoint);
+
+public slots:
+    void reject() override;
+
+private:
+    // What the worker formats, taken on the GUI thread when Start is pressed.
+    struct Job {
+        QString device;
+        QString mountPoint;
+        std::optional<quint64> totalBytes;
+        bool quickFormat = true;
+    };
+    // Checks at Start that the card is still the removable device the dialog opened with.
+    bool RecheckDrive(Job* job);
+    void SetOptionsEnabled(bool enabled);
+
+    Job m_job;
+    std::atomic<bool> m_bFormatting {false};
+    QThread* m_pThread = nullptr;
+};
+
+// The running format dialog, for FormatExCallback; set by OnInitDialog.
+extern std::atomic<CDlgFormatSD*> g_pFormatDlg;
+
+// Worker thread entry: formats, then gives the keep-awake lock back. Returns 1.
+unsigned FormatThreadProc(CDlgFormatSD* dialog);
+
+// Commands of FormatExCallback.
+inline constexpr int kFormatProgress = 0;  // value: percent
+inline constexpr int kFormatDone = 11;     // value: nonzero on success
+
+// Progress and completion of the storage service's format, on the worker thread. Progress returns false when
+// the user asked to cancel (FormatState becomes 2); done sets FormatState to 0 on success, else to 1 unless
+// the format was cancelled.
+bool FormatExCallback(int command, int subAction, int value);

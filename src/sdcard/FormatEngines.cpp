@@ -1,0 +1,108 @@
+#include "sdcard/FormatEngines.h"
+
+#include "platform/Mounts.h"
+#include "platform/Process.h"
+#include "platform/RawVolume.h"
+#include "platform/Volumes.h"
+
+#include <QFile>
+
+FormatPlan ChooseFormatEngine(std::optional<quint64> totalBytes, bool quickFormat)
+{
+    bool big = true;
+    bool huge = false;
+    if (totalBytes && *totalBytes != 0) {
+        const qint32 mib = qint32(*totalBytes >> 20);
+        // FAT cannot hold 12000 MiB with 32 KiB clusters: that size already gets FAT32.
+        big = mib >= 12000;
+        huge = mib > 56300;
+    }
+    FormatPlan plan;
+    plan.fat32 = big;
+    if (huge)
+        plan.engine = FormatEngine::OwnWriter;
+    else
+        plan.engine = quickFormat ? FormatEngine::CommandLine : FormatEngine::Service;
+    return plan;
+}
+
+QStringList MkfsFatArguments(const QString& device, bool fat32, quint32 bytesPerSector)
+{
+    const quint32 bps = bytesPerSector ? bytesPerSector : 512;
+    const quint32 sectorsPerCluster = qMax<quint32>(1, kCardClusterBytes / bps);
+    return {QStringLiteral("-F"), fat32 ? QStringLiteral("32") : QStringLiteral("16"), QStringLiteral("-s"),
+            QString::number(sectorsPerCluster), QStringLiteral("-n"), QLatin1String(kCardVolumeLabel), device};
+}
+
+quint32 LogicalSectorSize(const QString& device)
+{
+    const std::optional<platform::RawVolumeTarget> target = platform::ResolveRawVolume(device);
+    if (!target || target->kind != platform::RawVolumeTarget::Kind::BlockDevice || target->diskName.isEmpty())
+        return 512;
+    QFile file(QStringLiteral("/sys/class/block/%1/queue/logical_block_size").arg(target->diskName));
+    if (!file.open(QIODevice::ReadOnly))
+        return 512;
+    const quint32 size = file.readAll().trimmed().toUInt();
+    return size >= 512 ? size : 512;
+}
+
+int RunCommandLineFormat(const QString& device, bool fat32, QByteArray* output)
+{
+    const QString mkfs = platform::FindSystemTool(QStringLiteral("mkfs.fat"));
+    if (mkfs.isEmpty())
+        return -1;
+    return platform::RunProgram(mkfs, MkfsFatArguments(device, fat32, LogicalSectorSize(device)), output);
+}
+
+bool SetCardVolumeLabel(const QString& device)
+{
+    const QString fatlabel = platform::FindSystemTool(QStringLiteral("fatlabel"));
+    if (fatlabel.isEmpty())
+        return false;
+    return platform::RunProgram(fatlabel, {device, QLatin1String(kCardVolumeLabel)}) == 0;
+}
+
+bool TakeVolumeOffline(const platform::UDisksClient& service, bool serviceUp, const QString& device,
+                       const QString& mountPoint, OfflineVolume* state, QString* error)
+{
+    state->way = OfflineVolume::Way::NotMounted;
+    state->device = device;
+    state->mountPoint = mountPoint;
+    state->block.clear();
+    if (serviceUp) {
+        const QString block = service.BlockObject(device);
+        if (!block.isEmpty()) {
+            if (!service.Unmount(block, error))
+                return false;
+            state->way = OfflineVolume::Way::Service;
+            state->block = block;
+            return true;
+        }
+    }
+    if (platform::IsMountedAt(device, mountPoint)) {
+        if (!platform::KernelUnmount(mountPoint, error))
+            return false;
+        state->way = OfflineVolume::Way::Kernel;
+    }
+    return true;
+}
+
+QString BringVolumeOnline(const platform::UDisksClient& service, const OfflineVolume& state, QString* error)
+{
+    switch (state.way) {
+    case OfflineVolume::Way::Service:
+        return service.Mount(state.block, error);
+    case OfflineVolume::Way::Kernel:
+        return platform::KernelMount(state.device, state.mountPoint, QStringLiteral("vfat"), error) ? state.mountPoint
+                                                                                                   : QString();
+    case OfflineVolume::Way::NotMounted:
+        break;
+    }
+    // It was not mounted by either: it is on-line only where the volume layer still lists it.
+    for (const platform::VolumeInfo& v : platform::ListVolumes())
+        if (v.device == state.device && v.mountPoint == state.mountPoint)
+            return state.mountPoint;
+    if (error)
+        *error = QStringLiteral("%1 is not mounted").arg(state.device);
+    return QString();
+}

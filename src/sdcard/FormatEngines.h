@@ -1,0 +1,62 @@
+#pragma once
+// The card formatter's engines and the choice between them: the storage service (UDisks2) for a full
+// format, mkfs.fat for a quick format, and the tool's own FAT32 writer for cards too big for either. Also
+// taking the card's volume off-line before an engine touches it and on-line again afterwards.
+
+#include "platform/UDisks.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+// The volume label every formatted card gets; the save-target chooser lists cards by it.
+inline constexpr char kCardVolumeLabel[] = "KAVLN";
+// The allocation unit of the engines that take one.
+inline constexpr quint32 kCardClusterBytes = 32768;
+
+enum class FormatEngine { Service, OwnWriter, CommandLine };
+
+struct FormatPlan {
+    FormatEngine engine = FormatEngine::Service;
+    bool fat32 = true;  // else FAT (16-bit)
+};
+
+// The engine and file system for a card of `totalBytes` (none: the size could not be read). Above 56300 MiB
+// the own writer always; otherwise the service for a full format and mkfs.fat for a quick one. FAT32 from
+// 12000 MiB up, and when the size is unknown.
+FormatPlan ChooseFormatEngine(std::optional<quint64> totalBytes, bool quickFormat);
+
+// mkfs.fat's arguments for `device`: the file system, 32 KiB clusters for sectors of `bytesPerSector`, the
+// card's label.
+QStringList MkfsFatArguments(const QString& device, bool fat32, quint32 bytesPerSector);
+
+// The logical sector size of the disk that holds `device`; 512 for image files and when unknown.
+quint32 LogicalSectorSize(const QString& device);
+
+// The command-line engine: runs mkfs.fat on `device`. Returns its exit code, -1 when it could not be started;
+// its output goes to `output`.
+int RunCommandLineFormat(const QString& device, bool fat32, QByteArray* output = nullptr);
+
+// Gives the FAT file system on `device` the card's label (fatlabel). True on success.
+bool SetCardVolumeLabel(const QString& device);
+
+// How a card's volume was taken off-line, so that it is put on-line the same way.
+struct OfflineVolume {
+    enum class Way { NotMounted, Service, Kernel };
+    Way way = Way::NotMounted;
+    QString device;
+    QString mountPoint;
+    QString block;  // the service's object
+};
+
+// Unmounts the volume of `device` at `mountPoint`: through the storage service when it is up and knows the
+// device, else through the kernel when the device is mounted there. Nothing to do when it is not mounted.
+bool TakeVolumeOffline(const platform::UDisksClient& service, bool serviceUp, const QString& device,
+                       const QString& mountPoint, OfflineVolume* state, QString* error = nullptr);
+
+// Mounts the volume again the way it was unmounted and returns its mount point (the service may choose a new
+// one); empty when it could not be mounted.
+QString BringVolumeOnline(const platform::UDisksClient& service, const OfflineVolume& state,
+                          QString* error = nullptr);

@@ -1,0 +1,538 @@
+#include "FakeUDisks.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QHash>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace fakebus {
+
+PrivateBus::~PrivateBus()
+{
+    if (m_daemon.state() != QProcess::NotRunning) {
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+}
+
+bool PrivateBus::Start(QString* error)
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"), {"/usr/bin", "/bin"});
+    if (daemon.isEmpty() || !m_dir.isValid()) {
+        *error = QStringLiteral("dbus-daemon is not installed");
+        return false;
+    }
+    const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig>\n"
+               "  <type>custom</type>\n"
+               "  <listen>unix:path=" + m_dir.filePath(QStringLiteral("bus")).toUtf8() + "</listen>\n"
+               "  <auth>EXTERNAL</auth>\n"
+               "  <policy context=\"default\">\n"
+               "    <allow user=\"*\"/>\n"
+               "    <allow own=\"*\"/>\n"
+               "    <allow send_destination=\"*\"/>\n"
+               "    <allow receive_sender=\"*\"/>\n"
+               "  </policy>\n"
+               "</busconfig>\n");
+    file.close();
+    m_daemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address"),
+                            QStringLiteral("--nofork")});
+    if (!m_daemon.waitForStarted(10000)) {
+        *error = QStringLiteral("dbus-daemon did not start");
+        return false;
+    }
+    while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10000)) {
+    }
+    m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+    if (m_address.isEmpty()) {
+        *error = QStringLiteral("dbus-daemon gave no address: ") + QString::fromUtf8(m_daemon.readAllStandardError());
+        return false;
+    }
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+    return true;
+}
+
+namespace {
+
+const QString kUDisks = QStringLiteral("org.freedesktop.UDisks2");
+const QString kLogin = QStringLiteral("org.freedesktop.login1");
+const QString kRoot = QStringLiteral("/org/freedesktop/UDisks2");
+const QString kManager = QStringLiteral("/org/freedesktop/UDisks2/Manager");
+const QString kBlockPrefix = QStringLiteral("/org/freedesktop/UDisks2/block_devices/");
+const QString kDrivePrefix = QStringLiteral("/org/freedesktop/UDisks2/drives/");
+const QString kJobPrefix = QStringLiteral("/org/freedesktop/UDisks2/jobs/");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+}  // namespace
+
+struct FakeUDisks::State {
+    struct Block {
+        QString device;
+        QString name;
+        QString drive;
+        QString mountPoint;
+        QString mountTarget;
+    };
+    struct Drive {
+        bool ejectable = true;
+        bool canPowerOff = false;
+    };
+    struct Job {
+        QString path;
+        QString block;
+        double progress = 0;
+        QDBusMessage call;  // the Format call it answers
+        bool cancelled = false;
+    };
+
+    mutable QMutex mutex;
+    QList<Block> blocks;
+    QHash<QString, Drive> drives;
+    FormatMode mode = FormatMode::Succeed;
+    QString cancelError = QStringLiteral("org.freedesktop.UDisks2.Error.Cancelled");
+    QStringList failing;
+    QStringList calls;
+    std::function<void(const QString&)> onUnmount;
+    std::function<void(const QString&, const QString&)> onMount;
+    std::function<void(const QString&)> onFormat;
+    QList<Job> jobs;
+    int jobCount = 0;
+    QList<int> inhibitReadEnds;
+    int inhibitorsGiven = 0;
+
+    Block* BlockAt(const QString& path)
+    {
+        for (Block& b : blocks)
+            if (kBlockPrefix + b.name == path)
+                return &b;
+        return nullptr;
+    }
+};
+
+class ServiceObject : public QDBusVirtualObject {
+public:
+    ServiceObject(std::shared_ptr<FakeUDisks::State> state, const QString& connection)
+        : m_state(std::move(state)), m_connection(connection)
+    {
+        m_tick = new QTimer(this);
+        m_tick->setInterval(40);
+        QObject::connect(m_tick, &QTimer::timeout, this, [this] { Tick(); });
+    }
+
+    QString introspect(const QString&) const override { return QString(); }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        // Handled on the service's own thread, whichever thread the bus delivers on.
+        QMetaObject::invokeMethod(this, [this, message] { Handle(message); }, Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    QDBusConnection Bus() const { return QDBusConnection(m_connection); }
+    void Reply(const QDBusMessage& call, const QVariantList& args = {}) { Bus().send(call.createReply(args)); }
+    void Error(const QDBusMessage& call, const QString& name, const QString& text)
+    {
+        Bus().send(call.createErrorReply(name, text));
+    }
+    void Record(const QString& line)
+    {
+        QMutexLocker lock(&m_state->mutex);
+        m_state->calls << line;
+    }
+    bool Failing(const QString& method)
+    {
+        QMutexLocker lock(&m_state->mutex);
+        return m_state->failing.contains(method);
+    }
+
+    QVariantMap PropertiesOf(const QString& path, const QString& interface)
+    {
+        QMutexLocker lock(&m_state->mutex);
+        if (path == kManager && interface.endsWith(QLatin1String("Manager")))
+            return {{QStringLiteral("Version"), QStringLiteral("2.9.4")}};
+        if (FakeUDisks::State::Block* b = m_state->BlockAt(path); b && interface.endsWith(QLatin1String(".Block")))
+            return {{QStringLiteral("Device"), b->device.toUtf8()},
+                    {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(kDrivePrefix + b->drive))}};
+        if (path.startsWith(kDrivePrefix) && interface.endsWith(QLatin1String(".Drive"))) {
+            const auto d = m_state->drives.constFind(path.mid(kDrivePrefix.size()));
+            if (d == m_state->drives.constEnd())
+                return {};
+            return {{QStringLiteral("Ejectable"), d->ejectable},
+                    {QStringLiteral("CanPowerOff"), d->canPowerOff},
+                    {QStringLiteral("Removable"), true}};
+        }
+        for (const FakeUDisks::State::Job& j : m_state->jobs)
+            if (j.path == path && interface.endsWith(QLatin1String(".Job")))
+                return {{QStringLiteral("Operation"), QStringLiteral("format-erase")},
+                        {QStringLiteral("Progress"), j.progress},
+                        {QStringLiteral("ProgressValid"), true},
+                        {QStringLiteral("Cancelable"), true},
+                        {QStringLiteral("Objects"), QVariant::fromValue(QList<QDBusObjectPath> {QDBusObjectPath(j.block)})}};
+        return {};
+    }
+
+    void Handle(const QDBusMessage& m)
+    {
+        const QString path = m.path();
+        const QString iface = m.interface();
+        const QString member = m.member();
+        const QVariantList args = m.arguments();
+
+        if (iface == kProperties) {
+            const QVariantMap props = PropertiesOf(path, args.value(0).toString());
+            if (member == QLatin1String("GetAll"))
+                return Reply(m, {props});
+            if (member == QLatin1String("Get") && props.contains(args.value(1).toString()))
+                return Reply(m, {QVariant::fromValue(QDBusVariant(props.value(args.value(1).toString())))});
+            return Error(m, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), QStringLiteral("no such property"));
+        }
+        if (path == QLatin1String("/org/freedesktop/login1") && member == QLatin1String("Inhibit"))
+            return Inhibit(m);
+        if (path == kManager && member == QLatin1String("ResolveDevice")) {
+            const QVariantMap lookup = qdbus_cast<QVariantMap>(args.value(0));
+            QList<QDBusObjectPath> found;
+            QMutexLocker lock(&m_state->mutex);
+            for (const FakeUDisks::State::Block& b : m_state->blocks)
+                if (b.device == lookup.value(QStringLiteral("path")).toString())
+                    found << QDBusObjectPath(kBlockPrefix + b.name);
+            lock.unlock();
+            return Reply(m, {QVariant::fromValue(found)});
+        }
+        if (path.startsWith(kJobPrefix) && member == QLatin1String("Cancel"))
+            return CancelJob(m);
+        if (path.startsWith(kDrivePrefix) && (member == QLatin1String("Eject") || member == QLatin1String("PowerOff"))) {
+            Record(member + QLatin1Char(' ') + path.mid(kDrivePrefix.size()));
+            if (Failing(member))
+                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"), member + QStringLiteral(" failed"));
+            return Reply(m);
+        }
+
+        QMutexLocker lock(&m_state->mutex);
+        FakeUDisks::State::Block* block = m_state->BlockAt(path);
+        if (!block) {
+            lock.unlock();
+            return Error(m, QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"), QStringLiteral("no such object"));
+        }
+        const QString name = block->name;
+        const QString device = block->device;
+        lock.unlock();
+
+        if (member == QLatin1String("Unmount")) {
+            Record(QStringLiteral("Unmount ") + name);
+            if (Failing(member))
+                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"), QStringLiteral("target is busy"));
+            lock.relock();
+            block = m_state->BlockAt(path);
+            const bool mounted = block && !block->mountPoint.isEmpty();
+            if (mounted)
+                block->mountPoint.clear();
+            const auto hook = m_state->onUnmount;
+            lock.unlock();
+            if (!mounted)
+                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.NotMounted"), QStringLiteral("not mounted"));
+            if (hook)
+                hook(device);
+            return Reply(m);
+        }
+        if (member == QLatin1String("Mount")) {
+            Record(QStringLiteral("Mount ") + name);
+            if (Failing(member))
+                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"), QStringLiteral("cannot mount"));
+            lock.relock();
+            block = m_state->BlockAt(path);
+            if (!block->mountPoint.isEmpty()) {
+                lock.unlock();
+                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.AlreadyMounted"), QStringLiteral("mounted"));
+            }
+            block->mountPoint = block->mountTarget;
+            const QString mountPoint = block->mountPoint;
+            const auto hook = m_state->onMount;
+            lock.unlock();
+            if (hook)
+                hook(device, mountPoint);
+            return Reply(m, {mountPoint});
+        }
+        if (member == QLatin1String("Format"))
+            return StartFormat(m, name, path);
+        Error(m, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), QStringLiteral("no such method"));
+    }
+
+    void StartFormat(const QDBusMessage& m, const QString& name, const QString& block)
+    {
+        const QVariantMap options = qdbus_cast<QVariantMap>(m.arguments().value(1));
+        QStringList keys = options.keys();
+        keys.sort();
+        QStringList shown;
+        for (const QString& k : keys)
+            shown << k + QLatin1Char('=') + options.value(k).toString();
+        Record(QStringLiteral("Format %1 %2 %3").arg(name, m.arguments().value(0).toString(), shown.join(QLatin1Char(' '))));
+        if (Failing(QStringLiteral("Format")))
+            return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"), QStringLiteral("format failed"));
+
+        FakeUDisks::State::Job job;
+        {
+            QMutexLocker lock(&m_state->mutex);
+            job.path = kJobPrefix + QString::number(++m_state->jobCount);
+            job.block = block;
+            job.call = m;
+            m_state->jobs << job;
+        }
+        QDBusMessage added = QDBusMessage::createSignal(kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                                        QStringLiteral("InterfacesAdded"));
+        QMap<QString, QVariantMap> interfaces;
+        interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Job"),
+                          PropertiesOf(job.path, QStringLiteral("org.freedesktop.UDisks2.Job")));
+        added << QVariant::fromValue(QDBusObjectPath(job.path)) << QVariant::fromValue(interfaces);
+        Bus().send(added);
+        m_tick->start();
+    }
+
+    void CancelJob(const QDBusMessage& m)
+    {
+        Record(QStringLiteral("Cancel ") + m.path().mid(kJobPrefix.size()));
+        QMutexLocker lock(&m_state->mutex);
+        for (FakeUDisks::State::Job& j : m_state->jobs)
+            if (j.path == m.path())
+                j.cancelled = true;
+        lock.unlock();
+        Reply(m);
+    }
+
+    // One step of every running job.
+    void Tick()
+    {
+        QMutexLocker lock(&m_state->mutex);
+        QList<FakeUDisks::State::Job> ended;
+        QList<QPair<FakeUDisks::State::Job, QString>> errors;
+        for (qsizetype i = 0; i < m_state->jobs.size();) {
+            FakeUDisks::State::Job& j = m_state->jobs[i];
+            bool done = false;
+            if (j.cancelled) {
+                errors.append({j, m_state->cancelError});
+                done = true;
+            } else if (m_state->mode == FakeUDisks::FormatMode::Hold) {
+                j.progress = 0.3;
+            } else {
+                j.progress = qMin(1.0, j.progress + 0.1);
+                if (m_state->mode == FakeUDisks::FormatMode::Fail && j.progress >= 0.5) {
+                    errors.append({j, QStringLiteral("org.freedesktop.UDisks2.Error.Failed")});
+                    done = true;
+                } else if (j.progress >= 1.0) {
+                    ended << j;
+                    done = true;
+                }
+            }
+            if (done)
+                m_state->jobs.removeAt(i);
+            else
+                ++i;
+        }
+        if (m_state->jobs.isEmpty())
+            m_tick->stop();
+        const auto hook = m_state->onFormat;
+        QHash<QString, QString> devices;
+        for (const FakeUDisks::State::Block& b : m_state->blocks)
+            devices.insert(kBlockPrefix + b.name, b.device);
+        lock.unlock();
+        for (const auto& [job, error] : errors)
+            Error(job.call, error, QStringLiteral("the job ended"));
+        for (const FakeUDisks::State::Job& job : ended) {
+            if (hook)
+                hook(devices.value(job.block));
+            Reply(job.call);
+        }
+    }
+
+    void Inhibit(const QDBusMessage& m)
+    {
+        Record(QStringLiteral("Inhibit ") + m.arguments().value(0).toString() + QLatin1Char(' ')
+               + m.arguments().value(3).toString());
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return Error(m, QStringLiteral("org.freedesktop.DBus.Error.Failed"), QStringLiteral("no pipe"));
+        {
+            QDBusUnixFileDescriptor handed(fds[1]);  // keeps its own copy until the reply is gone
+            ::close(fds[1]);
+            Reply(m, {QVariant::fromValue(handed)});
+        }
+        QMutexLocker lock(&m_state->mutex);
+        m_state->inhibitReadEnds << fds[0];
+        ++m_state->inhibitorsGiven;
+    }
+
+    std::shared_ptr<FakeUDisks::State> m_state;
+    QString m_connection;
+    QTimer* m_tick = nullptr;
+};
+
+FakeUDisks::FakeUDisks() : m_state(std::make_shared<State>())
+{
+    static int count = 0;
+    m_connectionName = QStringLiteral("fake-udisks-%1").arg(++count);
+    qDBusRegisterMetaType<QMap<QString, QVariantMap>>();
+    m_thread.start();
+}
+
+FakeUDisks::~FakeUDisks()
+{
+    Stop();
+    m_thread.quit();
+    m_thread.wait();
+    QMutexLocker lock(&m_state->mutex);
+    for (int fd : m_state->inhibitReadEnds)
+        ::close(fd);
+}
+
+bool FakeUDisks::Start(const QString& address)
+{
+    Stop();
+    QDBusConnection bus = QDBusConnection::connectToBus(address, m_connectionName);
+    if (!bus.isConnected())
+        return false;
+    m_object = new ServiceObject(m_state, m_connectionName);
+    const bool registered =
+        bus.registerVirtualObject(QStringLiteral("/org/freedesktop"), m_object, QDBusConnection::SubPath);
+    m_object->moveToThread(&m_thread);
+    if (!registered)
+        return false;
+    return bus.registerService(kUDisks) && bus.registerService(kLogin);
+}
+
+void FakeUDisks::Stop()
+{
+    if (!m_object)
+        return;
+    {
+        QDBusConnection bus(m_connectionName);
+        bus.unregisterService(kUDisks);
+        bus.unregisterService(kLogin);
+        bus.unregisterObject(QStringLiteral("/org/freedesktop"), QDBusConnection::UnregisterTree);
+    }
+    QDBusConnection::disconnectFromBus(m_connectionName);
+    ServiceObject* object = m_object;
+    m_object = nullptr;
+    QMetaObject::invokeMethod(object, [object] { delete object; }, Qt::BlockingQueuedConnection);
+}
+
+void FakeUDisks::AddBlock(const QString& device, const QString& name, const QString& drive, const QString& mountPoint)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->blocks << State::Block {device, name, drive, mountPoint, mountPoint};
+    if (!m_state->drives.contains(drive))
+        m_state->drives.insert(drive, State::Drive());
+}
+
+void FakeUDisks::SetDrive(const QString& drive, bool ejectable, bool canPowerOff)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->drives.insert(drive, State::Drive {ejectable, canPowerOff});
+}
+
+void FakeUDisks::SetMountTarget(const QString& device, const QString& mountPoint)
+{
+    QMutexLocker lock(&m_state->mutex);
+    for (State::Block& b : m_state->blocks)
+        if (b.device == device)
+            b.mountTarget = mountPoint;
+}
+
+void FakeUDisks::SetFormatMode(FormatMode mode)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->mode = mode;
+}
+
+void FakeUDisks::SetCancelError(const QString& errorName)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->cancelError = errorName;
+}
+
+void FakeUDisks::FailMethod(const QString& method)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->failing << method;
+}
+
+void FakeUDisks::OnUnmount(std::function<void(const QString&)> hook)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->onUnmount = std::move(hook);
+}
+
+void FakeUDisks::OnMount(std::function<void(const QString&, const QString&)> hook)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->onMount = std::move(hook);
+}
+
+void FakeUDisks::OnFormat(std::function<void(const QString&)> hook)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->onFormat = std::move(hook);
+}
+
+QStringList FakeUDisks::Calls() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    QStringList calls = m_state->calls;
+    calls.removeIf([](const QString& c) { return c.startsWith(QLatin1String("Inhibit ")); });
+    return calls;
+}
+
+void FakeUDisks::Reset()
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->blocks.clear();
+    m_state->drives.clear();
+    m_state->failing.clear();
+    m_state->calls.clear();
+    m_state->mode = FormatMode::Succeed;
+    m_state->cancelError = QStringLiteral("org.freedesktop.UDisks2.Error.Cancelled");
+    m_state->onUnmount = nullptr;
+    m_state->onMount = nullptr;
+    m_state->onFormat = nullptr;
+}
+
+void FakeUDisks::ClearCalls()
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->calls.clear();
+}
+
+bool FakeUDisks::InhibitorHeld() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    for (int fd : m_state->inhibitReadEnds) {
+        pollfd p {fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 0)
+            return true;  // no hang-up yet: the tool still holds the write end
+    }
+    return false;
+}
+
+int FakeUDisks::InhibitorsGiven() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->inhibitorsGiven;
+}
+
+}  // namespace fakebus

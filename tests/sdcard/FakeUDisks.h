@@ -1,0 +1,87 @@
+#pragma once
+// A private D-Bus bus started by the test (dbus-daemon with a configuration of its own) and, on it, a fake
+// storage service (org.freedesktop.UDisks2) and a fake logind (org.freedesktop.login1). The tool reaches the
+// bus through DBUS_SYSTEM_BUS_ADDRESS, as it reaches the real system bus.
+
+#include <QMutex>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+namespace fakebus {
+
+// One dbus-daemon for the whole test program; sets DBUS_SYSTEM_BUS_ADDRESS and DBUS_SESSION_BUS_ADDRESS.
+// Start it before anything touches the bus.
+class PrivateBus {
+public:
+    ~PrivateBus();
+    bool Start(QString* error);
+    QString Address() const { return m_address; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QString m_address;
+};
+
+class ServiceObject;
+
+// The fake services. Block devices are known by their device path (any path: tests use image files and
+// made-up names); each belongs to a drive. Every call is recorded as a line in Calls().
+class FakeUDisks {
+public:
+    enum class FormatMode {
+        Succeed,  // the job runs from 0 to 100 % in ten steps, then succeeds
+        Fail,     // the job fails half-way
+        Hold,     // the job stays at 30 % until it is cancelled
+    };
+
+    FakeUDisks();
+    ~FakeUDisks();
+
+    // Registers the services on the bus at `address`; Stop takes them off it again.
+    bool Start(const QString& address);
+    void Stop();
+
+    // A block device `device` (object name `name`) of drive `drive`, mounted at `mountPoint` (empty: not).
+    void AddBlock(const QString& device, const QString& name, const QString& drive, const QString& mountPoint);
+    // What Drive.Eject and Drive.PowerOff can do for `drive`.
+    void SetDrive(const QString& drive, bool ejectable, bool canPowerOff);
+    // Where Mount puts the block `device` next (default: where it was mounted before).
+    void SetMountTarget(const QString& device, const QString& mountPoint);
+    void SetFormatMode(FormatMode mode);
+    // The error a cancelled job answers with (default org.freedesktop.UDisks2.Error.Cancelled).
+    void SetCancelError(const QString& errorName);
+    // Makes the named method (e.g. "Unmount", "Mount", "Eject") fail.
+    void FailMethod(const QString& method);
+    // Called on the service's thread after an unmount, a mount and a finished format, with the device and
+    // (mount) the new mount point; tests keep their volume list in step with it.
+    void OnUnmount(std::function<void(const QString& device)> hook);
+    void OnMount(std::function<void(const QString& device, const QString& mountPoint)> hook);
+    void OnFormat(std::function<void(const QString& device)> hook);
+
+    // Forgets every block, drive, failure, hook and recorded call.
+    void Reset();
+    // The calls so far, without the inhibitor requests (whose moment depends on the progress polling).
+    QStringList Calls() const;
+    void ClearCalls();
+    // Whether a logind inhibitor lock handed out is still held by the tool (its descriptor open).
+    bool InhibitorHeld() const;
+    // How many inhibitor locks were handed out.
+    int InhibitorsGiven() const;
+
+private:
+    friend class ServiceObject;
+    struct State;
+    std::shared_ptr<State> m_state;
+    QThread m_thread;
+    ServiceObject* m_object = nullptr;
+    QString m_connectionName;
+};
+
+}  // namespace fakebus

@@ -1,0 +1,635 @@
+// The format dialog and its three engines against a fake storage service on a private bus, fake volumes
+// over temporary folders, and image files that mkfs.fat and the own writer really format (judged by
+// fsck.fat and fatlabel).
+
+#include "FakeUDisks.h"
+
+#include "app/DlgMessage.h"
+#include "app/UiSeam.h"
+#include "app/VarnelApp.h"
+#include "platform/Volumes.h"
+#include "sdcard/DlgFormatSD.h"
+#include "sdcard/FormatEngines.h"
+#include "sdcard/FormatState.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr quint64 kMiB = 1024ull * 1024;
+
+QString Tool(const QString& name) { return QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin", "/usr/bin"}); }
+
+int Run(const QString& program, const QStringList& args, QString* output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(10000) || !p.waitForFinished(120000))
+        return -1;
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QByteArray ReadBytes(const QString& path, qint64 offset, qint64 size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(offset))
+        return QByteArray();
+    return f.read(size);
+}
+
+}  // namespace
+
+class TestFormatDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void opensReady();
+    void optionChecksExclude();
+    void refusesDrive_data();
+    void refusesDrive();
+    void engineByCardSize_data();
+    void engineByCardSize();
+    void missingServiceRefusesOnlyFullFormat();
+    void cancelFullFormat_data();
+    void cancelFullFormat();
+    void failureLeavesDialogReady_data();
+    void failureLeavesDialogReady();
+    void startRechecksDrive_data();
+    void startRechecksDrive();
+    void deviceNameIsOneArgument();
+    void mkfsArguments_data();
+    void mkfsArguments();
+
+private:
+    // A removable fake volume mounted at <tmp>/card with device `device` and a size of `mib` MiB (0: the
+    // size query fails); the fake service knows it as block "card1" of drive "reader".
+    void AddCard(const QString& device, quint64 mib, bool removable = true);
+    // The dialog for the card, set up and shown, with its worker's signals recorded in order.
+    std::unique_ptr<CDlgFormatSD> OpenDialog();
+    // Waits until the worker has reported and the dialog is ready again or accepted.
+    bool WaitForEnd(CDlgFormatSD* dlg, int timeoutMs = 60000);
+    QStringList Sequence();
+    QString MakeImage(const QString& name, quint64 bytes);
+
+    fakebus::PrivateBus m_bus;
+    fakebus::FakeUDisks m_fake;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_card;
+    QMutex m_mutex;
+    QList<platform::VolumeInfo> m_volumes;
+    QStringList m_sequence;
+    QStringList m_messages;
+    QStringList m_captions;
+    int m_waitBoxes = 0;
+};
+
+void TestFormatDialog::initTestCase()
+{
+    if (Tool("dbus-daemon").isEmpty() && QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        QSKIP("dbus-daemon is not installed (scripts/install-deps.sh installs it)");
+    QString error;
+    QVERIFY2(m_bus.Start(&error), qPrintable(error));
+    QVERIFY(m_fake.Start(m_bus.Address()));
+    QVERIFY(!Tool("mkfs.fat").isEmpty());
+    theApp.LoadEdition(QDir::tempPath() + "/no-such-folder");
+    platform::SetVolumeProvider([this] {
+        QMutexLocker lock(&m_mutex);
+        return m_volumes;
+    });
+}
+
+void TestFormatDialog::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_card = m_dir->filePath("card");
+    QDir().mkpath(m_card);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_volumes.clear();
+        m_sequence.clear();
+    }
+    m_messages.clear();
+    m_captions.clear();
+    m_waitBoxes = 0;
+    QVERIFY(m_fake.Start(m_bus.Address()));
+    m_fake.Reset();
+    // The fake service's mounts move the volume in the volume list, as the real ones would.
+    m_fake.OnUnmount([this](const QString& device) {
+        QMutexLocker lock(&m_mutex);
+        m_volumes.removeIf([&](const platform::VolumeInfo& v) { return v.device == device; });
+    });
+    m_fake.OnMount([this](const QString& device, const QString& mountPoint) {
+        QMutexLocker lock(&m_mutex);
+        platform::VolumeInfo v;
+        v.device = device;
+        v.mountPoint = mountPoint;
+        v.removable = true;
+        v.fileSystem = "vfat";
+        m_volumes << v;
+    });
+    ui::SetMessageBoxHook([this](const QString& text, const QString& caption, int) {
+        m_messages << text;
+        m_captions << caption;
+        return int(ui::IDOK);
+    });
+    ui::SetModalHook([this](QDialog& dialog) {
+        if (qobject_cast<CDlgMessage*>(&dialog)) {
+            ++m_waitBoxes;
+            return dialog.exec();  // the worker closes it
+        }
+        return int(QDialog::Rejected);
+    });
+}
+
+void TestFormatDialog::cleanup()
+{
+    ui::SetMessageBoxHook(nullptr);
+    ui::SetModalHook(nullptr);
+    m_fake.OnUnmount(nullptr);
+    m_fake.OnMount(nullptr);
+    m_fake.OnFormat(nullptr);
+    m_dir.reset();
+}
+
+void TestFormatDialog::AddCard(const QString& device, quint64 mib, bool removable)
+{
+    platform::VolumeInfo v;
+    v.mountPoint = m_card;
+    v.device = device;
+    v.label = "OLD";
+    v.fileSystem = "vfat";
+    v.totalBytes = mib * kMiB;
+    v.removable = removable;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_volumes << v;
+    }
+    m_fake.AddBlock(device, "card1", "reader", m_card);
+}
+
+QString TestFormatDialog::MakeImage(const QString& name, quint64 bytes)
+{
+    const QString path = m_dir->filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.resize(qint64(bytes)))
+        return QString();
+    return path;
+}
+
+std::unique_ptr<CDlgFormatSD> TestFormatDialog::OpenDialog()
+{
+    auto dlg = std::make_unique<CDlgFormatSD>(m_card);
+    const auto record = [this](const QString& what) {
+        QMutexLocker lock(&m_mutex);
+        if (m_sequence.isEmpty() || m_sequence.constLast() != what)  // progress steps count once
+            m_sequence << what;
+    };
+    // Direct connections: recorded on the worker thread in the order the worker sends them.
+    connect(dlg.get(), &CDlgFormatSD::ShowWaitMessage, this, [record] { record("wait"); }, Qt::DirectConnection);
+    connect(dlg.get(), &CDlgFormatSD::CloseWaitMessage, this, [record] { record("close"); }, Qt::DirectConnection);
+    connect(dlg.get(), &CDlgFormatSD::FormatProgress, this, [record](int) { record("progress"); }, Qt::DirectConnection);
+    connect(dlg.get(), &CDlgFormatSD::ReadyState, this, [record] { record("ready"); }, Qt::DirectConnection);
+    connect(dlg.get(), &CDlgFormatSD::FormatResult, this, [record](int r) { record(QString("result %1").arg(r)); },
+            Qt::DirectConnection);
+    connect(dlg.get(), &CDlgFormatSD::FormatSucceeded, this, [record] { record("succeeded"); }, Qt::DirectConnection);
+    if (!dlg->OnInitDialog())
+        return nullptr;
+    dlg->show();
+    return dlg;
+}
+
+bool TestFormatDialog::WaitForEnd(CDlgFormatSD* dlg, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QStringList seq = Sequence();
+        const bool reported = seq.contains("succeeded") || seq.contains("ready");
+        if (reported && !dlg->IsFormatting() && !m_messages.isEmpty()) {
+            dlg->WaitForWorker();
+            QCoreApplication::processEvents();
+            return true;
+        }
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+QStringList TestFormatDialog::Sequence()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sequence;
+}
+
+void TestFormatDialog::opensReady()
+{
+    AddCard("/dev/fake-sdz1", 15000);
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    QCOMPARE(dlg->windowTitle(), QString("Initialize SD Card"));
+    QCOMPARE(dlg->m_lblDrive->text(), QString("Drive : ") + m_card);
+    QCOMPARE(dlg->m_lblFileSystem->text(), QString("File System : FAT32"));
+    QVERIFY(dlg->m_chkQuickFormat->isChecked());
+    QVERIFY(dlg->m_chkBackupConfig->isChecked());
+    QVERIFY(!dlg->m_chkNoCopyConfig->isChecked());
+    QVERIFY(dlg->m_chkCopyPlayer->isHidden());
+    QVERIFY(dlg->m_chkCopyConfigTool->isHidden());
+    QVERIFY(dlg->m_btnStart->isEnabled());
+    QVERIFY(!dlg->m_btnCancel->isEnabled());
+    QVERIFY(dlg->m_btnClose->isEnabled());
+    QCOMPARE(dlg->m_progress->minimum(), 0);
+    QCOMPARE(dlg->m_progress->maximum(), 100);
+    QCOMPARE(dlg->m_progress->value(), 0);
+    QVERIFY(dlg->m_edtPercent->text().isEmpty());
+    QCOMPARE(dlg->m_bBackupConfig, 1);
+    QCOMPARE(dlg->m_strDevice, QString("/dev/fake-sdz1"));
+    QCOMPARE(g_pFormatDlg.load(), dlg.get());
+    // Closing without a format is a cancel.
+    dlg->m_btnClose->click();
+    QCOMPARE(dlg->result(), int(QDialog::Rejected));
+    QVERIFY(m_fake.Calls().isEmpty());
+}
+
+void TestFormatDialog::optionChecksExclude()
+{
+    AddCard("/dev/fake-sdz1", 15000);
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    dlg->m_chkNoCopyConfig->click();
+    QVERIFY(dlg->m_chkNoCopyConfig->isChecked());
+    QVERIFY(!dlg->m_chkBackupConfig->isChecked());
+    dlg->m_chkNoCopyConfig->click();  // unchecking changes nothing else: both unchecked
+    QVERIFY(!dlg->m_chkNoCopyConfig->isChecked());
+    QVERIFY(!dlg->m_chkBackupConfig->isChecked());
+    dlg->m_chkBackupConfig->click();
+    dlg->m_chkNoCopyConfig->click();
+    QVERIFY(!dlg->m_chkBackupConfig->isChecked());
+    dlg->m_chkBackupConfig->click();
+    QVERIFY(!dlg->m_chkNoCopyConfig->isChecked());
+    QVERIFY(dlg->m_chkBackupConfig->isChecked());
+    // The options are taken from the checks only when a format has succeeded.
+    dlg->m_chkNoCopyConfig->click();
+    QCOMPARE(dlg->m_bBackupConfig, 1);
+    QCOMPARE(dlg->m_bNoCopyConfig, 0);
+}
+
+void TestFormatDialog::refusesDrive_data()
+{
+    QTest::addColumn<QString>("drive");   // relative to the temporary folder; "@" is the empty text
+    QTest::addColumn<bool>("removable");
+    QTest::newRow("fixed disk") << "card" << false;
+    QTest::newRow("folder on the card") << "card/config" << true;
+    QTest::newRow("drive letter") << "E:" << true;
+    QTest::newRow("empty") << "@" << true;
+}
+
+void TestFormatDialog::refusesDrive()
+{
+    QFETCH(QString, drive);
+    QFETCH(bool, removable);
+    AddCard("/dev/fake-sdz1", 15000, removable);
+    QDir().mkpath(m_card + "/config");
+    const QString path = drive == "@" ? QString() : drive == "E:" ? drive : m_dir->filePath(drive);
+    int modalRuns = 0;
+    ui::SetModalHook([&](QDialog&) {
+        ++modalRuns;
+        return int(QDialog::Accepted);
+    });
+    CDlgFormatSD dlg(path);
+    QCOMPARE(dlg.DoModal(), int(ui::IDCANCEL));
+    QCOMPARE(modalRuns, 0);  // never shown
+    QCOMPARE(m_messages, QStringList {"Invalid SD Card Drive"});
+    QCOMPARE(m_captions, QStringList {CVarnelApp::AppName()});
+    QVERIFY(m_fake.Calls().isEmpty());
+}
+
+void TestFormatDialog::engineByCardSize_data()
+{
+    QTest::addColumn<quint64>("mib");         // the size the volume reports; 0: the query fails
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<QString>("engine");      // service, mkfs, writer
+    QTest::addColumn<QString>("fatType");     // what the image holds afterwards (engines that write it)
+    QTest::addColumn<quint64>("imageMiB");
+
+    QTest::newRow("11999 quick: mkfs FAT") << quint64(11999) << true << "mkfs" << "FAT16" << quint64(1024);
+    QTest::newRow("11999 full: service") << quint64(11999) << false << "service" << "" << quint64(1);
+    QTest::newRow("12000 quick: mkfs FAT32") << quint64(12000) << true << "mkfs" << "FAT32" << quint64(2200);
+    QTest::newRow("12001 quick: mkfs FAT32") << quint64(12001) << true << "mkfs" << "FAT32" << quint64(2200);
+    QTest::newRow("56300 quick: mkfs") << quint64(56300) << true << "mkfs" << "FAT32" << quint64(2200);
+    QTest::newRow("56300 full: service") << quint64(56300) << false << "service" << "" << quint64(1);
+    QTest::newRow("56301 quick: writer") << quint64(56301) << true << "writer" << "FAT32" << quint64(2200);
+    QTest::newRow("56301 full: writer") << quint64(56301) << false << "writer" << "FAT32" << quint64(2200);
+    QTest::newRow("unknown quick: mkfs FAT32") << quint64(0) << true << "mkfs" << "FAT32" << quint64(2200);
+    QTest::newRow("unknown full: service") << quint64(0) << false << "service" << "" << quint64(1);
+}
+
+void TestFormatDialog::engineByCardSize()
+{
+    QFETCH(quint64, mib);
+    QFETCH(bool, quick);
+    QFETCH(QString, engine);
+    QFETCH(QString, fatType);
+    QFETCH(quint64, imageMiB);
+
+    const QString image = MakeImage("card.img", imageMiB * kMiB);
+    QVERIFY(!image.isEmpty());
+    AddCard(image, mib);
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    // Options are taken at the end: uncheck Backup, check Do-not-copy.
+    dlg->m_chkNoCopyConfig->click();
+    if (!quick)
+        dlg->m_chkQuickFormat->click();
+    dlg->m_btnStart->click();
+    QVERIFY(dlg->IsFormatting());
+    QVERIFY(!dlg->m_btnStart->isEnabled());
+    QVERIFY(!dlg->m_btnClose->isEnabled());
+    QVERIFY(!dlg->m_chkQuickFormat->isEnabled());
+    QVERIFY(!dlg->m_chkBackupConfig->isEnabled());
+    QCOMPARE(dlg->m_btnCancel->isEnabled(), !quick);
+    // Cancel does not stop the own writer.
+    if (engine == "writer" && !quick)
+        dlg->m_btnCancel->click();
+    QVERIFY(WaitForEnd(dlg.get()));
+
+    QCOMPARE(m_messages, QStringList {"Format Complete"});
+    QCOMPARE(m_captions, QStringList {CVarnelApp::AppName()});
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    QCOMPARE(dlg->m_bBackupConfig, 0);
+    QCOMPARE(dlg->m_bNoCopyConfig, 1);
+    QCOMPARE(FormatState.load(), 0);
+    QCOMPARE(dlg->m_strDrive, m_card);  // mounted again where it was
+
+    const QStringList calls = m_fake.Calls();
+    if (engine == "service") {
+        QCOMPARE(Sequence(), QStringList({"progress", "result 0", "succeeded"}));
+        QCOMPARE(m_waitBoxes, 0);
+        QCOMPARE(calls, QStringList({"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"}));
+        QVERIFY(!m_fake.InhibitorHeld());  // given back when the worker ended
+        QCOMPARE(ReadBytes(image, 0, 512), QByteArray(512, '\0'));  // the fake service writes nothing
+        return;
+    }
+    QCOMPARE(Sequence(), QStringList({"wait", "close", "result 0", "succeeded"}));
+    QCOMPARE(m_waitBoxes, 1);
+    QVERIFY(!dlg->m_pWaitDlg->isVisible());
+    QCOMPARE(calls, QStringList({"Unmount card1", "Mount card1"}));
+
+    QString out;
+    QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}, &out), 0);
+    QCOMPARE(Run(Tool("fatlabel"), {image}, &out), 0);
+    QCOMPARE(out.trimmed(), QString("KAVLN"));
+    const QByteArray boot = ReadBytes(image, 0, 512);
+    const QByteArray oem = boot.mid(3, 8);
+    QCOMPARE(oem == "MSWIN4.1", engine == "writer");
+    if (fatType == "FAT32")
+        QCOMPARE(boot.mid(82, 8), QByteArray("FAT32   "));
+    else
+        QCOMPARE(boot.mid(54, 8), QByteArray("FAT16   "));
+    // 32 KiB clusters.
+    QCOMPARE(quint8(boot[13]) * (quint8(boot[11]) | quint8(boot[12]) << 8), 32768);
+}
+
+void TestFormatDialog::missingServiceRefusesOnlyFullFormat()
+{
+    const QString image = MakeImage("card.img", 2200 * kMiB);
+    AddCard(image, 16000);
+    m_fake.Stop();
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+
+    // A full format needs the service: "Format Error", ready again, nothing touched.
+    dlg->m_chkQuickFormat->click();
+    dlg->m_btnStart->click();
+    QVERIFY(WaitForEnd(dlg.get()));
+    QCOMPARE(Sequence(), QStringList({"ready", "result 1"}));
+    QCOMPARE(m_messages, QStringList {"Format Error"});
+    QCOMPARE(FormatState.load(), 1);
+    QVERIFY(dlg->isVisible());
+    QVERIFY(dlg->m_btnStart->isEnabled());
+    QVERIFY(dlg->m_btnClose->isEnabled());
+    QVERIFY(dlg->m_chkQuickFormat->isEnabled());
+    QVERIFY(!dlg->m_btnCancel->isEnabled());
+    QCOMPARE(ReadBytes(image, 0, 512), QByteArray(512, '\0'));
+
+    // A quick format does not need it.
+    m_messages.clear();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sequence.clear();
+    }
+    dlg->m_chkQuickFormat->click();
+    dlg->m_btnStart->click();
+    QVERIFY(WaitForEnd(dlg.get()));
+    QCOMPARE(Sequence(), QStringList({"wait", "close", "result 0", "succeeded"}));
+    QCOMPARE(m_messages, QStringList {"Format Complete"});
+    QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}), 0);
+    QCOMPARE(dlg->m_strDrive, m_card);  // never unmounted by anyone: still listed where it was
+}
+
+void TestFormatDialog::cancelFullFormat_data()
+{
+    QTest::addColumn<QString>("cancelError");
+    QTest::newRow("service reports cancelled") << "org.freedesktop.UDisks2.Error.Cancelled";
+    QTest::newRow("service reports a failure") << "org.freedesktop.UDisks2.Error.Failed";
+}
+
+void TestFormatDialog::cancelFullFormat()
+{
+    QFETCH(QString, cancelError);
+    AddCard("/dev/fake-sdz1", 30000);
+    m_fake.SetFormatMode(fakebus::FakeUDisks::FormatMode::Hold);
+    m_fake.SetCancelError(cancelError);
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    dlg->m_chkQuickFormat->click();
+    dlg->m_btnStart->click();
+    QVERIFY(dlg->m_btnCancel->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(dlg->m_edtPercent->text(), QString("30"), 20000);
+    QCOMPARE(dlg->m_progress->value(), 30);
+    QTRY_VERIFY(m_fake.InhibitorHeld());  // the machine stays awake while the service formats
+
+    // While it formats the dialog does not close.
+    dlg->reject();
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    dlg->close();
+    QVERIFY(dlg->isVisible());
+
+    dlg->m_btnCancel->click();
+    QVERIFY(WaitForEnd(dlg.get()));
+    QCOMPARE(m_messages, QStringList {"Format Canceled"});
+    QCOMPARE(FormatState.load(), 2);
+    QCOMPARE(Sequence(), QStringList({"progress", "ready", "result 2"}));
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(dlg->m_progress->value(), 0);
+    QVERIFY(dlg->m_edtPercent->text().isEmpty());
+    QVERIFY(dlg->m_btnStart->isEnabled());
+    QVERIFY(!dlg->m_btnCancel->isEnabled());
+    QVERIFY(!m_fake.InhibitorHeld());
+    const QStringList calls = m_fake.Calls();
+    QVERIFY2(calls.contains("Cancel 1") || calls.filter("Cancel ").size() == 1, qPrintable(calls.join('|')));
+    QCOMPARE(calls.constLast(), QString("Mount card1"));
+    QCOMPARE(dlg->m_strDrive, m_card);
+    dlg->m_btnClose->click();
+    QCOMPARE(dlg->result(), int(QDialog::Rejected));
+}
+
+void TestFormatDialog::failureLeavesDialogReady_data()
+{
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<QString>("failing");    // a method of the fake service that fails
+    QTest::addColumn<bool>("jobFails");
+    QTest::addColumn<quint64>("imageBytes"); // for the quick format: the image mkfs.fat gets
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("mounted");       // where the dialog thinks the card is afterwards
+
+    QTest::newRow("service job fails") << false << "" << true << quint64(0)
+                                       << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN",
+                                                       "Mount card1"}
+                                       << true;
+    QTest::newRow("card busy") << true << "Unmount" << false << quint64(64 * kMiB)
+                               << QStringList {"Unmount card1"} << true;
+    QTest::newRow("mkfs.fat fails") << true << "" << false << quint64(4096)
+                                    << QStringList {"Unmount card1", "Mount card1"} << true;
+    QTest::newRow("card pulled") << false << "Mount" << true << quint64(0)
+                                 << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN",
+                                                 "Mount card1"}
+                                 << false;
+}
+
+void TestFormatDialog::failureLeavesDialogReady()
+{
+    QFETCH(bool, quick);
+    QFETCH(QString, failing);
+    QFETCH(bool, jobFails);
+    QFETCH(quint64, imageBytes);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, mounted);
+
+    // A fresh service for each row, so that the failing method is this row's alone.
+    m_fake.Stop();
+    fakebus::FakeUDisks fake;
+    QVERIFY(fake.Start(m_bus.Address()));
+    fake.OnUnmount([this](const QString& device) {
+        QMutexLocker lock(&m_mutex);
+        m_volumes.removeIf([&](const platform::VolumeInfo& v) { return v.device == device; });
+    });
+    const QString image = imageBytes ? MakeImage("card.img", imageBytes) : QString("/dev/fake-sdz1");
+    platform::VolumeInfo v;
+    v.mountPoint = m_card;
+    v.device = image;
+    v.totalBytes = 16000 * kMiB;
+    v.removable = true;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_volumes << v;
+    }
+    fake.AddBlock(image, "card1", "reader", m_card);
+    if (!failing.isEmpty())
+        fake.FailMethod(failing);
+    if (jobFails)
+        fake.SetFormatMode(fakebus::FakeUDisks::FormatMode::Fail);
+
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    if (!quick)
+        dlg->m_chkQuickFormat->click();
+    dlg->m_btnStart->click();
+    QVERIFY(WaitForEnd(dlg.get()));
+    QCOMPARE(m_messages, QStringList {"Format Error"});
+    QCOMPARE(FormatState.load(), 1);
+    QCOMPARE(Sequence().mid(Sequence().indexOf("ready")), QStringList({"ready", "result 1"}));
+    QVERIFY(dlg->isVisible());
+    QVERIFY(dlg->m_btnStart->isEnabled());
+    QCOMPARE(fake.Calls(), calls);
+    QCOMPARE(dlg->m_strDrive.isEmpty(), !mounted);
+    if (imageBytes >= 64 * kMiB)
+        QCOMPARE(ReadBytes(image, 0, 512), QByteArray(512, '\0'));  // nothing written to a busy card
+}
+
+void TestFormatDialog::startRechecksDrive_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("card pulled") << "pulled";
+    QTest::newRow("now a fixed disk") << "fixed";
+    QTest::newRow("another device") << "other";
+}
+
+void TestFormatDialog::startRechecksDrive()
+{
+    QFETCH(QString, change);
+    const QString image = MakeImage("card.img", 64 * kMiB);
+    AddCard(image, 16000);
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (change == "pulled") {
+            m_volumes.clear();
+        } else if (change == "fixed") {
+            m_volumes[0].removable = false;
+        } else {
+            m_volumes[0].device = "/dev/fake-sdy1";
+        }
+    }
+    dlg->m_btnStart->click();
+    QCOMPARE(m_messages, QStringList {"Invalid SD Card Drive"});
+    QVERIFY(!dlg->IsFormatting());
+    QVERIFY(dlg->m_btnStart->isEnabled());
+    QTest::qWait(50);
+    QVERIFY(Sequence().isEmpty());
+    QVERIFY(m_fake.Calls().isEmpty());
+    QCOMPARE(ReadBytes(image, 0, 512), QByteArray(512, '\0'));
+}
+
+void TestFormatDialog::deviceNameIsOneArgument()
+{
+    // A device name with shell characters reaches mkfs.fat as one argument and nothing else runs.
+    const QString image = MakeImage("card; touch pwned $(touch pwned2).img", 1024 * kMiB);
+    QVERIFY(!image.isEmpty());
+    QCOMPARE(RunCommandLineFormat(image, false), 0);
+    QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}), 0);
+    QVERIFY(!QFile::exists(m_dir->filePath("pwned")));
+    QVERIFY(!QFile::exists(m_dir->filePath("pwned2")));
+    QVERIFY(!QFile::exists("pwned"));
+}
+
+void TestFormatDialog::mkfsArguments_data()
+{
+    QTest::addColumn<bool>("fat32");
+    QTest::addColumn<quint32>("sector");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("FAT32, 512") << true << 512u << QStringList {"-F", "32", "-s", "64", "-n", "KAVLN", "/dev/sdz1"};
+    QTest::newRow("FAT, 512") << false << 512u << QStringList {"-F", "16", "-s", "64", "-n", "KAVLN", "/dev/sdz1"};
+    QTest::newRow("FAT32, 4096") << true << 4096u << QStringList {"-F", "32", "-s", "8", "-n", "KAVLN", "/dev/sdz1"};
+}
+
+void TestFormatDialog::mkfsArguments()
+{
+    QFETCH(bool, fat32);
+    QFETCH(quint32, sector);
+    QFETCH(QStringList, args);
+    QCOMPARE(MkfsFatArguments("/dev/sdz1", fat32, sector), args);
+}
+
+QTEST_MAIN(TestFormatDialog)
+#include "tst_format_dialog.moc"
