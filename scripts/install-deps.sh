@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
   rapidjson-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libdlib-dev libdlib-data libopencv-dev libopenblas-dev liblapack-dev
