@@ -125,18 +125,7 @@ void TestCardInit::init()
 
     QVERIFY(m_fake.Start(m_bus.Address()));
     m_fake.Reset();
-    m_fake.OnUnmount([this](const QString& device) {
-        QMutexLocker lock(&m_mutex);
-        m_volumes.removeIf([&](const platform::VolumeInfo& v) { return v.device == device; });
-    });
-    m_fake.OnMount([this](const QString& device, const QString& mountPoint) {
-        QMutexLocker lock(&m_mutex);
-        platform::VolumeInfo v;
-        v.device = device;
-        v.mountPoint = mountPoint;
-        v.removable = true;
-        m_volumes << v;
-    });
+    m_fake.MirrorMountsInto(&m_volumes, &m_mutex);
     // The format empties the card.
     m_fake.OnFormat([this](const QString&) {
         QDir(m_card).removeRecursively();

@@ -536,3 +536,20 @@ int FakeUDisks::InhibitorsGiven() const
 }
 
 }  // namespace fakebus
+
+void fakebus::FakeUDisks::MirrorMountsInto(QList<platform::VolumeInfo>* volumes, QMutex* mutex)
+{
+    OnUnmount([volumes, mutex](const QString& device) {
+        QMutexLocker lock(mutex);
+        volumes->removeIf([&](const platform::VolumeInfo& v) { return v.device == device; });
+    });
+    OnMount([volumes, mutex](const QString& device, const QString& mountPoint) {
+        QMutexLocker lock(mutex);
+        platform::VolumeInfo v;
+        v.device = device;
+        v.mountPoint = mountPoint;
+        v.removable = true;
+        v.fileSystem = QStringLiteral("vfat");
+        *volumes << v;
+    });
+}

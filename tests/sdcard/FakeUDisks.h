@@ -3,6 +3,8 @@
 // storage service (org.freedesktop.UDisks2) and a fake logind (org.freedesktop.login1). The tool reaches the
 // bus through DBUS_SYSTEM_BUS_ADDRESS, as it reaches the real system bus.
 
+#include "platform/Volumes.h"
+
 #include <QMutex>
 #include <QProcess>
 #include <QString>
@@ -64,6 +66,9 @@ public:
     void OnUnmount(std::function<void(const QString& device)> hook);
     void OnMount(std::function<void(const QString& device, const QString& mountPoint)> hook);
     void OnFormat(std::function<void(const QString& device)> hook);
+    // Keeps a test's volume list in step with the service's unmounts and mounts (a mounted card is a
+    // removable vfat volume), under `mutex`.
+    void MirrorMountsInto(QList<platform::VolumeInfo>* volumes, QMutex* mutex);
 
     // Forgets every block, drive, failure, hook and recorded call.
     void Reset();

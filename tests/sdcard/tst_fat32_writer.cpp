@@ -1,6 +1,7 @@
 // The FAT32 writer on sparse image files (and loop devices where the machine has them), judged by fsck.fat and
 // mdir, with its diagnostic records caught on the log viewer's socket.
 
+#include "ToolRun.h"
 #include "LogCatcher.h"
 
 #include "platform/Environment.h"
@@ -29,25 +30,6 @@ constexpr quint64 kGiB = 1024ull * 1024 * 1024;
 const char kOpenFailed[] = "Failed to open device - close any files before formatting and make sure you have Admin "
                            "rights when using fat32format";
 const char kSureDrive[] = " Are you SURE you're formatting the RIGHT DRIVE!!!";
-
-QString Tool(const QString& name)
-{
-    const QString found = QStandardPaths::findExecutable(name);
-    return found.isEmpty() ? QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin", "/usr/bin"}) : found;
-}
-
-// Runs a program with its arguments (no shell); exit code, or -1 when it cannot run.
-int Run(const QString& program, const QStringList& args, QString* output = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(120000))
-        return -1;
-    if (output)
-        *output = QString::fromLocal8Bit(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
 
 QString MakeImage(const QTemporaryDir& dir, const QString& name, quint64 bytes)
 {

@@ -2,6 +2,7 @@
 // over temporary folders, and image files that mkfs.fat and the own writer really format (judged by
 // fsck.fat and fatlabel).
 
+#include "ToolRun.h"
 #include "FakeUDisks.h"
 
 #include "app/DlgMessage.h"
@@ -29,20 +30,6 @@
 namespace {
 
 constexpr quint64 kMiB = 1024ull * 1024;
-
-QString Tool(const QString& name) { return QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin", "/usr/bin"}); }
-
-int Run(const QString& program, const QStringList& args, QString* output = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(120000))
-        return -1;
-    if (output)
-        *output = QString::fromLocal8Bit(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
 
 QByteArray ReadBytes(const QString& path, qint64 offset, qint64 size)
 {
@@ -103,7 +90,7 @@ private:
 
 void TestFormatDialog::initTestCase()
 {
-    if (Tool("dbus-daemon").isEmpty() && QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+    if (Tool("dbus-daemon").isEmpty())
         QSKIP("dbus-daemon is not installed (scripts/install-deps.sh installs it)");
     QString error;
     QVERIFY2(m_bus.Start(&error), qPrintable(error));
@@ -133,19 +120,7 @@ void TestFormatDialog::init()
     QVERIFY(m_fake.Start(m_bus.Address()));
     m_fake.Reset();
     // The fake service's mounts move the volume in the volume list, as the real ones would.
-    m_fake.OnUnmount([this](const QString& device) {
-        QMutexLocker lock(&m_mutex);
-        m_volumes.removeIf([&](const platform::VolumeInfo& v) { return v.device == device; });
-    });
-    m_fake.OnMount([this](const QString& device, const QString& mountPoint) {
-        QMutexLocker lock(&m_mutex);
-        platform::VolumeInfo v;
-        v.device = device;
-        v.mountPoint = mountPoint;
-        v.removable = true;
-        v.fileSystem = "vfat";
-        m_volumes << v;
-    });
+    m_fake.MirrorMountsInto(&m_volumes, &m_mutex);
     ui::SetMessageBoxHook([this](const QString& text, const QString& caption, int) {
         m_messages << text;
         m_captions << caption;
