@@ -1,5 +1,7 @@
 #include "platform/RawVolume.h"
 
+#include "platform/Volumes.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -121,25 +123,6 @@ std::optional<RawVolumeTarget> ResolveBlockDevice(const QString& node, dev_t dev
     return target;
 }
 
-// Undoes the octal escapes (\040 for a blank) of /proc/self/mountinfo.
-QString UnescapeMountField(const QByteArray& field)
-{
-    QByteArray out;
-    for (int i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out.append(char(c));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field[i]);
-    }
-    return QFile::decodeName(out);
-}
-
 std::optional<RawVolumeTarget> ResolveMountPoint(const QString& dir, QString* reason)
 {
     QFile f(QStringLiteral("/proc/self/mountinfo"));
@@ -148,7 +131,7 @@ std::optional<RawVolumeTarget> ResolveMountPoint(const QString& dir, QString* re
     QByteArray devField;
     for (const QByteArray& line : f.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4 && UnescapeMountField(fields[4]) == dir)
+        if (fields.size() > 4 && DecodeMountField(fields[4]) == dir)
             devField = fields[2];  // the last mount on a point is the one that is seen
     }
     if (devField.isEmpty())
@@ -283,11 +266,7 @@ bool IsRemovableDisk(const QString& diskName)
     }
     if (probe)
         return probe(diskName);
-    if (diskName.isEmpty() || diskName.contains(QLatin1Char('/')))
-        return false;
-    const QString dir = QStringLiteral("/sys/block/") + diskName;
-    return ReadSysfsText(dir + QStringLiteral("/removable")) == QLatin1String("1")
-        || ReadSysfsText(dir + QStringLiteral("/device/type")) == QLatin1String("SD");
+    return DiskIsRemovable(QStringLiteral("/sys"), diskName);
 }
 
 void SetRemovableDiskOverride(std::function<bool(const QString& diskName)> probe)

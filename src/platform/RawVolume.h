@@ -36,8 +36,7 @@ std::optional<RawVolumeTarget> ResolveRawVolume(const QString& mountPointOrPath,
 std::optional<RawVolumeTarget> ResolveImagePartition(const QString& imagePath, int number,
                                                      QString* reason = nullptr);
 
-// Whether the kernel reports the whole disk `diskName` as removable media, or as an SD card (card readers on
-// the MMC bus often report their cards as fixed).
+// Whether the whole disk `diskName` is removable, by the same rule as the volume list (DiskIsRemovable).
 bool IsRemovableDisk(const QString& diskName);
 // Tests: decides IsRemovableDisk in place of sysfs; nullptr goes back to sysfs.
 void SetRemovableDiskOverride(std::function<bool(const QString& diskName)> probe);

@@ -47,8 +47,7 @@ QString KernelName(const QString& device)
 }
 
 // Whether the disk of block device `name` is removable. A partition has no removable flag of its own; its
-// disk is the parent folder of its sysfs entry. SD slots (mmcblk) often report 0 although the card comes
-// out; soldered eMMC, which sysfs types as "MMC", is not removable.
+// disk is the parent folder of its sysfs entry.
 bool IsRemovable(const QString& sysRoot, const QString& name)
 {
     const QString entry = sysRoot + QStringLiteral("/class/block/") + name;
@@ -58,10 +57,7 @@ bool IsRemovable(const QString& sysRoot, const QString& name)
         if (!canonical.isEmpty())
             disk = QFileInfo(canonical).path();
     }
-    const QString diskName = QFileInfo(disk).fileName();
-    if (diskName.startsWith(QLatin1String("mmcblk")) || name.startsWith(QLatin1String("mmcblk")))
-        return ReadSmallFile(disk + QStringLiteral("/device/type")) != "MMC";
-    return ReadSmallFile(disk + QStringLiteral("/removable")) == "1";
+    return DiskIsRemovable(sysRoot, QFileInfo(disk).fileName());
 }
 
 // Labels by kernel device name, from udev's by-label links.
@@ -113,6 +109,17 @@ void FillSizes(VolumeInfo& v)
 }
 
 }  // namespace
+
+bool DiskIsRemovable(const QString& sysRoot, const QString& diskName)
+{
+    if (diskName.isEmpty() || diskName.contains(QLatin1Char('/')))
+        return false;
+    // SD slots often report 0 although the card comes out.
+    const QString disk = sysRoot + QStringLiteral("/class/block/") + diskName;
+    if (diskName.startsWith(QLatin1String("mmcblk")))
+        return ReadSmallFile(disk + QStringLiteral("/device/type")) != "MMC";
+    return ReadSmallFile(disk + QStringLiteral("/removable")) == "1";
+}
 
 QString DecodeMountField(const QByteArray& field)
 {

@@ -42,6 +42,10 @@ struct VolumeSources {
 // Reads the volume list from `sources` (no provider involved).
 QList<VolumeInfo> ReadVolumes(const VolumeSources& sources);
 
+// Whether the whole disk `diskName` (kernel name, e.g. sdb or mmcblk0) under `sysRoot` is removable: its
+// removable flag, or for an SD slot (mmcblk) any card that sysfs does not type as soldered eMMC ("MMC").
+bool DiskIsRemovable(const QString& sysRoot, const QString& diskName);
+
 // Decodes the octal escapes of a mountinfo field ("\040" is a space).
 QString DecodeMountField(const QByteArray& field);
 // Decodes the "\xHH" escapes of a udev link name ("\x20" is a space).
