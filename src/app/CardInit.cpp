@@ -51,12 +51,10 @@ std::optional<platform::VolumeInfo> CardVolume(const QString& path)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return std::nullopt;
-    const QString clean = QDir::cleanPath(path);
-    const QString canonical = QFileInfo(clean).canonicalFilePath();
-    for (const platform::VolumeInfo& v : platform::ListVolumes())
-        if (v.removable && (v.mountPoint == clean || v.mountPoint == canonical))
-            return v;
-    return std::nullopt;
+    if (std::optional<platform::VolumeInfo> v = platform::RemovableVolumeAt(path))
+        return v;
+    const QString canonical = QFileInfo(QDir::cleanPath(path)).canonicalFilePath();
+    return canonical.isEmpty() ? std::nullopt : platform::RemovableVolumeAt(canonical);
 }
 
 // Copies `from` over `to`; false when `from` cannot be read or `to` cannot be written.

@@ -95,13 +95,8 @@ int CPathDialog::IsInvalidPath(const QString& path, const CPathDialog* dlg)
     if (path.isEmpty())
         return 1;
     // Removable-only: exactly the mount point of a removable volume (not a folder on it, not a link to it).
-    if (dlg && dlg->m_nRemovableOnly) {
-        const QString clean = QDir::cleanPath(path);
-        for (const platform::VolumeInfo& v : platform::ListVolumes())
-            if (v.removable && v.mountPoint == clean)
-                return 0;
-        return 1;
-    }
+    if (dlg && dlg->m_nRemovableOnly)
+        return platform::RemovableVolumeAt(path) ? 0 : 1;
     // Normal: a folder, or a link that resolves to a folder.
     const QFileInfo info(path);
     if (info.isSymLink()) {

@@ -261,6 +261,17 @@ QList<VolumeInfo> ListVolumes()
     return ReadVolumes(VolumeSources());
 }
 
+std::optional<VolumeInfo> RemovableVolumeAt(const QString& mountPoint)
+{
+    if (mountPoint.isEmpty())
+        return std::nullopt;
+    const QString clean = QDir::cleanPath(mountPoint);
+    for (const VolumeInfo& v : ListVolumes())
+        if (v.removable && v.mountPoint == clean)
+            return v;
+    return std::nullopt;
+}
+
 std::optional<VolumeInfo> VolumeOfPath(const QString& path)
 {
     if (path.isEmpty())

@@ -28,6 +28,9 @@ QList<VolumeInfo> ListVolumes();
 // The volume holding `path` (longest mount-point prefix); none when no listed volume holds it.
 std::optional<VolumeInfo> VolumeOfPath(const QString& path);
 
+// The removable volume mounted exactly at `mountPoint` (a folder on it, or any other path, gives none).
+std::optional<VolumeInfo> RemovableVolumeAt(const QString& mountPoint);
+
 // Replaces the real volume list (tests); nullptr: the real one again.
 void SetVolumeProvider(std::function<QList<VolumeInfo>()> provider);
 

@@ -31,18 +31,6 @@ QString Text(const char* section, const char* key, const char* def)
     return theApp.GetLangText(QLatin1String(section), QLatin1String(key), QLatin1String(def));
 }
 
-// The removable volume mounted exactly at `mountPoint`.
-std::optional<platform::VolumeInfo> RemovableVolumeAt(const QString& mountPoint)
-{
-    if (mountPoint.isEmpty())
-        return std::nullopt;
-    const QString clean = QDir::cleanPath(mountPoint);
-    for (const platform::VolumeInfo& v : platform::ListVolumes())
-        if (v.mountPoint == clean)
-            return v.removable ? std::optional(v) : std::nullopt;
-    return std::nullopt;
-}
-
 }  // namespace
 
 CDlgFormatSD::CDlgFormatSD(const QString& drive, QWidget* parent) : QDialog(parent), m_strDrive(drive)
@@ -132,7 +120,7 @@ void CDlgFormatSD::WaitForWorker()
 
 bool CDlgFormatSD::OnInitDialog()
 {
-    const std::optional<platform::VolumeInfo> volume = RemovableVolumeAt(m_strDrive);
+    const std::optional<platform::VolumeInfo> volume = platform::RemovableVolumeAt(m_strDrive);
     if (!volume) {
         ui::MessageBox(this, Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive"), CVarnelApp::AppName(), ui::MB_OK,
                        ui::MB_ICONWARNING);
