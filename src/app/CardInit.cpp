@@ -29,13 +29,6 @@ QString Text(const char* section, const char* key, const char* def)
     return theApp.GetLangText(QLatin1String(section), QLatin1String(key), QLatin1String(def));
 }
 
-QString Caption() { return Text("ETC", "TXCONFIG", "Configuration Tool"); }
-
-void Say(QWidget* parent, const QString& text, int icon = ui::MB_ICONINFORMATION)
-{
-    ui::MessageBox(parent, text, Caption(), ui::MB_OK, icon);
-}
-
 // `text` with its first "%s" replaced by `value` (language texts are never used as printf formats).
 QString Fill(QString text, const QString& value)
 {
@@ -117,8 +110,8 @@ void KeepBackups(QWidget* parent, const QString& folder)
         DeleteBackups(folder);
         return;
     }
-    Say(parent, Fill(Text("MESSAGE", "SDBACKUPKEPT", "The card's settings files are kept in:\n%s"), folder),
-        ui::MB_ICONWARNING);
+    ui::ToolMessage(parent, Fill(Text("MESSAGE", "SDBACKUPKEPT", "The card's settings files are kept in:\n%s"), folder),
+                    ui::MB_OK, ui::MB_ICONWARNING);
 }
 
 }  // namespace
@@ -131,12 +124,12 @@ void CVarnelDlg::OnBnClickedInitSdCard()
         return;
     const std::optional<platform::VolumeInfo> volume = CardVolume(browser.m_strPath);
     if (!volume) {
-        Say(this, Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive"), ui::MB_ICONWARNING);
+        ui::ToolMessage(this, Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive"), ui::MB_OK, ui::MB_ICONWARNING);
         return;
     }
     // A size that cannot be read lets the card through.
     if (volume->totalBytes != 0 && qint32(volume->totalBytes >> 20) < kMinCardMiB) {
-        Say(this, Text("MESSAGE", "NOTSUPORTSD", "Invalid SD Card Size"), ui::MB_ICONWARNING);
+        ui::ToolMessage(this, Text("MESSAGE", "NOTSUPORTSD", "Invalid SD Card Size"), ui::MB_OK, ui::MB_ICONWARNING);
         return;
     }
     const QString root = volume->mountPoint;
@@ -159,12 +152,12 @@ void CVarnelDlg::OnBnClickedInitSdCard()
     }
     // A settings file that is there but cannot be saved would be lost by the format: the user decides.
     if (!notSaved.isEmpty()) {
-        const int answer = ui::MessageBox(
+        const int answer = ui::ToolMessage(
             this,
             Fill(Text("MESSAGE", "SDBACKUPFAIL",
                       "These settings files of the card could not be backed up:\n%s\nFormat the card anyway?"),
                  notSaved.join(QLatin1Char('\n'))),
-            Caption(), ui::MB_YESNO, ui::MB_ICONWARNING);
+            ui::MB_YESNO, ui::MB_ICONWARNING);
         if (answer != ui::IDYES) {
             DeleteBackups(backup);
             return;
@@ -211,7 +204,7 @@ void CVarnelDlg::OnBnClickedInitSdCard()
         QDir().mkpath(player);
         CopyOver(Join(theApp.m_strExeFolder, QStringLiteral("setup.exe")), Join(player, QStringLiteral("setup.exe")));
     }
-    Say(this, Text("MESSAGE", "INITSDCARDOK", "SD Card Initialized."));
+    ui::ToolMessage(this, Text("MESSAGE", "INITSDCARDOK", "SD Card Initialized."));
 }
 
 void CVarnelDlg::CopyDefaultSettingsToCard(const QString& root)
@@ -238,6 +231,7 @@ int CVarnelDlg::EjectDrive(const QString& root)
     }
     const QString text = ejected ? Text("MESSAGE", "REMOVEOK", "Media Removal Complete.")
                                  : Text("MESSAGE", "REMOVEFAIL", "Media Removal Error.");
-    Say(this, CVarnelApp::FormatString("%s %s ", root, text), ejected ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);
+    ui::ToolMessage(this, CVarnelApp::FormatString("%s %s ", root, text), ui::MB_OK,
+                    ejected ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);
     return ejected ? 1 : 0;
 }

@@ -42,7 +42,6 @@ void CDlgPassword::OnBnClickedOk()
         accept();
         return;
     }
-    const QString caption = theApp.GetLangText("ETC", "TXCONFIG", "Configuration Tool");
     if (n >= kEncNumberMin && n <= kEncNumberMax) {
         if (n == std::uint32_t(m_nExpected)) {
             accept();
@@ -50,14 +49,14 @@ void CDlgPassword::OnBnClickedOk()
         }
         m_edtNumber->setFocus();
         m_edtNumber->clear();
-        ui::MessageBox(this, theApp.GetLangText("MESSAGE", "PASSWORDNOTEQUAL", "Encryption No is Incorrect."),
-                       caption, ui::MB_OK, ui::MB_ICONWARNING);
+        ui::ToolMessage(this, theApp.GetLangText("MESSAGE", "PASSWORDNOTEQUAL", "Encryption No is Incorrect."),
+                        ui::MB_OK, ui::MB_ICONWARNING);
         return;
     }
     m_edtNumber->setFocus();
     m_edtNumber->clear();
-    ui::MessageBox(this,
-                   theApp.GetLangText("MESSAGE", "INVALIDPASSWORD",
-                                      "Invaild Encryption No. Valid range is 1000 ~ 99999999"),
-                   caption, ui::MB_OK, ui::MB_ICONWARNING);
+    ui::ToolMessage(this,
+                    theApp.GetLangText("MESSAGE", "INVALIDPASSWORD",
+                                       "Invaild Encryption No. Valid range is 1000 ~ 99999999"),
+                    ui::MB_OK, ui::MB_ICONWARNING);
 }

@@ -1,5 +1,7 @@
 #include "app/UiSeam.h"
 
+#include "app/VarnelApp.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -39,6 +41,11 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, int
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return IDOK;
+}
+
+int ToolMessage(QWidget* parent, const QString& text, int buttons, int icon)
+{
+    return MessageBox(parent, text, theApp.GetLangText("ETC", "TXCONFIG", "Configuration Tool"), buttons, icon);
 }
 
 int RunModal(QDialog& dialog)

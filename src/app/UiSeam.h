@@ -19,6 +19,9 @@ enum MsgResult { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, int buttons = MB_OK,
                int icon = MB_ICONNONE);
 
+// A message box with the tool's own caption (language text ETC/TXCONFIG, "Configuration Tool").
+int ToolMessage(QWidget* parent, const QString& text, int buttons = MB_OK, int icon = MB_ICONINFORMATION);
+
 // Runs a dialog modally and returns its result code.
 int RunModal(QDialog& dialog);
 

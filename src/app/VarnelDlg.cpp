@@ -202,11 +202,10 @@ void CVarnelDlg::LoadPages(const QString& file)
 
 namespace {
 
-QString Caption() { return theApp.GetLangText("ETC", "TXCONFIG", "Configuration Tool"); }
-
+// The language text MESSAGE/`key` in a box with the tool's caption.
 void Say(QWidget* parent, const char* key, const char* def, int icon = ui::MB_ICONINFORMATION)
 {
-    ui::MessageBox(parent, theApp.GetLangText("MESSAGE", key, def), Caption(), ui::MB_OK, icon);
+    ui::ToolMessage(parent, theApp.GetLangText("MESSAGE", key, def), ui::MB_OK, icon);
 }
 
 QString WithSlash(const QString& path) { return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'); }
@@ -332,9 +331,9 @@ int CVarnelDlg::SaveSettingsFile()
 
     const QString target = root + QStringLiteral("config/setting.ini");
     if (QFileInfo::exists(target)) {
-        const int answer = ui::MessageBox(
-            this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"), Caption(),
-            ui::MB_YESNO, ui::MB_ICONQUESTION);
+        const int answer = ui::ToolMessage(
+            this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"), ui::MB_YESNO,
+            ui::MB_ICONQUESTION);
         if (answer != ui::IDYES) {
             Say(this, "SAVECONFIGCANCEL", "Settings File Save Canceled.");
             return 0;
@@ -371,10 +370,10 @@ void CVarnelDlg::OnSaveFinished(bool ok, const QString& error)
         Say(this, "SAVECONFIGOK", "Settings File Save Complete.");
         return;
     }
-    ui::MessageBox(this,
-                   theApp.GetLangText("MESSAGE", "SAVECONFIGCANCEL", "Settings File Save Canceled.")
-                       + QLatin1Char('\n') + error,
-                   Caption(), ui::MB_OK, ui::MB_ICONERROR);
+    ui::ToolMessage(this,
+                    theApp.GetLangText("MESSAGE", "SAVECONFIGCANCEL", "Settings File Save Canceled.")
+                        + QLatin1Char('\n') + error,
+                    ui::MB_OK, ui::MB_ICONERROR);
 }
 
 void CVarnelDlg::OnBnClickedAbout()
