@@ -55,7 +55,6 @@ public:
             WriteFile(exe + QStringLiteral("/selvolang_fr.ini"), langFile);
         theApp.LoadEdition(exe);
         m_dlg = std::make_unique<CVarnelDlg>();
-        g_pMainDlg = m_dlg.get();
         theApp.InitUserSettings();
         m_dlg->OnInitDialog();
         return m_dlg.get();
@@ -63,7 +62,6 @@ public:
 
     void Stop()
     {
-        g_pMainDlg = nullptr;
         m_dlg.reset();
         ui::SetModalHook(nullptr);
         ui::SetMessageBoxHook(nullptr);

@@ -29,7 +29,6 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     CVarnelDlg dlg;
-    g_pMainDlg = &dlg;
     theApp.InitUserSettings();
     dlg.OnInitDialog();
     std::printf("main window built: %.2f ms\n", t.nsecsElapsed() / 1e6);
@@ -54,6 +53,5 @@ int main(int argc, char** argv)
     }
     std::printf("load:  %.3f ms\npages: %.3f ms\nwrite: %.3f ms\n", loadMs / rounds, buildMs / rounds,
                 writeMs / rounds);
-    g_pMainDlg = nullptr;
     return 0;
 }

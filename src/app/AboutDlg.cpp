@@ -16,9 +16,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
     const QString version = g_pMainDlg ? g_pMainDlg->m_strVersion : QString();
     QString name = QStringLiteral("Configuration Tool");
-    if (theApp.m_nVender == 11)
+    if (theApp.IsEdition(11))
         name = QStringLiteral("Orlo Ludo Config Tool");
-    else if (theApp.m_nVender == 25)
+    else if (theApp.IsEdition(25))
         name = QStringLiteral("Orlo Config Tool");
 
     auto* icon = new QLabel(this);

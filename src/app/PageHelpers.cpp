@@ -1,9 +1,18 @@
 #include "app/PageHelpers.h"
 
+#include "app/VarnelApp.h"
+#include "platform/ProfileFile.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
@@ -39,6 +48,129 @@ protected:
 }  // namespace
 
 CKvPage::CKvPage(QWidget* parent) : QWidget(parent) {}
+
+CKvTabHost::CKvTabHost(QWidget* parent) : CKvPage(parent) {}
+
+void CKvTabHost::OnInitDialog()
+{
+    m_tab = new QTabWidget(this);
+    m_tab->setUsesScrollButtons(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_tab);
+    BuildTabs();
+    m_tab->setCurrentIndex(0);
+}
+
+void CKvTabHost::AddTab(const char* section, const char* key, const char* def, CKvPage* page)
+{
+    page->OnInitDialog();
+    m_tab->addTab(page, theApp.GetLangText(QString::fromLatin1(section), QString::fromLatin1(key),
+                                           QString::fromLatin1(def)));
+}
+
+void CKvTabHost::LoadSettings(const QString& path)
+{
+    for (CKvPage* page : m_loadOrder)
+        page->LoadSettings(path);
+}
+
+void CKvTabHost::UpdateControls()
+{
+    for (CKvPage* page : m_loadOrder)
+        page->UpdateControls();
+}
+
+PageSection::PageSection(QString section, QString path) : m_section(std::move(section)), m_path(std::move(path)) {}
+
+int PageSection::Int(const IntKey& key) const
+{
+    return platform::ProfileGetInt(m_section, QString::fromLatin1(key.name), key.def, m_path);
+}
+
+QString PageSection::Text(const TextKey& key, int bufChars) const
+{
+    return platform::ProfileGetString(m_section, QString::fromLatin1(key.name), QString::fromLatin1(key.def), m_path,
+                                      bufChars);
+}
+
+QByteArray PageSection::Utf8(const TextKey& key, int bufBytes) const
+{
+    return platform::ProfileGetStringUtf8(m_section, QString::fromLatin1(key.name), QByteArray(key.def), m_path,
+                                          bufBytes);
+}
+
+void PageSection::LoadCheck(QAbstractButton* check, const IntKey& key) const { check->setChecked(Int(key) != 0); }
+
+int PageSection::LoadCombo(QComboBox* combo, const IntKey& key) const
+{
+    const int value = Int(key);
+    SelectComboByData(combo, value);
+    return value;
+}
+
+void PageSection::LoadNumber(QLineEdit* edit, const IntKey& key) const { edit->setText(QString::number(Int(key))); }
+
+void PageSection::LoadText(QLineEdit* edit, const TextKey& key, int bufChars) const
+{
+    edit->setText(Text(key, bufChars));
+}
+
+void PageSection::LoadUtf8Text(QLineEdit* edit, const TextKey& key, int bufBytes) const
+{
+    edit->setText(QString::fromUtf8(Utf8(key, bufBytes)));
+}
+
+void PageSection::WriteInt(const char* key, int value) const { WriteText(key, QString::number(value)); }
+
+void PageSection::WriteText(const char* key, const QString& text) const
+{
+    platform::ProfileWriteString(m_section, QString::fromLatin1(key), text, m_path);
+}
+
+void PageSection::WriteUtf8(const char* key, const QByteArray& bytes) const
+{
+    platform::ProfileWriteStringUtf8(m_section, QString::fromLatin1(key), bytes, m_path);
+}
+
+void PageSection::SaveCheck(const char* key, const QAbstractButton* check) const
+{
+    WriteInt(key, check->isChecked() ? 1 : 0);
+}
+
+void PageSection::SaveCombo(const char* key, const QComboBox* combo) const { WriteInt(key, ComboData(combo)); }
+
+void PageSection::SaveText(const char* key, const QLineEdit* edit) const { WriteText(key, edit->text()); }
+
+void PageSection::SaveUtf8Text(const char* key, const QLineEdit* edit) const { WriteUtf8(key, edit->text().toUtf8()); }
+
+QString RangeLabel(const QString& text, int lo, int hi) { return CVarnelApp::FormatString("%s (%d~%d)", text, lo, hi); }
+
+void ClampEdit(QLineEdit* edit, int lo, int hi)
+{
+    edit->setText(QString::number(std::clamp(LeadingInt(edit->text()), lo, hi)));
+}
+
+void SetEditChars(QLineEdit* edit, int chars)
+{
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 12);
+}
+
+QLabel* AddEditRow(QGridLayout* grid, int row, QLabel* label, QLineEdit* edit, const QString& unit, int chars)
+{
+    if (chars > 0)
+        SetEditChars(edit, chars);
+    QLabel* unitLabel = unit.isEmpty() ? nullptr : new QLabel(unit, edit->parentWidget());
+    grid->addWidget(label, row, 0);
+    grid->addLayout(unitLabel ? PackedRow({edit, unitLabel}) : PackedRow({edit}), row, 1);
+    return unitLabel;
+}
+
+void AddRow(QGridLayout* grid, int row, QWidget* label, std::initializer_list<QWidget*> widgets)
+{
+    grid->addWidget(label, row, 0);
+    grid->addLayout(PackedRow(widgets), row, 1);
+}
 
 void InstallPageKeyFilter(QWidget* widget)
 {

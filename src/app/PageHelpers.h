@@ -1,19 +1,29 @@
 #pragma once
-// What the settings pages share: their base class, the key filter that keeps Enter and Escape inside a
-// page, and the selection of a combo-box item by its stored value.
+// What the settings pages share: their base class with the calls pages make on their siblings, the base of
+// a page that holds sub-pages in tabs, the key filter that keeps Enter and Escape inside a page, combo
+// selection by stored value, the load and save of one section's keys, and small layout rows.
 
 #include "app/NumberText.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <initializer_list>
 
+class QAbstractButton;
 class QComboBox;
+class QGridLayout;
 class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
 
 // A page shown in a tab of the main window or of a tab host. Construction makes the object only; the
 // controls are built by OnInitDialog, when language texts and the per-user folder are known.
+//
+// Pages reach their siblings only through g_pMainDlg: its page members, their narrow accessors, and the
+// calls below, which do nothing on a page that has no use for them.
 class CKvPage : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +35,42 @@ public:
     virtual void LoadSettings(const QString& path) { Q_UNUSED(path); }
     // Writes the page's keys into the settings file.
     virtual void SaveSettings(const QString& path) { Q_UNUSED(path); }
+
+    // Enables the page's controls from its own and its siblings' state.
+    virtual void UpdateControls() {}
+    // Shows speeds (and heights and distances) in `unit`: 0 km/h, 1 mi/h.
+    virtual void SetSpeedUnit(int unit) { Q_UNUSED(unit); }
+    // Enables the page's sound checks (the speaker volume is not off) or disables them.
+    virtual void AllowSound(bool allowed) { Q_UNUSED(allowed); }
+    // Enables the page's "Use" check (its camera is on) or clears and disables it.
+    virtual void AllowUse(bool allowed) { Q_UNUSED(allowed); }
+};
+
+// A page holding sub-pages in a tab control of its own, one visible at a time. It has no keys of its own:
+// its load passes the file on to the sub-pages in its load order, which may differ from the tab order.
+class CKvTabHost : public CKvPage {
+    Q_OBJECT
+public:
+    explicit CKvTabHost(QWidget* parent = nullptr);
+
+    // Builds the tab control, then the tabs (BuildTabs); the first tab is shown.
+    void OnInitDialog() override;
+    void LoadSettings(const QString& path) override;
+    // Refreshes every sub-page of the load order.
+    void UpdateControls() override;
+
+    QTabWidget* m_tab = nullptr;
+
+protected:
+    // Adds the tabs with AddTab and sets the load order with SetLoadOrder.
+    virtual void BuildTabs() = 0;
+    // Builds `page` and adds it as the next tab, its text the language text `section`/`key`.
+    void AddTab(const char* section, const char* key, const char* def, CKvPage* page);
+    void SetLoadOrder(QList<CKvPage*> pages) { m_loadOrder = std::move(pages); }
+    const QList<CKvPage*>& LoadOrder() const { return m_loadOrder; }
+
+private:
+    QList<CKvPage*> m_loadOrder;
 };
 
 // Makes Enter and Escape typed anywhere inside `widget` (a settings page, or a dialog that behaves like
@@ -38,6 +84,70 @@ int SelectComboByData(QComboBox* combo, int value);
 // The selected item's data as a signed 32-bit number (0 when nothing is selected).
 int ComboData(const QComboBox* combo);
 
+// A key of a settings section with its default. Each page names its keys once, at the top of its file.
+struct IntKey {
+    const char* name;
+    int def;
+};
+struct TextKey {
+    const char* name;
+    const char* def;
+};
+
+// The keys of one section of one settings file, read into controls and written from them.
+// Integers follow the profile rules (a missing key or empty value gives the default); a check box is set
+// by any non-zero value and written as 0 or 1; a combo box selects the item carrying the value and writes
+// the selected item's data; texts are read with a buffer of `bufChars` characters (the UTF-8 form: bytes,
+// 128 by default) and written as typed.
+class PageSection {
+public:
+    PageSection(QString section, QString path);
+
+    int Int(const IntKey& key) const;
+    QString Text(const TextKey& key, int bufChars = 256) const;
+    QByteArray Utf8(const TextKey& key, int bufBytes = 128) const;
+
+    void LoadCheck(QAbstractButton* check, const IntKey& key) const;
+    // Returns the value read (which may differ from the selected item's data).
+    int LoadCombo(QComboBox* combo, const IntKey& key) const;
+    // The integer as decimal text.
+    void LoadNumber(QLineEdit* edit, const IntKey& key) const;
+    void LoadText(QLineEdit* edit, const TextKey& key, int bufChars = 256) const;
+    void LoadUtf8Text(QLineEdit* edit, const TextKey& key, int bufBytes = 128) const;
+
+    void WriteInt(const char* key, int value) const;
+    void WriteText(const char* key, const QString& text) const;
+    void WriteUtf8(const char* key, const QByteArray& bytes) const;
+    void SaveCheck(const char* key, const QAbstractButton* check) const;
+    void SaveCombo(const char* key, const QComboBox* combo) const;
+    void SaveText(const char* key, const QLineEdit* edit) const;
+    void SaveUtf8Text(const char* key, const QLineEdit* edit) const;
+
+    const QString& Section() const { return m_section; }
+    const QString& Path() const { return m_path; }
+
+private:
+    QString m_section;
+    QString m_path;
+};
+
+// The label of a number edit with its range: "<text> (<lo>~<hi>)".
+QString RangeLabel(const QString& text, int lo, int hi);
+
+// Pulls the number an edit shows into [lo, hi]; a text that is not a number becomes `lo`.
+void ClampEdit(QLineEdit* edit, int lo, int hi);
 
 // A layout row holding `widgets` side by side, packed to the left.
 QHBoxLayout* PackedRow(std::initializer_list<QWidget*> widgets);
+
+// Adds a "label, edit, unit" row to `grid` at `row`: the label in column 0, the edit and a label with
+// `unit` (none when empty) packed in column 1. The edit is kept narrow, for about `chars` characters.
+// Returns the unit label (nullptr without a unit), so a page can change it later.
+QLabel* AddEditRow(QGridLayout* grid, int row, QLabel* label, QLineEdit* edit, const QString& unit = QString(),
+                   int chars = 0);
+
+// Adds a "label, widgets" row to `grid` at `row`, the widgets packed to the left of column 1.
+void AddRow(QGridLayout* grid, int row, QWidget* label, std::initializer_list<QWidget*> widgets);
+
+// Keeps an edit narrow, wide enough for `chars` digits.
+void SetEditChars(QLineEdit* edit, int chars);

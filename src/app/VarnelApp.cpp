@@ -11,7 +11,6 @@
 #include <cstdarg>
 
 CVarnelApp theApp;
-CVarnelDlg* g_pMainDlg = nullptr;
 
 namespace {
 

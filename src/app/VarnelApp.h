@@ -6,8 +6,6 @@
 #include <tuple>
 #include <type_traits>
 
-class CVarnelDlg;
-
 class CVarnelApp {
 public:
     CVarnelApp();
@@ -38,6 +36,13 @@ public:
         return std::apply([format](const auto&... h) { return FormatRaw(format, Raw(h)...); }, held);
     }
 
+    // Whether the edition is one of `editions`.
+    template <class... N>
+    bool IsEdition(N... editions) const
+    {
+        return ((m_nVender == editions) || ...);
+    }
+
     // The application's name: the executable's file name without its extension.
     static QString AppName();
 
@@ -66,7 +71,6 @@ private:
 };
 
 extern CVarnelApp theApp;
-extern CVarnelDlg* g_pMainDlg;
 
 // The two-letter code of a language index ("en" outside 0..29).
 const char* LanguageCode(int index);

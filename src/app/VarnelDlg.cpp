@@ -34,8 +34,11 @@ QString ToolVersion()
         .arg(VARNEL_VERSION_TWEAK);
 }
 
+CVarnelDlg* g_pMainDlg = nullptr;
+
 CVarnelDlg::CVarnelDlg(QWidget* parent) : QDialog(parent), m_dlgWelcome(this)
 {
+    g_pMainDlg = this;
     // A fixed-size window with a minimise box and no help button.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
@@ -78,7 +81,12 @@ CVarnelDlg::CVarnelDlg(QWidget* parent) : QDialog(parent), m_dlgWelcome(this)
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-CVarnelDlg::~CVarnelDlg() { WaitForSave(); }
+CVarnelDlg::~CVarnelDlg()
+{
+    WaitForSave();
+    if (g_pMainDlg == this)
+        g_pMainDlg = nullptr;
+}
 
 void CVarnelDlg::WaitForSave()
 {
@@ -121,9 +129,9 @@ void CVarnelDlg::OnInitDialog()
     m_dlgWelcome.show();
     m_dlgWelcome.SetStep(0);
 
-    if (theApp.m_nVender == 11)
+    if (theApp.IsEdition(11))
         setWindowTitle(QStringLiteral("Orlo Ludo Config Tool"));
-    else if (theApp.m_nVender == 25)
+    else if (theApp.IsEdition(25))
         setWindowTitle(QStringLiteral("Orlo Config Tool"));
     else
         setWindowTitle(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("TXCONFIG"),
@@ -171,7 +179,14 @@ QList<CKvPage*> CVarnelDlg::TopLevelPages()
 
 QList<CKvPage*> CVarnelDlg::SavePages()
 {
-    return {&m_pageDevice, &m_pageRecord};
+    CDlgSetEvent& event = m_pageEvent;
+    QList<CKvPage*> pages{&m_pageDevice, &m_pageRecord, &event.m_pageGSensor};
+    if (CDlgSetEvent::HasSpeedPage())
+        pages << &event.m_pageSpeed;
+    pages << &event.m_pageEtc << &event.m_pageGeofence << &event.m_pageAdas << &event.m_pageDsm
+          << &m_pageSystem.m_pageDateTime << &m_pageSystem.m_pageService << &m_pageNetwork << &m_pageVXL5.m_pageMain
+          << &m_pageVXL5.m_pageTrigger;
+    return pages;
 }
 
 platform::ProfileDocument CVarnelDlg::BuildSettingsDocument(const QString& path)
@@ -215,8 +230,11 @@ QString WithSlash(const QString& path) { return path.endsWith(QLatin1Char('/')) 
 int CVarnelDlg::LoadSettingsFile(const QString& path)
 {
     const QString file = path.isEmpty() ? DefaultSettingsFile() : path;
-    const std::uint32_t expected =
-        UnscrambleEncNumber(platform::ProfileGetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0, file));
+    // The file is read once; the gate and every page see this one snapshot of it.
+    platform::ProfileDocument snapshot;
+    snapshot.Load(file);
+    platform::ProfileRedirect redirect(file, &snapshot);
+    const std::uint32_t expected = UnscrambleEncNumber(snapshot.GetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0));
     if (expected == 0) {
         LoadPages(file);
         return 1;
@@ -251,11 +269,6 @@ void CVarnelDlg::OnBnClickedOpen()
     LoadSettingsFile(path);
 }
 
-QString CVarnelDlg::EncryptionNumberText() const
-{
-    return m_pageRecord.m_edtEncryption ? m_pageRecord.m_edtEncryption->text() : QString();
-}
-
 namespace {
 
 // The counted UTF-16 text the password filter takes: lengths in bytes.
@@ -287,7 +300,7 @@ void CVarnelDlg::OnBnClickedSave()
 {
     if (IsSaving())
         return;  // one save at a time
-    const QString t = EncryptionNumberText();
+    const QString t = m_pageRecord.EncryptionText();
     const auto invalid = [this] {
         Say(this, "INVALIDPASSWORD", "Invaild Encryption No. Valid range is 1000 ~ 99999999.",
             ui::MB_ICONWARNING);

@@ -1,11 +1,16 @@
 #pragma once
 // The tool's main window: six page tabs and the tool's commands. It is also the page registry: pages
-// reach their siblings through g_pMainDlg and the page members.
+// reach their siblings through g_pMainDlg, the page members (the hosts hold their sub-pages) and the
+// pages' own accessors and calls; no page reads another page's widgets.
 
 #include "app/DlgWelcome.h"
 #include "app/PageHelpers.h"
+#include "pages/event/DlgSetEvent.h"
 #include "pages/general/DlgSetDevice.h"
+#include "pages/general/DlgSetNetwork.h"
 #include "pages/general/DlgSetRecord.h"
+#include "pages/general/DlgSetSystem.h"
+#include "pages/general/DlgSetVXL5New.h"
 #include "platform/ProfileFile.h"
 
 #include <QDialog>
@@ -84,13 +89,13 @@ public:
     QTabWidget* m_tab = nullptr;
     CDlgWelcome m_dlgWelcome;
 
-    // Page slots, in tab order.
+    // The pages, in tab order.
     CDlgSetDevice m_pageDevice;
     CDlgSetRecord m_pageRecord;
-    CKvPage m_pageEvent;
-    CKvPage m_pageSystem;
-    CKvPage m_pageNetwork;
-    CKvPage m_pageVXL5;
+    CDlgSetEvent m_pageEvent;
+    CDlgSetSystem m_pageSystem;
+    CDlgSetNetwork m_pageNetwork;
+    CDlgSetVXL5New m_pageVXL5;
 
 public slots:
     void OnBnClickedOpen();
@@ -106,13 +111,14 @@ public slots:
 private:
     void LoadPasswordFilter();
     void LoadPages(const QString& file);
-    // The text of the record page's encryption-number edit.
-    QString EncryptionNumberText() const;
     void OnSaveFinished(bool ok, const QString& error);
     void WaitForSave();
 
     QThread* m_pSaveThread = nullptr;
 };
+
+// The one main window, set while it exists; how pages reach their siblings.
+extern CVarnelDlg* g_pMainDlg;
 
 // The tool's version as "major.minor.patch.tweak".
 QString ToolVersion();

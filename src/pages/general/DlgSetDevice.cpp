@@ -3,7 +3,6 @@
 #include "app/KvEdit.h"
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
-#include "platform/ProfileFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,14 +12,28 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
-using platform::ProfileGetInt;
-using platform::ProfileWriteString;
 
 namespace {
 
-const QString kDevice = QStringLiteral("DEVICE");
+// Keys of section DEVICE, in the order the page writes them.
+constexpr IntKey kCh0Enable{"CH0_ENABLE", 1};
+constexpr TextKey kCh0Title{"CH0_TITLE", "CAM1"};
+constexpr IntKey kCh1Enable{"CH1_ENABLE", 1};
+constexpr TextKey kCh1Title{"CH1_TITLE", "CAM2"};
+constexpr IntKey kPowerType{"POWERTYPE", 5};
+constexpr const char* kS1Device = "S1_DEVICE";
+constexpr const char* kTachoType = "TACHO_TYPE";
+constexpr const char* kTachoGps = "TACHO_GPS";
+constexpr const char* kTachoFlags[] = {"TACHO_PULSE", "TACHO_RPM", "TACHO_ALARM", "TACHO_RECORD_TEXT",
+                                       "TACHO_SEND_HEALTH"};
+constexpr IntKey kAcc12V{"VACC_IGN_12V", 13000};
+constexpr IntKey kAcc24V{"VACC_IGN_24V", 27000};
+constexpr IntKey kAccOffDelay{"VACC_IGN_DELAY", 5};
+constexpr IntKey kPowerOffDelay{"POWEROFFDELAY", 60};
+constexpr IntKey kWakeupInterval{"WAKEUP_INTERVAL", 0};
+constexpr IntKey kRegisterInterval{"REGISTER_INTERVAL", 0};
+// Shown here, kept in section SYSTEM and written by the service page.
+constexpr IntKey kBatProtectOffVolt{"BAT_PROTECT_OFF_VOLT", 0};
 
 // Power types, as stored in POWERTYPE.
 constexpr int kPowerCig = 0;
@@ -28,17 +41,12 @@ constexpr int kPowerObd = 5;
 constexpr int kPowerObdData = 6;
 
 // Voltage ranges of the three voltage edits, in millivolts.
-constexpr int kAcc12VMin = 10000, kAcc12VMax = 18000, kAcc12VDefault = 13000;
-constexpr int kAcc24VMin = 20000, kAcc24VMax = 30000, kAcc24VDefault = 27000;
+constexpr int kAcc12VMin = 10000, kAcc12VMax = 18000;
+constexpr int kAcc24VMin = 20000, kAcc24VMax = 30000;
 constexpr int kPowerOffVoltMin = 10000, kPowerOffVoltMax = 50000, kPowerOffVoltStart = 11000;
 
 constexpr int kTitleChars = 10;
 constexpr int kVoltageChars = 5;
-
-void WriteInt(const QString& key, int value, const QString& path)
-{
-    ProfileWriteString(kDevice, key, QString::number(value), path);
-}
 
 QString TwoDigits(int n) { return CVarnelApp::FormatString("%02d", n); }
 
@@ -80,17 +88,11 @@ int TimeSeconds(const QComboBox* hours, const QComboBox* minutes)
     return (ComboData(hours) * 60 + ComboData(minutes)) * 60;
 }
 
-// Pulls the number an edit shows into [lo, hi]; a text that is not a number becomes `lo`.
-void ClampEdit(CKvEdit* edit, int lo, int hi)
-{
-    edit->setText(QString::number(std::clamp(LeadingInt(edit->text()), lo, hi)));
-}
-
 // The text a voltage edit saves: its own text when it reads as a number in range, else the default.
-QString VoltageText(const CKvEdit* edit, int lo, int hi, int def)
+QString VoltageText(const CKvEdit* edit, int lo, int hi, const IntKey& key)
 {
     const int v = LeadingInt(edit->text());
-    return v >= lo && v <= hi ? edit->text() : QString::number(def);
+    return v >= lo && v <= hi ? edit->text() : QString::number(key.def);
 }
 
 }  // namespace
@@ -100,75 +102,9 @@ CDlgSetDevice::CDlgSetDevice(QWidget* parent) : CKvPage(parent) {}
 void CDlgSetDevice::OnInitDialog()
 {
     InstallPageKeyFilter(this);
-
-    // Camera
-    m_grpCamera = new QGroupBox(theApp.GetLangText("DEVICE", "CAMERA", "Camera"), this);
-    m_chkCam1 = new QCheckBox(QStringLiteral("CAM1"), m_grpCamera);
-    m_chkCam2 = new QCheckBox(QStringLiteral("CAM2"), m_grpCamera);
-    m_lblCamTitle = new QLabel(theApp.GetLangText("DEVICE", "CAMTITLE", "Camera Title"), m_grpCamera);
-    m_edtCam1Title = new CKvEdit(m_grpCamera);
-    m_edtCam2Title = new CKvEdit(m_grpCamera);
-    auto* camera = new QGridLayout(m_grpCamera);
-    camera->addWidget(m_lblCamTitle, 0, 1);
-    camera->addWidget(m_chkCam1, 1, 0);
-    camera->addWidget(m_edtCam1Title, 1, 1);
-    camera->addWidget(m_chkCam2, 2, 0);
-    camera->addWidget(m_edtCam2Title, 2, 1);
-    camera->setColumnStretch(2, 1);
-    camera->setRowStretch(3, 1);
-
-    // Power connection
-    m_grpPowerConnection = new QGroupBox(theApp.GetLangText("DEVICE", "POWERCONNECTION", "Power Connection"), this);
-    const QString accOn = theApp.GetLangText("DEVICE", "ACCONVOLT", "ACC On Voltage");
-    m_lblPowerType = new QLabel(theApp.GetLangText("DEVICE", "TYPE", "Type"), m_grpPowerConnection);
-    m_cboPowerType = new QComboBox(m_grpPowerConnection);
-    m_lblAccOn12V = new QLabel(CVarnelApp::FormatString("%s 12v (10000~18000)", accOn), m_grpPowerConnection);
-    m_edtAccOn12V = new CKvEdit(m_grpPowerConnection);
-    m_lblAccOn24V = new QLabel(CVarnelApp::FormatString("%s 24v (20000~30000)", accOn), m_grpPowerConnection);
-    m_edtAccOn24V = new CKvEdit(m_grpPowerConnection);
-    m_lblAccOffDelay =
-        new QLabel(theApp.GetLangText("DEVICE", "ACCOFFDELAY", "ACC Off Judgment Time"), m_grpPowerConnection);
-    m_cboAccOffDelay = new QComboBox(m_grpPowerConnection);
-    auto* connection = new QGridLayout(m_grpPowerConnection);
-    connection->addWidget(m_lblPowerType, 0, 0);
-    connection->addLayout(PackedRow({m_cboPowerType}), 0, 1);
-    connection->addWidget(m_lblAccOn12V, 1, 0);
-    connection->addLayout(PackedRow({m_edtAccOn12V, new QLabel(QStringLiteral("mV"), m_grpPowerConnection)}), 1, 1);
-    connection->addWidget(m_lblAccOn24V, 2, 0);
-    connection->addLayout(PackedRow({m_edtAccOn24V, new QLabel(QStringLiteral("mV"), m_grpPowerConnection)}), 2, 1);
-    connection->addWidget(m_lblAccOffDelay, 3, 0);
-    connection->addLayout(PackedRow({m_cboAccOffDelay}), 3, 1);
-
-    // Power on/off
-    m_grpPowerOnOff = new QGroupBox(theApp.GetLangText("DEVICE", "POWERONOFF", "Power ON/OFF"), this);
-    m_lblPowerOffDelay =
-        new QLabel(theApp.GetLangText("DEVICE", "POWEROFFDELAY", "Delayed Power Shutdown"), m_grpPowerOnOff);
-    m_cboPowerOffHours = new QComboBox(m_grpPowerOnOff);
-    m_cboPowerOffMinutes = new QComboBox(m_grpPowerOnOff);
-    m_lblPowerOffVolt = new QLabel(
-        CVarnelApp::FormatString("%s (10000~50000)", theApp.GetLangText("SYSTEM", "POWEROFFVOLT", "Power Off Voltage")),
-        m_grpPowerOnOff);
-    m_edtPowerOffVolt = new CKvEdit(m_grpPowerOnOff);
-    m_lblRegisterInterval =
-        new QLabel(theApp.GetLangText("DEVICE", "REGISTERINTERVAL", "Register Interval"), m_grpPowerOnOff);
-    m_cboRegisterHours = new QComboBox(m_grpPowerOnOff);
-    m_cboRegisterMinutes = new QComboBox(m_grpPowerOnOff);
-    m_lblWakeupInterval = new QLabel(theApp.GetLangText("DEVICE", "WAKEUPDELAY", "Wakeup Interval"), m_grpPowerOnOff);
-    m_cboWakeupInterval = new QComboBox(m_grpPowerOnOff);
-    auto* onOff = new QGridLayout(m_grpPowerOnOff);
-    onOff->addWidget(m_lblPowerOffDelay, 0, 0);
-    onOff->addLayout(
-        PackedRow({m_cboPowerOffHours, new QLabel(QStringLiteral(":"), m_grpPowerOnOff), m_cboPowerOffMinutes}), 0, 1);
-    onOff->addWidget(m_lblPowerOffVolt, 1, 0);
-    onOff->addLayout(PackedRow({m_edtPowerOffVolt, new QLabel(QStringLiteral("mV"), m_grpPowerOnOff)}), 1, 1);
-    onOff->addWidget(m_lblRegisterInterval, 2, 0);
-    onOff->addLayout(
-        PackedRow({m_cboRegisterHours, new QLabel(QStringLiteral(":"), m_grpPowerOnOff), m_cboRegisterMinutes}), 2, 1);
-    onOff->addWidget(m_lblWakeupInterval, 3, 0);
-    onOff->addLayout(PackedRow({m_cboWakeupInterval}), 3, 1);
-
-    for (CKvEdit* edit : {m_edtAccOn12V, m_edtAccOn24V, m_edtPowerOffVolt})
-        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
+    BuildCameraGroup();
+    BuildPowerConnectionGroup();
+    BuildPowerOnOffGroup();
 
     auto* columns = new QHBoxLayout;
     columns->addWidget(m_grpCamera, 1);
@@ -193,10 +129,73 @@ void CDlgSetDevice::OnInitDialog()
     connect(m_edtPowerOffVolt, &CKvEdit::killFocus, this, &CDlgSetDevice::OnPowerOffVoltKillFocus);
 }
 
+void CDlgSetDevice::BuildCameraGroup()
+{
+    m_grpCamera = new QGroupBox(theApp.GetLangText("DEVICE", "CAMERA", "Camera"), this);
+    m_chkCam1 = new QCheckBox(QStringLiteral("CAM1"), m_grpCamera);
+    m_chkCam2 = new QCheckBox(QStringLiteral("CAM2"), m_grpCamera);
+    m_lblCamTitle = new QLabel(theApp.GetLangText("DEVICE", "CAMTITLE", "Camera Title"), m_grpCamera);
+    m_edtCam1Title = new CKvEdit(m_grpCamera);
+    m_edtCam2Title = new CKvEdit(m_grpCamera);
+    auto* camera = new QGridLayout(m_grpCamera);
+    camera->addWidget(m_lblCamTitle, 0, 1);
+    camera->addWidget(m_chkCam1, 1, 0);
+    camera->addWidget(m_edtCam1Title, 1, 1);
+    camera->addWidget(m_chkCam2, 2, 0);
+    camera->addWidget(m_edtCam2Title, 2, 1);
+    camera->setColumnStretch(2, 1);
+    camera->setRowStretch(3, 1);
+}
+
+void CDlgSetDevice::BuildPowerConnectionGroup()
+{
+    m_grpPowerConnection = new QGroupBox(theApp.GetLangText("DEVICE", "POWERCONNECTION", "Power Connection"), this);
+    QWidget* group = m_grpPowerConnection;
+    const QString accOn = theApp.GetLangText("DEVICE", "ACCONVOLT", "ACC On Voltage");
+    m_lblPowerType = new QLabel(theApp.GetLangText("DEVICE", "TYPE", "Type"), group);
+    m_cboPowerType = new QComboBox(group);
+    m_lblAccOn12V = new QLabel(RangeLabel(accOn + QStringLiteral(" 12v"), kAcc12VMin, kAcc12VMax), group);
+    m_edtAccOn12V = new CKvEdit(group);
+    m_lblAccOn24V = new QLabel(RangeLabel(accOn + QStringLiteral(" 24v"), kAcc24VMin, kAcc24VMax), group);
+    m_edtAccOn24V = new CKvEdit(group);
+    m_lblAccOffDelay = new QLabel(theApp.GetLangText("DEVICE", "ACCOFFDELAY", "ACC Off Judgment Time"), group);
+    m_cboAccOffDelay = new QComboBox(group);
+    auto* grid = new QGridLayout(group);
+    AddRow(grid, 0, m_lblPowerType, {m_cboPowerType});
+    AddEditRow(grid, 1, m_lblAccOn12V, m_edtAccOn12V, QStringLiteral("mV"), 7);
+    AddEditRow(grid, 2, m_lblAccOn24V, m_edtAccOn24V, QStringLiteral("mV"), 7);
+    AddRow(grid, 3, m_lblAccOffDelay, {m_cboAccOffDelay});
+}
+
+void CDlgSetDevice::BuildPowerOnOffGroup()
+{
+    m_grpPowerOnOff = new QGroupBox(theApp.GetLangText("DEVICE", "POWERONOFF", "Power ON/OFF"), this);
+    QWidget* group = m_grpPowerOnOff;
+    m_lblPowerOffDelay = new QLabel(theApp.GetLangText("DEVICE", "POWEROFFDELAY", "Delayed Power Shutdown"), group);
+    m_cboPowerOffHours = new QComboBox(group);
+    m_cboPowerOffMinutes = new QComboBox(group);
+    m_lblPowerOffVolt = new QLabel(
+        RangeLabel(theApp.GetLangText("SYSTEM", "POWEROFFVOLT", "Power Off Voltage"), kPowerOffVoltMin, kPowerOffVoltMax),
+        group);
+    m_edtPowerOffVolt = new CKvEdit(group);
+    m_lblRegisterInterval = new QLabel(theApp.GetLangText("DEVICE", "REGISTERINTERVAL", "Register Interval"), group);
+    m_cboRegisterHours = new QComboBox(group);
+    m_cboRegisterMinutes = new QComboBox(group);
+    m_lblWakeupInterval = new QLabel(theApp.GetLangText("DEVICE", "WAKEUPDELAY", "Wakeup Interval"), group);
+    m_cboWakeupInterval = new QComboBox(group);
+    auto* grid = new QGridLayout(group);
+    AddRow(grid, 0, m_lblPowerOffDelay,
+           {m_cboPowerOffHours, new QLabel(QStringLiteral(":"), group), m_cboPowerOffMinutes});
+    AddEditRow(grid, 1, m_lblPowerOffVolt, m_edtPowerOffVolt, QStringLiteral("mV"), 7);
+    AddRow(grid, 2, m_lblRegisterInterval,
+           {m_cboRegisterHours, new QLabel(QStringLiteral(":"), group), m_cboRegisterMinutes});
+    AddRow(grid, 3, m_lblWakeupInterval, {m_cboWakeupInterval});
+}
+
 void CDlgSetDevice::InitCombos()
 {
     m_cboPowerType->clear();
-    const bool orlo = theApp.m_nVender == 11 || theApp.m_nVender == 25;
+    const bool orlo = theApp.IsEdition(11, 25);
     const QString prefix = orlo ? QStringLiteral("Orlo-") : QString();
     m_cboPowerType->addItem(prefix + QStringLiteral("Cig-PWR"), kPowerCig);
     m_cboPowerType->addItem(prefix + QStringLiteral("3Wire-PWR"), 7);
@@ -239,57 +238,65 @@ bool CDlgSetDevice::RegisterIntervalSet() const
 
 void CDlgSetDevice::LoadSettings(const QString& path)
 {
+    const PageSection device(QStringLiteral("DEVICE"), path);
     // Titles are UTF-8 bytes in the file.
     m_chkCam1->setChecked(true);
-    m_edtCam1Title->setText(QString::fromUtf8(platform::ProfileGetStringUtf8(kDevice, "CH0_TITLE", "CAM1", path)));
-    m_chkCam2->setChecked(ProfileGetInt(kDevice, "CH1_ENABLE", 1, path) != 0);
-    m_edtCam2Title->setText(QString::fromUtf8(platform::ProfileGetStringUtf8(kDevice, "CH1_TITLE", "CAM2", path)));
+    device.LoadUtf8Text(m_edtCam1Title, kCh0Title);
+    device.LoadCheck(m_chkCam2, kCh1Enable);
+    device.LoadUtf8Text(m_edtCam2Title, kCh1Title);
 
-    SelectTime(m_cboPowerOffHours, m_cboPowerOffMinutes, ProfileGetInt(kDevice, "POWEROFFDELAY", 60, path));
-    SelectTime(m_cboRegisterHours, m_cboRegisterMinutes, ProfileGetInt(kDevice, "REGISTER_INTERVAL", 0, path));
-    SelectComboByData(m_cboWakeupInterval, ProfileGetInt(kDevice, "WAKEUP_INTERVAL", 0, path));
-    m_edtPowerOffVolt->setText(QString::number(ProfileGetInt("SYSTEM", "BAT_PROTECT_OFF_VOLT", 0, path)));
+    SelectTime(m_cboPowerOffHours, m_cboPowerOffMinutes, device.Int(kPowerOffDelay));
+    SelectTime(m_cboRegisterHours, m_cboRegisterMinutes, device.Int(kRegisterInterval));
+    device.LoadCombo(m_cboWakeupInterval, kWakeupInterval);
+    PageSection(QStringLiteral("SYSTEM"), path).LoadNumber(m_edtPowerOffVolt, kBatProtectOffVolt);
 
     // The power type is applied after the power-off delay and voltage are in place, so the voltage is judged
     // with this file's values and not the previous file's.
-    const int powerType = ProfileGetInt(kDevice, "POWERTYPE", kPowerObd, path);
-    SelectComboByData(m_cboPowerType, powerType);
+    const int powerType = device.LoadCombo(m_cboPowerType, kPowerType);
     ApplyPowerType(powerType);
+    g_pMainDlg->m_pageSystem.m_pageService.SetSpeedSources(powerType);
 
-    m_edtAccOn12V->setText(QString::number(ProfileGetInt(kDevice, "VACC_IGN_12V", kAcc12VDefault, path)));
-    m_edtAccOn24V->setText(QString::number(ProfileGetInt(kDevice, "VACC_IGN_24V", kAcc24VDefault, path)));
-    SelectComboByData(m_cboAccOffDelay, ProfileGetInt(kDevice, "VACC_IGN_DELAY", 5, path));
+    device.LoadNumber(m_edtAccOn12V, kAcc12V);
+    device.LoadNumber(m_edtAccOn24V, kAcc24V);
+    device.LoadCombo(m_cboAccOffDelay, kAccOffDelay);
 }
 
 void CDlgSetDevice::SaveSettings(const QString& path)
 {
-    WriteInt("CH0_ENABLE", 1, path);
-    platform::ProfileWriteStringUtf8(kDevice, "CH0_TITLE", m_edtCam1Title->text().toUtf8(), path);
-    WriteInt("CH1_ENABLE", m_chkCam2->isChecked() ? 1 : 0, path);
-    platform::ProfileWriteStringUtf8(kDevice, "CH1_TITLE", m_edtCam2Title->text().toUtf8(), path);
+    const PageSection device(QStringLiteral("DEVICE"), path);
+    device.WriteInt(kCh0Enable.name, 1);
+    device.SaveUtf8Text(kCh0Title.name, m_edtCam1Title);
+    device.SaveCheck(kCh1Enable.name, m_chkCam2);
+    device.SaveUtf8Text(kCh1Title.name, m_edtCam2Title);
 
     const int powerType = ComboData(m_cboPowerType);
-    WriteInt("POWERTYPE", powerType, path);
+    device.WriteInt(kPowerType.name, powerType);
     // The tachograph keys follow the power type: only "OBDll-Data" reads the vehicle's data.
     const bool obdData = powerType == kPowerObdData;
-    WriteInt("S1_DEVICE", obdData ? 2 : 0, path);
-    WriteInt("TACHO_TYPE", obdData ? 14 : 0, path);
-    WriteInt("TACHO_GPS", 0, path);
-    for (const char* key : {"TACHO_PULSE", "TACHO_RPM", "TACHO_ALARM", "TACHO_RECORD_TEXT", "TACHO_SEND_HEALTH"})
-        WriteInt(QString::fromLatin1(key), obdData ? 1 : 0, path);
+    device.WriteInt(kS1Device, obdData ? 2 : 0);
+    device.WriteInt(kTachoType, obdData ? 14 : 0);
+    device.WriteInt(kTachoGps, 0);
+    for (const char* key : kTachoFlags)
+        device.WriteInt(key, obdData ? 1 : 0);
 
-    ProfileWriteString(kDevice, "VACC_IGN_12V", VoltageText(m_edtAccOn12V, kAcc12VMin, kAcc12VMax, kAcc12VDefault),
-                       path);
-    ProfileWriteString(kDevice, "VACC_IGN_24V", VoltageText(m_edtAccOn24V, kAcc24VMin, kAcc24VMax, kAcc24VDefault),
-                       path);
-    WriteInt("VACC_IGN_DELAY", ComboData(m_cboAccOffDelay), path);
+    device.WriteText(kAcc12V.name, VoltageText(m_edtAccOn12V, kAcc12VMin, kAcc12VMax, kAcc12V));
+    device.WriteText(kAcc24V.name, VoltageText(m_edtAccOn24V, kAcc24VMin, kAcc24VMax, kAcc24V));
+    device.SaveCombo(kAccOffDelay.name, m_cboAccOffDelay);
 
     // A power-off delay of 00:00 is stored as one second, never as 0.
     const int powerOffDelay = TimeSeconds(m_cboPowerOffHours, m_cboPowerOffMinutes);
-    WriteInt("POWEROFFDELAY", powerOffDelay == 0 ? 1 : powerOffDelay, path);
-    WriteInt("WAKEUP_INTERVAL", ComboData(m_cboWakeupInterval), path);
-    WriteInt("REGISTER_INTERVAL", TimeSeconds(m_cboRegisterHours, m_cboRegisterMinutes), path);
+    device.WriteInt(kPowerOffDelay.name, powerOffDelay == 0 ? 1 : powerOffDelay);
+    device.SaveCombo(kWakeupInterval.name, m_cboWakeupInterval);
+    device.WriteInt(kRegisterInterval.name, TimeSeconds(m_cboRegisterHours, m_cboRegisterMinutes));
 }
+
+bool CDlgSetDevice::IsCameraOn(int channel) const
+{
+    const QCheckBox* check = channel == 0 ? m_chkCam1 : m_chkCam2;
+    return check && check->isChecked();
+}
+
+QString CDlgSetDevice::PowerOffVoltText() const { return m_edtPowerOffVolt ? m_edtPowerOffVolt->text() : QString(); }
 
 void CDlgSetDevice::ApplyPowerType(int powerType)
 {
@@ -320,9 +327,18 @@ void CDlgSetDevice::UpdatePowerOffVoltage()
         m_edtPowerOffVolt->setText(QString::number(kPowerOffVoltStart));
 }
 
-void CDlgSetDevice::OnCameraClicked() { g_pMainDlg->m_pageRecord.UpdateChannels(); }
+void CDlgSetDevice::OnCameraClicked()
+{
+    g_pMainDlg->m_pageRecord.UpdateChannels();
+    g_pMainDlg->m_pageEvent.UpdateControls();
+}
 
-void CDlgSetDevice::OnPowerTypeChange() { ApplyPowerType(ComboData(m_cboPowerType)); }
+void CDlgSetDevice::OnPowerTypeChange()
+{
+    const int powerType = ComboData(m_cboPowerType);
+    ApplyPowerType(powerType);
+    g_pMainDlg->m_pageSystem.m_pageService.SetSpeedSources(powerType);
+}
 
 void CDlgSetDevice::OnPowerOffHoursChange()
 {

@@ -21,6 +21,11 @@ public:
     void LoadSettings(const QString& path) override;
     void SaveSettings(const QString& path) override;
 
+    // For the sibling pages: whether camera `channel` (0 "CAM1", 1 "CAM2") records, and the text of the
+    // power-off voltage edit (saved by the service page).
+    bool IsCameraOn(int channel) const;
+    QString PowerOffVoltText() const;
+
     // Enables the controls that power type `powerType` uses, then judges the power-off voltage.
     void ApplyPowerType(int powerType);
     // The power-off voltage is used only with a delayed shutdown and a power type other than "Cig-PWR";
@@ -52,7 +57,7 @@ public:
     QComboBox* m_cboPowerOffHours = nullptr;
     QComboBox* m_cboPowerOffMinutes = nullptr;
     QLabel* m_lblPowerOffVolt = nullptr;
-    CKvEdit* m_edtPowerOffVolt = nullptr;  // read by the service page's save
+    CKvEdit* m_edtPowerOffVolt = nullptr;
     QLabel* m_lblRegisterInterval = nullptr;
     QComboBox* m_cboRegisterHours = nullptr;
     QComboBox* m_cboRegisterMinutes = nullptr;
@@ -60,6 +65,9 @@ public:
     QComboBox* m_cboWakeupInterval = nullptr;
 
 private:
+    void BuildCameraGroup();
+    void BuildPowerConnectionGroup();
+    void BuildPowerOnOffGroup();
     void InitCombos();
     void FillPowerOffMinutes();
     void FillRegisterMinutes();

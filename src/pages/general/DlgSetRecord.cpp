@@ -5,7 +5,6 @@
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
 #include "pages/general/RecordEstimate.h"
-#include "platform/ProfileFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,33 +17,40 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-using platform::ProfileGetInt;
-using platform::ProfileWriteString;
-
 namespace {
 
-const QString kRecord = QStringLiteral("RECORD");
+// Keys of section RECORD, in the order the page writes them ("%d" is the channel, 0 or 1).
+constexpr IntKey kChNormalFps{"CH%d_NORMALFPS", 5};
+constexpr IntKey kChResolution{"CH%d_RESOLUTION", 6};
+constexpr IntKey kChQuality{"CH%d_QUALITY", 1};
+constexpr IntKey kRecordType{"RECORDTYPE", 1};
+constexpr IntKey kCh0Audio{"CH0_AUDIO", 0};
+constexpr IntKey kRecordAudByPanic{"RECORD_AUD_BYPANIC", 0};
+constexpr IntKey kSdNormalRatio{"SD_NORMAL_RATIO", 5};
+constexpr IntKey kEvtRecPre{"EVTREC_PRE", 10};
+constexpr IntKey kEvtRecPost{"EVTREC_POST", 10};
+constexpr IntKey kParkingModeEnable{"PARKING_MODE_ENABLE", 1};
+constexpr IntKey kMediaExpireTime{"MEDIA_EXPIRE_TIME", 0};
+constexpr IntKey kSdDrivingExpireTime{"SD_DRIVING_EXPIRE_TIME", 0};
+constexpr IntKey kEncUserPwd{"ENC_USERPWD", 0};
 
 // Record modes, as stored in RECORDTYPE.
 constexpr int kModeContinuous = 1;
+constexpr int kModeEvent = 2;
 constexpr int kModeContinuousEvent = 3;
 
 constexpr int kFrameRates[] = {0, 1, 2, 3, 4, 5, 10, 15, 30};
 constexpr int kEncryptionChars = 8;
 
-void WriteInt(const QString& key, int value, const QString& path)
+// The key of channel `channel`, with the key's default.
+IntKey ChannelKey(const IntKey& key, int channel, QByteArray& storage)
 {
-    ProfileWriteString(kRecord, key, QString::number(value), path);
+    storage = CVarnelApp::FormatString(key.name, channel).toLatin1();
+    return {storage.constData(), key.def};
 }
-
-QString ChannelKey(const char* format, int channel) { return CVarnelApp::FormatString(format, channel); }
 
 // The device page's check of camera `channel` (0 "CAM1", 1 "CAM2").
-bool CameraOn(int channel)
-{
-    const CDlgSetDevice& device = g_pMainDlg->m_pageDevice;
-    return (channel == 0 ? device.m_chkCam1 : device.m_chkCam2)->isChecked();
-}
+bool CameraOn(int channel) { return g_pMainDlg->m_pageDevice.IsCameraOn(channel); }
 
 // "%d <unit>" items for n = first to last, the value n.
 void FillCounts(QComboBox* list, int first, int last, const QString& unit)
@@ -63,13 +69,57 @@ int RemovalHours(const QCheckBox* check, const QComboBox* days, const QComboBox*
 
 CDlgSetRecord::CDlgSetRecord(QWidget* parent) : CKvPage(parent) {}
 
-bool CDlgSetRecord::HasByPanic() const { return theApp.m_nVender == 11 || theApp.m_nVender == 25; }
+bool CDlgSetRecord::HasByPanic() const { return theApp.IsEdition(11, 25); }
+
+int CDlgSetRecord::RecordMode() const { return m_cboRecordMode ? ComboData(m_cboRecordMode) : 0; }
+
+bool CDlgSetRecord::RecordsEvents() const
+{
+    const int mode = RecordMode();
+    return mode == kModeEvent || mode == kModeContinuousEvent;
+}
+
+QString CDlgSetRecord::EncryptionText() const { return m_edtEncryption ? m_edtEncryption->text() : QString(); }
 
 void CDlgSetRecord::OnInitDialog()
 {
     InstallPageKeyFilter(this);
+    BuildChannelGroup();
+    BuildDataUsageGroup();
+    BuildVideoGroup();
+    BuildDrivingGroup();
 
-    // Channel
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_grpChannel);
+    left->addWidget(m_grpDataUsage);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_grpVideo);
+    right->addWidget(m_grpDriving);
+    right->addStretch(1);
+    auto* page = new QHBoxLayout(this);
+    page->addLayout(left, 1);
+    page->addLayout(right, 1);
+
+    InitCombos();
+
+    // User actions only, except the slider's shares, which follow the slider however it moves.
+    for (const ChannelCombos& row : m_channels)
+        connect(row.m_cboResolution, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeResolution);
+    connect(m_channels[0].m_cboFps, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeFps1);
+    connect(m_channels[1].m_cboFps, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeFps2);
+    connect(m_cboRecordMode, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeRecordMode);
+    connect(m_cboRemoveDays, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeRemoveDays);
+    connect(m_cboDrivingRemoveDays, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeDrivingRemoveDays);
+    connect(m_btnCalculate, &QPushButton::clicked, this, &CDlgSetRecord::OnBnClickedCalculate);
+    connect(m_chkAutoRemove, &QCheckBox::clicked, this, &CDlgSetRecord::OnBnClickedAutoRemove);
+    connect(m_chkDrivingAutoRemove, &QCheckBox::clicked, this, &CDlgSetRecord::OnBnClickedDrivingAutoRemove);
+    connect(m_chkAudio, &QCheckBox::clicked, this, &CDlgSetRecord::OnBnClickedRecordAudio);
+    connect(m_sldRatio, &QSlider::valueChanged, this, &CDlgSetRecord::UpdateRatioText);
+}
+
+void CDlgSetRecord::BuildChannelGroup()
+{
     m_grpChannel = new QGroupBox(theApp.GetLangText("RECORD", "CHANNEL", "Channel"), this);
     m_lblResolution = new QLabel(theApp.GetLangText("RECORD", "RESOLUTION", "Resolution"), m_grpChannel);
     m_lblFps = new QLabel(theApp.GetLangText("RECORD", "FPS", "FPS"), m_grpChannel);
@@ -90,8 +140,10 @@ void CDlgSetRecord::OnInitDialog()
         channel->addWidget(row.m_cboQuality, ch + 1, 3);
     }
     channel->setColumnStretch(4, 1);
+}
 
-    // Data usage
+void CDlgSetRecord::BuildDataUsageGroup()
+{
     m_grpDataUsage = new QGroupBox(theApp.GetLangText("RECORD", "DATAUSAGE", "Data Usage"), this);
     m_lblDiskSize = new QLabel(theApp.GetLangText("RECORD", "DISKSIZE", "Disk Size"), m_grpDataUsage);
     m_cboCardSize = new QComboBox(m_grpDataUsage);
@@ -103,8 +155,10 @@ void CDlgSetRecord::OnInitDialog()
     usage->addLayout(PackedRow({m_cboCardSize}), 0, 1);
     usage->addWidget(m_lblEstimate, 1, 0, 1, 2);
     usage->addLayout(PackedRow({m_btnCalculate}), 2, 1);
+}
 
-    // Video data
+void CDlgSetRecord::BuildVideoGroup()
+{
     m_grpVideo = new QGroupBox(theApp.GetLangText("RECORD", "VIDEO", "Video Data"), this);
     m_lblRecordMode = new QLabel(theApp.GetLangText("RECORD", "RECMODE", "Record Mode"), m_grpVideo);
     m_cboRecordMode = new QComboBox(m_grpVideo);
@@ -130,7 +184,7 @@ void CDlgSetRecord::OnInitDialog()
     m_chkAudio = new QCheckBox(theApp.GetLangText("RECORD", "AUDIO", "Audio"), m_grpVideo);
     m_chkByPanic = new QCheckBox(theApp.GetLangText("RECORD", "BYPANIC", "By Panic"), m_grpVideo);
     m_lblEncryption = new QLabel(
-        CVarnelApp::FormatString("%s (1000~99999999)", theApp.GetLangText("RECORD", "ENCRYPTION", "Encryption No.")),
+        RangeLabel(theApp.GetLangText("RECORD", "ENCRYPTION", "Encryption No."), kEncNumberMin, kEncNumberMax),
         m_grpVideo);
     m_edtEncryption = new CKvEdit(m_grpVideo);
     m_edtEncryption->setEchoMode(QLineEdit::Password);
@@ -164,41 +218,16 @@ void CDlgSetRecord::OnInitDialog()
     video->addLayout(PackedRow({m_edtEncryption}), 5, 1);
     video->addWidget(m_chkAutoRemove, 6, 0);
     video->addLayout(PackedRow({m_cboRemoveDays, m_cboRemoveHours}), 6, 1);
+}
 
-    // Driving data
+void CDlgSetRecord::BuildDrivingGroup()
+{
     m_grpDriving = new QGroupBox(theApp.GetLangText("RECORD", "DRIVINGDATA", "Driving Data"), this);
-    m_chkDrivingAutoRemove = new QCheckBox(autoRemove, m_grpDriving);
+    m_chkDrivingAutoRemove =
+        new QCheckBox(theApp.GetLangText("RECORD", "AUTOREMOVE", "Automatically remove"), m_grpDriving);
     m_cboDrivingRemoveDays = new QComboBox(m_grpDriving);
     m_cboDrivingRemoveHours = new QComboBox(m_grpDriving);
     m_grpDriving->setLayout(PackedRow({m_chkDrivingAutoRemove, m_cboDrivingRemoveDays, m_cboDrivingRemoveHours}));
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(m_grpChannel);
-    left->addWidget(m_grpDataUsage);
-    left->addStretch(1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(m_grpVideo);
-    right->addWidget(m_grpDriving);
-    right->addStretch(1);
-    auto* page = new QHBoxLayout(this);
-    page->addLayout(left, 1);
-    page->addLayout(right, 1);
-
-    InitCombos();
-
-    // User actions only, except the slider's shares, which follow the slider however it moves.
-    for (const ChannelCombos& row : m_channels)
-        connect(row.m_cboResolution, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeResolution);
-    connect(m_channels[0].m_cboFps, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeFps1);
-    connect(m_channels[1].m_cboFps, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeFps2);
-    connect(m_cboRecordMode, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeRecordMode);
-    connect(m_cboRemoveDays, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeRemoveDays);
-    connect(m_cboDrivingRemoveDays, &QComboBox::activated, this, &CDlgSetRecord::OnCbnSelchangeDrivingRemoveDays);
-    connect(m_btnCalculate, &QPushButton::clicked, this, &CDlgSetRecord::OnBnClickedCalculate);
-    connect(m_chkAutoRemove, &QCheckBox::clicked, this, &CDlgSetRecord::OnBnClickedAutoRemove);
-    connect(m_chkDrivingAutoRemove, &QCheckBox::clicked, this, &CDlgSetRecord::OnBnClickedDrivingAutoRemove);
-    connect(m_chkAudio, &QCheckBox::clicked, this, &CDlgSetRecord::OnBnClickedRecordAudio);
-    connect(m_sldRatio, &QSlider::valueChanged, this, &CDlgSetRecord::UpdateRatioText);
 }
 
 void CDlgSetRecord::InitCombos()
@@ -241,35 +270,36 @@ void CDlgSetRecord::InitCombos()
 
 void CDlgSetRecord::LoadSettings(const QString& path)
 {
+    const PageSection record(QStringLiteral("RECORD"), path);
+    QByteArray key;
     for (int ch = 0; ch < 2; ++ch) {
-        SelectComboByData(m_channels[ch].m_cboResolution,
-                          ProfileGetInt(kRecord, ChannelKey("CH%d_RESOLUTION", ch), 6, path));
-        SelectComboByData(m_channels[ch].m_cboQuality, ProfileGetInt(kRecord, ChannelKey("CH%d_QUALITY", ch), 1, path));
+        record.LoadCombo(m_channels[ch].m_cboResolution, ChannelKey(kChResolution, ch, key));
+        record.LoadCombo(m_channels[ch].m_cboQuality, ChannelKey(kChQuality, ch, key));
     }
     UpdateChannels();
     for (int ch = 0; ch < 2; ++ch)
-        m_nStoredFps[ch] = ProfileGetInt(kRecord, ChannelKey("CH%d_NORMALFPS", ch), 5, path);
+        m_nStoredFps[ch] = record.Int(ChannelKey(kChNormalFps, ch, key));
     FillFpsCombos();
 
-    SelectComboByData(m_cboRecordMode, ProfileGetInt(kRecord, "RECORDTYPE", kModeContinuous, path));
-    m_chkAudio->setChecked(ProfileGetInt(kRecord, "CH0_AUDIO", 0, path) != 0);
+    record.LoadCombo(m_cboRecordMode, kRecordType);
+    record.LoadCheck(m_chkAudio, kCh0Audio);
     UpdateByPanic();
     if (HasByPanic())
-        m_chkByPanic->setChecked(ProfileGetInt(kRecord, "RECORD_AUD_BYPANIC", 0, path) != 0);
+        record.LoadCheck(m_chkByPanic, kRecordAudByPanic);
     else
         m_chkByPanic->hide();
 
-    m_chkParkingMode->setChecked(ProfileGetInt(kRecord, "PARKING_MODE_ENABLE", 1, path) != 0);
-    m_sldRatio->setValue(ProfileGetInt(kRecord, "SD_NORMAL_RATIO", 5, path));  // pulled into 3 to 7
-    SelectComboByData(m_cboPreRecord, ProfileGetInt(kRecord, "EVTREC_PRE", 10, path));
-    SelectComboByData(m_cboPostRecord, ProfileGetInt(kRecord, "EVTREC_POST", 10, path));
+    record.LoadCheck(m_chkParkingMode, kParkingModeEnable);
+    m_sldRatio->setValue(record.Int(kSdNormalRatio));  // pulled into 3 to 7
+    record.LoadCombo(m_cboPreRecord, kEvtRecPre);
+    record.LoadCombo(m_cboPostRecord, kEvtRecPost);
 
-    const std::uint32_t number = UnscrambleEncNumber(ProfileGetInt(kRecord, "ENC_USERPWD", 0, path));
+    const std::uint32_t number = UnscrambleEncNumber(record.Int(kEncUserPwd));
     m_edtEncryption->setText(number != 0 ? QString::number(number) : QString());
 
-    LoadRemoval("MEDIA_EXPIRE_TIME", m_chkAutoRemove, m_cboRemoveDays, m_cboRemoveHours, path);
-    LoadRemoval("SD_DRIVING_EXPIRE_TIME", m_chkDrivingAutoRemove, m_cboDrivingRemoveDays, m_cboDrivingRemoveHours,
-                path);
+    LoadRemoval(record.Int(kMediaExpireTime), m_chkAutoRemove, m_cboRemoveDays, m_cboRemoveHours);
+    LoadRemoval(record.Int(kSdDrivingExpireTime), m_chkDrivingAutoRemove, m_cboDrivingRemoveDays,
+                m_cboDrivingRemoveHours);
 
     UpdateRatioText();
     UpdateRecordModeControls();
@@ -277,38 +307,38 @@ void CDlgSetRecord::LoadSettings(const QString& path)
     OnBnClickedDrivingAutoRemove();
 }
 
-void CDlgSetRecord::LoadRemoval(const QString& key, QCheckBox* check, QComboBox* days, QComboBox* hours,
-                                const QString& path)
+void CDlgSetRecord::LoadRemoval(int totalHours, QCheckBox* check, QComboBox* days, QComboBox* hours)
 {
-    const int total = ProfileGetInt(kRecord, key, 0, path);
-    FillHoursCombo(hours, total);
-    SelectComboByData(days, total / 24);
-    SelectComboByData(hours, total % 24);
-    check->setChecked(total != 0);
+    FillHoursCombo(hours, totalHours);
+    SelectComboByData(days, totalHours / 24);
+    SelectComboByData(hours, totalHours % 24);
+    check->setChecked(totalHours != 0);
 }
 
 void CDlgSetRecord::SaveSettings(const QString& path)
 {
+    const PageSection record(QStringLiteral("RECORD"), path);
+    QByteArray key;
     for (int ch = 0; ch < 2; ++ch) {
         const ChannelCombos& row = m_channels[ch];
-        WriteInt(ChannelKey("CH%d_NORMALFPS", ch), ComboData(row.m_cboFps), path);
-        WriteInt(ChannelKey("CH%d_RESOLUTION", ch), ComboData(row.m_cboResolution), path);
-        WriteInt(ChannelKey("CH%d_QUALITY", ch), ComboData(row.m_cboQuality), path);
+        record.SaveCombo(ChannelKey(kChNormalFps, ch, key).name, row.m_cboFps);
+        record.SaveCombo(ChannelKey(kChResolution, ch, key).name, row.m_cboResolution);
+        record.SaveCombo(ChannelKey(kChQuality, ch, key).name, row.m_cboQuality);
     }
-    WriteInt("RECORDTYPE", ComboData(m_cboRecordMode), path);
-    WriteInt("CH0_AUDIO", m_chkAudio->isChecked() ? 1 : 0, path);
+    record.SaveCombo(kRecordType.name, m_cboRecordMode);
+    record.SaveCheck(kCh0Audio.name, m_chkAudio);
     if (HasByPanic())
-        WriteInt("RECORD_AUD_BYPANIC", m_chkByPanic->isChecked() ? 1 : 0, path);
-    WriteInt("SD_NORMAL_RATIO", m_sldRatio->value(), path);
-    WriteInt("EVTREC_PRE", ComboData(m_cboPreRecord), path);
-    WriteInt("EVTREC_POST", ComboData(m_cboPostRecord), path);
-    WriteInt("PARKING_MODE_ENABLE", m_chkParkingMode->isChecked() ? 1 : 0, path);
-    WriteInt("MEDIA_EXPIRE_TIME", RemovalHours(m_chkAutoRemove, m_cboRemoveDays, m_cboRemoveHours), path);
-    WriteInt("SD_DRIVING_EXPIRE_TIME",
-             RemovalHours(m_chkDrivingAutoRemove, m_cboDrivingRemoveDays, m_cboDrivingRemoveHours), path);
+        record.SaveCheck(kRecordAudByPanic.name, m_chkByPanic);
+    record.WriteInt(kSdNormalRatio.name, m_sldRatio->value());
+    record.SaveCombo(kEvtRecPre.name, m_cboPreRecord);
+    record.SaveCombo(kEvtRecPost.name, m_cboPostRecord);
+    record.SaveCheck(kParkingModeEnable.name, m_chkParkingMode);
+    record.WriteInt(kMediaExpireTime.name, RemovalHours(m_chkAutoRemove, m_cboRemoveDays, m_cboRemoveHours));
+    record.WriteInt(kSdDrivingExpireTime.name,
+                    RemovalHours(m_chkDrivingAutoRemove, m_cboDrivingRemoveDays, m_cboDrivingRemoveHours));
     // No number, or one outside the range, is stored as 0.
     const int number = LeadingInt(m_edtEncryption->text());
-    WriteInt("ENC_USERPWD", number > 0 ? ScrambleEncNumber(std::uint32_t(number)) : 0, path);
+    record.WriteInt(kEncUserPwd.name, number > 0 ? ScrambleEncNumber(std::uint32_t(number)) : 0);
 }
 
 void CDlgSetRecord::UpdateChannels()
@@ -320,6 +350,7 @@ void CDlgSetRecord::UpdateChannels()
         m_channels[ch].m_cboQuality->setEnabled(on);
     }
     FillFpsCombos();
+    g_pMainDlg->m_pageEvent.UpdateControls();
 }
 
 void CDlgSetRecord::FillFpsCombos()
@@ -387,6 +418,7 @@ void CDlgSetRecord::OnCbnSelchangeFps2()
 void CDlgSetRecord::OnCbnSelchangeRecordMode()
 {
     UpdateRecordModeControls();
+    g_pMainDlg->m_pageEvent.UpdateControls();
     UpdateByPanic();
     OnBnClickedAutoRemove();
 }

@@ -25,6 +25,12 @@ public:
     void LoadSettings(const QString& path) override;
     void SaveSettings(const QString& path) override;
 
+    // For the sibling pages and the Save command: the record mode's stored value, whether it records events
+    // ("Event" or "Continuous+Event"), and the text of the encryption-number edit.
+    int RecordMode() const;
+    bool RecordsEvents() const;
+    QString EncryptionText() const;
+
     // Enables each channel's lists from the device page's camera checks and refills the frame rates.
     void UpdateChannels();
     // Refills both frame-rate lists with each channel's stored rate; a channel whose camera is off gets 0.
@@ -65,7 +71,7 @@ public:
     // Video data
     QGroupBox* m_grpVideo = nullptr;
     QLabel* m_lblRecordMode = nullptr;
-    QComboBox* m_cboRecordMode = nullptr;  // read by the event pages
+    QComboBox* m_cboRecordMode = nullptr;
     QLabel* m_lblContinuous = nullptr;
     QLabel* m_lblEvent = nullptr;
     QSlider* m_sldRatio = nullptr;  // continuous share in tenths, 3 to 7
@@ -79,7 +85,7 @@ public:
     QCheckBox* m_chkAudio = nullptr;
     QCheckBox* m_chkByPanic = nullptr;
     QLabel* m_lblEncryption = nullptr;
-    CKvEdit* m_edtEncryption = nullptr;  // read and checked by the Save command
+    CKvEdit* m_edtEncryption = nullptr;
     QCheckBox* m_chkAutoRemove = nullptr;
     QComboBox* m_cboRemoveDays = nullptr;
     QComboBox* m_cboRemoveHours = nullptr;
@@ -93,7 +99,11 @@ public:
 private:
     void InitCombos();
     bool HasByPanic() const;  // editions with the "By Panic" check
-    void LoadRemoval(const QString& key, QCheckBox* check, QComboBox* days, QComboBox* hours, const QString& path);
+    void BuildChannelGroup();
+    void BuildDataUsageGroup();
+    void BuildVideoGroup();
+    void BuildDrivingGroup();
+    void LoadRemoval(int totalHours, QCheckBox* check, QComboBox* days, QComboBox* hours);
 
     void OnCbnSelchangeResolution();
     void OnCbnSelchangeFps1();

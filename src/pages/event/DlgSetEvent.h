@@ -1,0 +1,35 @@
+#pragma once
+// The "Event" tab: the G-sensor, speed (edition 5 only), misc, geofence, ADAS and DSM pages on a tab
+// control of their own. The speed page object exists in every edition, but only edition 5 builds, shows,
+// loads, saves or refreshes it.
+
+#include "app/PageHelpers.h"
+#include "pages/assist/DlgSetEventAdas.h"
+#include "pages/assist/DlgSetEventDsm.h"
+#include "pages/event/DlgSetEventEtc.h"
+#include "pages/event/DlgSetEventGSensor.h"
+#include "pages/event/DlgSetEventGeofence.h"
+#include "pages/event/DlgSetEventSpeed.h"
+
+class CDlgSetEvent : public CKvTabHost {
+    Q_OBJECT
+public:
+    explicit CDlgSetEvent(QWidget* parent = nullptr);
+
+    // Refreshes the pages after a change on the device or record page; the ADAS page's Use check needs
+    // CAM1, the DSM page's CAM2.
+    void UpdateControls() override;
+
+    // Whether this edition has the speed page.
+    static bool HasSpeedPage();
+
+    CDlgSetEventGSensor m_pageGSensor;
+    CDlgSetEventEtc m_pageEtc;
+    CDlgSetEventSpeed m_pageSpeed;
+    CDlgSetEventGeofence m_pageGeofence;
+    CDlgSetEventAdas m_pageAdas;
+    CDlgSetEventDsm m_pageDsm;
+
+protected:
+    void BuildTabs() override;
+};
