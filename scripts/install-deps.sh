@@ -13,13 +13,27 @@ PACKAGES=(
   dbus-daemon
   python3-skimage
   xvfb xauth imagemagick
+  locales
 )
+
+# A comma-decimal locale, for the tests that prove numbers are written in the C locale whatever the user's is.
+have_test_locale() { locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; }
+make_test_locale() {
+  have_test_locale && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "locale de_DE.UTF-8 missing (run as root to generate it)" >&2
+    return 0
+  fi
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen >/dev/null
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
+  make_test_locale
   exit 0
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -29,3 +43,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends "${missing[@]}"
+make_test_locale
