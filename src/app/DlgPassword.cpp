@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 CDlgPassword::CDlgPassword(QWidget* parent) : QDialog(parent)
 {

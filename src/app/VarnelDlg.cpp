@@ -5,7 +5,6 @@
 #include "app/DlgSelectMedia.h"
 #include "app/AboutDlg.h"
 #include "app/DlgSetting.h"
-#include "app/KvEdit.h"
 #include "app/EncScramble.h"
 #include "app/NumberText.h"
 #include "app/UiSeam.h"
@@ -19,7 +18,6 @@
 #include <QLibrary>
 #include <QPushButton>
 #include <QScreen>
-#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QTabWidget>
@@ -88,14 +86,7 @@ CVarnelDlg::~CVarnelDlg()
         g_pMainDlg = nullptr;
 }
 
-void CVarnelDlg::WaitForSave()
-{
-    if (!m_pSaveThread)
-        return;
-    m_pSaveThread->wait();
-    delete m_pSaveThread;
-    m_pSaveThread = nullptr;
-}
+void CVarnelDlg::WaitForSave() { m_saveWorker.Wait(); }
 
 void CVarnelDlg::done(int result)
 {
@@ -357,12 +348,11 @@ int CVarnelDlg::SaveSettingsFile()
 
     // The pages write into a document in memory; the worker puts it on the disk in one piece.
     const platform::ProfileDocument doc = BuildSettingsDocument(target);
-    m_pSaveThread = QThread::create([this, doc, target] {
+    m_saveWorker.Start([this, doc, target] {
         QString error;
         const bool ok = doc.Commit(target, &error);
         QMetaObject::invokeMethod(this, [this, ok, error] { OnSaveFinished(ok, error); }, Qt::QueuedConnection);
     });
-    m_pSaveThread->start();
     QMetaObject::invokeMethod(this, &CVarnelDlg::OnShowWaitMessage, Qt::QueuedConnection);
     return 1;
 }

@@ -5,6 +5,7 @@
 
 #include "app/DlgWelcome.h"
 #include "app/PageHelpers.h"
+#include "app/WorkerThread.h"
 #include "pages/event/DlgSetEvent.h"
 #include "pages/general/DlgSetDevice.h"
 #include "pages/general/DlgSetNetwork.h"
@@ -18,7 +19,6 @@
 
 class CDlgMessage;
 class QLibrary;
-class QThread;
 class QPushButton;
 class QTabWidget;
 
@@ -46,7 +46,7 @@ public:
     void OnShowWaitMessage();
 
     // Whether a save is running.
-    bool IsSaving() const { return m_pSaveThread != nullptr; }
+    bool IsSaving() const { return m_saveWorker.IsActive(); }
 
     // The root shown by Eject SD Card for a file that was opened: the mount point of the removable volume
     // holding it, else the file's folder; with a trailing '/'.
@@ -114,7 +114,7 @@ private:
     void OnSaveFinished(bool ok, const QString& error);
     void WaitForSave();
 
-    QThread* m_pSaveThread = nullptr;
+    CWorkerThread m_saveWorker;
 };
 
 // The one main window, set while it exists; how pages reach their siblings.
