@@ -267,7 +267,7 @@ void CDlgSetEventAdas::LayoutRows()
     grid->addLayout(PackedRow({m_edtHmwSpeed3, m_lblHmwSpeed3Unit}), 3, 1);
     for (int i = 0; i < 3; ++i)
         grid->addLayout(PackedRow({m_edtHmwDistance[i], m_lblHmwDistanceUnit[i]}), 1 + i, 2);
-    grid->addWidget(m_cboHmwTimeThreshold, 1, 3);
+    grid->addLayout(PackedRow({m_cboHmwTimeThreshold}), 1, 3);
     grid->addWidget(m_cboHmwSound, 1, 4);
     grid->addWidget(hmw.m_cboDetectInterval, 1, 5);
     grid->addLayout(PackedRow({m_edtHmwMultiEvent, m_lblHmwMultiEventUnit}), 1, 6);
