@@ -824,6 +824,8 @@ void TestPageAdas::savedInCLocaleUnderGerman()
     m_fx.Load("[ADAS]\r\nADAS_ENABLE=1\r\nADAS_CAM_HEIGHT=180\r\nADAS_FCW_TTC=1500\r\n");
     m_page->SetSpeedUnit(1);
     TypeInto(EditNamed(m_page, "hmw1"), QStringLiteral("25"));
+    // In mi/h the save reads a decimal number, with a dot whatever the locale (30 alone would give 48).
+    EditNamed(m_page, "fcw")->setText(QStringLiteral("30.6"));
     const QList<QByteArray> lines = m_fx.SavedSection("ADAS");
     const QString ttc = m_page->m_cboFcwTtc->currentText();
 
@@ -833,6 +835,7 @@ void TestPageAdas::savedInCLocaleUnderGerman()
     QVERIFY(lines.contains("ADAS_CAM_HEIGHT=180"));
     QVERIFY(lines.contains("ADAS_HMW_SPEED=40"));
     QVERIFY(lines.contains("ADAS_FCW_TTC=1500"));
+    QVERIFY(lines.contains("ADAS_FCW_SPEED=49"));
     QCOMPARE(lines.size(), kDefaultLines.size());
 }
 
