@@ -11,7 +11,7 @@ namespace assist {
 
 namespace {
 
-constexpr double kMphFactor = 1.60933;      // km/h per mi/h
+constexpr double kMphFactor = 1.60933;  // km/h per mi/h
 constexpr double kYardsPerMetre = 1.093613;
 constexpr double kMetresPerYard = 0.9144;
 constexpr double kCmPerInch = 2.54;

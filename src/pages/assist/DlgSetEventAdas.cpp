@@ -222,8 +222,7 @@ void CDlgSetEventAdas::BuildTypeGroup()
     m_cboHmwTimeThreshold = new QComboBox(group);
     m_cboHmwSound = new QComboBox(group);
     m_edtHmwMultiEvent = NumberEdit(group, 3);
-    m_lblHmwMultiEventUnit =
-        new QLabel(CVarnelApp::FormatString("%s (30~300)", Text("ETC", "SEC", "Sec")), group);
+    m_lblHmwMultiEventUnit = new QLabel(CVarnelApp::FormatString("%s (30~300)", Text("ETC", "SEC", "Sec")), group);
     m_cboHmwLv2Counter = new QComboBox(group);
     m_lblTtc = new QLabel(Text("EVENT", "TTC", "TTC"), group);
     m_cboFcwTtc = new QComboBox(group);
@@ -238,9 +237,9 @@ void CDlgSetEventAdas::BuildTypeGroup()
     // The traffic-sign row is never converted; its label stays as built.
     m_Rows[kRowTsr].m_lblUnit->setText(QStringLiteral("km/h Over"));
 
-    m_Rows[HMW].m_others = {m_edtHmwSpeed2,       m_edtHmwSpeed3,     m_edtHmwDistance[0], m_edtHmwDistance[1],
-                            m_edtHmwDistance[2],  m_edtHmwMultiEvent, m_cboHmwLv2Counter,  m_cboHmwSound,
-                            m_cboHmwTimeThreshold};
+    m_Rows[HMW].m_others = {m_edtHmwSpeed2,      m_edtHmwSpeed3,      m_edtHmwDistance[0],
+                            m_edtHmwDistance[1], m_edtHmwDistance[2], m_edtHmwMultiEvent,
+                            m_cboHmwLv2Counter,  m_cboHmwSound,       m_cboHmwTimeThreshold};
     m_Rows[FCW].m_others = {m_cboFcwTtc};
     m_Rows[PCW].m_others = {m_Rows[PCW].m_edtSpeedMax, m_btnSetPcwArea};
     m_Rows[LDW].m_others = {m_cboLdwLeftSensitivity, m_cboLdwRightSensitivity};
@@ -299,8 +298,8 @@ void CDlgSetEventAdas::FillLists()
         FillSeconds(m_Rows[row].m_cboDetectInterval, row == FCW || row == PCW ? 3 : 1, 60);
     if (!theApp.IsEdition(5)) {
         const AdasWarningRow& tsr = m_Rows[kRowTsr];
-        for (QWidget* w : QList<QWidget*>{tsr.m_lblUnit, tsr.m_chkWarning, tsr.m_edtSpeed, tsr.m_chkSound,
-                                          tsr.m_cboDetectInterval})
+        for (QWidget* w :
+             QList<QWidget*>{tsr.m_lblUnit, tsr.m_chkWarning, tsr.m_edtSpeed, tsr.m_chkSound, tsr.m_cboDetectInterval})
             w->hide();
     }
 
@@ -329,9 +328,9 @@ void CDlgSetEventAdas::FillLists()
 
     if (theApp.IsEdition(25)) {
         const AdasWarningRow& pcw = m_Rows[PCW];
-        for (QWidget* w : QList<QWidget*>{pcw.m_lblUnit, pcw.m_chkWarning, pcw.m_edtSpeed, pcw.m_edtSpeedMax,
-                                          pcw.m_chkSound, pcw.m_cboDetectInterval, m_lblPcwTilde, m_lblPcwArea,
-                                          m_btnSetPcwArea})
+        for (QWidget* w :
+             QList<QWidget*>{pcw.m_lblUnit, pcw.m_chkWarning, pcw.m_edtSpeed, pcw.m_edtSpeedMax, pcw.m_chkSound,
+                             pcw.m_cboDetectInterval, m_lblPcwTilde, m_lblPcwArea, m_btnSetPcwArea})
             w->hide();
     }
 }
@@ -567,7 +566,8 @@ void CDlgSetEventAdas::OnSetPcwArea() {}
 
 void CDlgSetEventAdas::OnEnKillfocusHmwSpeed1()
 {
-    assist::ClampEditTo(m_Rows[HMW].m_edtSpeed, assist::ForUnit(m_nSpeedUnit, kHmwSpeedMetric[0], kHmwSpeedImperial[0]));
+    assist::ClampEditTo(m_Rows[HMW].m_edtSpeed,
+                        assist::ForUnit(m_nSpeedUnit, kHmwSpeedMetric[0], kHmwSpeedImperial[0]));
 }
 
 void CDlgSetEventAdas::OnEnKillfocusHmwSpeed2()

@@ -49,7 +49,7 @@ public:
     // State besides the controls. Picture positions are pixels of a 960 x 540 camera picture; the
     // calibration dialog writes them.
     int m_nSpeedUnit = 0;
-    int m_nBonnetY = 0;      // the row from which the vehicle's bonnet fills the picture downwards
+    int m_nBonnetY = 0;  // the row from which the vehicle's bonnet fills the picture downwards
     int m_nHorizonY = 0;
     int m_nPcwRoiWidth = 0;  // the pedestrian-warning area: its width and left edge; its bottom lies on the
     int m_nPcwRoiLeftX = 0;  // bonnet line and its top 350 rows above it

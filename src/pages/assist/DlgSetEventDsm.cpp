@@ -204,14 +204,12 @@ void CDlgSetEventDsm::BuildHeadAreaGroup()
     m_rdoRightSide = new QRadioButton(Text("EVENT", "RIGHTSIDE", "Right Side"), group);
     m_rdoCenterSide = new QRadioButton(Text("EVENT", "CENTERSIDE", "Center Position"), group);
     m_wndSeats = new CSeatDiagram(group);
-    m_lblCalibrationSpeed =
-        new QLabel(Text("EVENT", "AUTOCALIBRATIONSPEED", "Auto Calibration Minimum Speed"), group);
+    m_lblCalibrationSpeed = new QLabel(Text("EVENT", "AUTOCALIBRATIONSPEED", "Auto Calibration Minimum Speed"), group);
     m_edtCalibrationSpeed = NumberEdit(group);
     m_lblCalibrationSpeedUnit = new QLabel(group);
     m_lblCalibrationTime = new QLabel(Text("EVENT", "AUTOCALIBRATIONTIME", "Auto Calibration Time"), group);
     m_cboCalibrationTime = new QComboBox(group);
-    m_lblCalibrationInterval =
-        new QLabel(Text("EVENT", "AUTOCALIBRATIONINTERVAL", "Auto Calibration Interval"), group);
+    m_lblCalibrationInterval = new QLabel(Text("EVENT", "AUTOCALIBRATIONINTERVAL", "Auto Calibration Interval"), group);
     m_cboCalibrationInterval = new QComboBox(group);
     m_btnManualDetect = new QPushButton(Text("EVENT", "MANUALDETECT", "Manual Detect"), group);
     m_lblYawOffset = new QLabel(Text("EVENT", "YAWOFFSET", "YAW Offset"), group);
@@ -254,8 +252,7 @@ void CDlgSetEventDsm::BuildRow(int row, const char* key, const char* def)
     if (row == Drowsiness || row == Distraction) {
         r.m_cboSound = new QComboBox(group);
         r.m_edtMultiEvent = NumberEdit(group);
-        r.m_lblMultiEventUnit =
-            new QLabel(CVarnelApp::FormatString("%s (30~300)", Text("ETC", "SEC", "Sec")), group);
+        r.m_lblMultiEventUnit = new QLabel(CVarnelApp::FormatString("%s (30~300)", Text("ETC", "SEC", "Sec")), group);
         r.m_cboLv2Counter = new QComboBox(group);
     } else {
         r.m_chkSound = new QCheckBox(group);
@@ -349,8 +346,8 @@ void CDlgSetEventDsm::FillLists()
     if (theApp.IsEdition(25)) {
         for (int row : {Smoke, Phone}) {
             const DsmEventRow& r = m_Rows[row];
-            for (QWidget* w : QList<QWidget*>{r.m_chkEvent, r.m_edtThreshold[0], r.m_cboTimeThreshold[0],
-                                              r.m_chkSound, r.m_cboDetectInterval})
+            for (QWidget* w : QList<QWidget*>{r.m_chkEvent, r.m_edtThreshold[0], r.m_cboTimeThreshold[0], r.m_chkSound,
+                                              r.m_cboDetectInterval})
                 w->hide();
         }
         m_lblSmokePercent->hide();
@@ -627,9 +624,15 @@ void CDlgSetEventDsm::OnEnKillfocusDownThreshold()
     assist::ClampEditTo(m_Rows[Distraction].m_edtThreshold[2], kThreshold);
 }
 
-void CDlgSetEventDsm::OnEnKillfocusSmokeThreshold() { assist::ClampEditTo(m_Rows[Smoke].m_edtThreshold[0], kThreshold); }
+void CDlgSetEventDsm::OnEnKillfocusSmokeThreshold()
+{
+    assist::ClampEditTo(m_Rows[Smoke].m_edtThreshold[0], kThreshold);
+}
 
-void CDlgSetEventDsm::OnEnKillfocusCallingThreshold() { assist::ClampEditTo(m_Rows[Phone].m_edtThreshold[0], kThreshold); }
+void CDlgSetEventDsm::OnEnKillfocusCallingThreshold()
+{
+    assist::ClampEditTo(m_Rows[Phone].m_edtThreshold[0], kThreshold);
+}
 
 void CDlgSetEventDsm::OnEnKillfocusDrowsinessMultiEvent()
 {

@@ -102,7 +102,7 @@ public:
     QComboBox* m_cboCalibrationInterval = nullptr;
     QPushButton* m_btnManualDetect = nullptr;
     QLabel* m_lblYawOffset = nullptr;
-    QLineEdit* m_edtYawOffset = nullptr;    // display only
+    QLineEdit* m_edtYawOffset = nullptr;  // display only
     QLabel* m_lblPitchOffset = nullptr;
     QLineEdit* m_edtPitchOffset = nullptr;  // display only
 

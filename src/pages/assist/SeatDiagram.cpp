@@ -48,10 +48,7 @@ QImage BuildStrip()
 
 }  // namespace
 
-CSeatDiagram::CSeatDiagram(QWidget* parent) : QWidget(parent)
-{
-    setFixedSize(sizeHint());
-}
+CSeatDiagram::CSeatDiagram(QWidget* parent) : QWidget(parent) { setFixedSize(sizeHint()); }
 
 const QImage& CSeatDiagram::TileStrip()
 {

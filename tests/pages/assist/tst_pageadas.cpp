@@ -56,10 +56,10 @@ CKvEdit* EditNamed(Adas* p, const QString& name)
 QByteArray KeyOf(const QString& name)
 {
     static const QHash<QString, QByteArray> keys = {
-        {"hmw1", "ADAS_HMW_SPEED"},       {"hmw2", "ADAS_HMW_SPEED2"},      {"hmw3", "ADAS_HMW_SPEED3"},
-        {"dist1", "ADAS_HMW_DISTANCE"},   {"dist2", "ADAS_HMW_DISTANCE2"},  {"dist3", "ADAS_HMW_DISTANCE3"},
-        {"mevent", "ADAS_HMW_MEVENT_TIME"}, {"fcw", "ADAS_FCW_SPEED"},     {"pcwmin", "ADAS_PCW_SPEED_MIN"},
-        {"pcwmax", "ADAS_PCW_SPEED_MAX"}, {"ldw", "ADAS_LDW_SPEED"},        {"height", "ADAS_CAM_HEIGHT"},
+        {"hmw1", "ADAS_HMW_SPEED"},         {"hmw2", "ADAS_HMW_SPEED2"},     {"hmw3", "ADAS_HMW_SPEED3"},
+        {"dist1", "ADAS_HMW_DISTANCE"},     {"dist2", "ADAS_HMW_DISTANCE2"}, {"dist3", "ADAS_HMW_DISTANCE3"},
+        {"mevent", "ADAS_HMW_MEVENT_TIME"}, {"fcw", "ADAS_FCW_SPEED"},       {"pcwmin", "ADAS_PCW_SPEED_MIN"},
+        {"pcwmax", "ADAS_PCW_SPEED_MAX"},   {"ldw", "ADAS_LDW_SPEED"},       {"height", "ADAS_CAM_HEIGHT"},
     };
     return keys.value(name);
 }
@@ -137,8 +137,6 @@ private slots:
     void savedFileReopensTheSame();
 
 private:
-    void Restart(int vender);
-
     MainWindowFixture m_fx;
     Adas* m_page = nullptr;
 };
@@ -155,19 +153,11 @@ void TestPageAdas::cleanup()
     m_fx.Stop();
 }
 
-void TestPageAdas::Restart(int vender)
-{
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(vender));
-    m_page = &m_fx.Dlg()->m_pageEvent.m_pageAdas;
-}
-
 void TestPageAdas::defaultsWithoutAdasSection()
 {
     // A file with other values first, then one without the section.
-    m_fx.Load(
-        "[ADAS]\r\nADAS_ENABLE=1\r\nADAS_BONNET_Y=500\r\nADAS_HMW_SPEED=60\r\nADAS_FCW_ENABLE=0\r\n"
-        "ADAS_FCW_TTC=1500\r\nADAS_PCW_ROI_WIDTH=500\r\nADAS_LDW_SOUND=0\r\n");
+    m_fx.Load("[ADAS]\r\nADAS_ENABLE=1\r\nADAS_BONNET_Y=500\r\nADAS_HMW_SPEED=60\r\nADAS_FCW_ENABLE=0\r\n"
+              "ADAS_FCW_TTC=1500\r\nADAS_PCW_ROI_WIDTH=500\r\nADAS_LDW_SOUND=0\r\n");
     m_fx.Load(";Configuration Tool\r\n[SYSTEM]\r\nTIMEZONE=9\r\n");
 
     Adas* p = m_page;
@@ -247,9 +237,8 @@ void TestPageAdas::lists()
 
 void TestPageAdas::saveWritesEveryKeyInOrder()
 {
-    m_fx.Load(
-        "[ADAS]\r\nADAS_LDW_SPEED=80\r\nADAS_ENABLE=1\r\nADAS_BONNET_Y=400\r\nADAS_HORIZON_Y=200\r\n"
-        "ADAS_PCW_ROI_WIDTH=500\r\nADAS_PCW_ROI_LEFTX=100\r\nADAS_HMW_SOUND=2\r\n");
+    m_fx.Load("[ADAS]\r\nADAS_LDW_SPEED=80\r\nADAS_ENABLE=1\r\nADAS_BONNET_Y=400\r\nADAS_HORIZON_Y=200\r\n"
+              "ADAS_PCW_ROI_WIDTH=500\r\nADAS_PCW_ROI_LEFTX=100\r\nADAS_HMW_SOUND=2\r\n");
     Adas* p = m_page;
     TypeInto(p->m_edtCamHeight, QStringLiteral("150"));
     Choose(p->m_cboHmwTimeThreshold, 4);
@@ -318,51 +307,36 @@ void TestPageAdas::loadClamps_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("shown");  // the display, the edit, or the member as a number
     QTest::addColumn<QByteArray>("saved");
-    QTest::newRow("horizon 100 becomes 324") << QByteArray("ADAS_HORIZON_Y") << QByteArray("100") << "324 px"
-                                             << QByteArray("324");
-    QTest::newRow("horizon 325") << QByteArray("ADAS_HORIZON_Y") << QByteArray("325") << "324 px"
-                                 << QByteArray("324");
-    QTest::newRow("horizon 136 kept") << QByteArray("ADAS_HORIZON_Y") << QByteArray("136") << "136 px"
-                                      << QByteArray("136");
+    // clang-format off
+    QTest::newRow("horizon 100 becomes 324") << QByteArray("ADAS_HORIZON_Y") << QByteArray("100") << "324 px" << QByteArray("324");
+    QTest::newRow("horizon 325") << QByteArray("ADAS_HORIZON_Y") << QByteArray("325") << "324 px" << QByteArray("324");
+    QTest::newRow("horizon 136 kept") << QByteArray("ADAS_HORIZON_Y") << QByteArray("136") << "136 px" << QByteArray("136");
     QTest::newRow("horizon -1") << QByteArray("ADAS_HORIZON_Y") << QByteArray("-1") << "324 px" << QByteArray("324");
-    QTest::newRow("bonnet -1 becomes 404") << QByteArray("ADAS_BONNET_Y") << QByteArray("-1") << "404 px"
-                                           << QByteArray("404");
+    QTest::newRow("bonnet -1 becomes 404") << QByteArray("ADAS_BONNET_Y") << QByteArray("-1") << "404 px" << QByteArray("404");
     QTest::newRow("bonnet 297") << QByteArray("ADAS_BONNET_Y") << QByteArray("297") << "404 px" << QByteArray("404");
     QTest::newRow("bonnet 541") << QByteArray("ADAS_BONNET_Y") << QByteArray("541") << "404 px" << QByteArray("404");
-    QTest::newRow("bonnet 298 kept") << QByteArray("ADAS_BONNET_Y") << QByteArray("298") << "298 px"
-                                     << QByteArray("298");
-    QTest::newRow("bonnet 540 kept") << QByteArray("ADAS_BONNET_Y") << QByteArray("540") << "540 px"
-                                     << QByteArray("540");
-    QTest::newRow("camera height unclamped") << QByteArray("ADAS_CAM_HEIGHT") << QByteArray("5000") << "5000"
-                                             << QByteArray("5000");
-    QTest::newRow("HMW speed 90 becomes 70") << QByteArray("ADAS_HMW_SPEED") << QByteArray("90") << "70"
-                                             << QByteArray("70");
+    QTest::newRow("bonnet 298 kept") << QByteArray("ADAS_BONNET_Y") << QByteArray("298") << "298 px" << QByteArray("298");
+    QTest::newRow("bonnet 540 kept") << QByteArray("ADAS_BONNET_Y") << QByteArray("540") << "540 px" << QByteArray("540");
+    QTest::newRow("camera height unclamped") << QByteArray("ADAS_CAM_HEIGHT") << QByteArray("5000") << "5000" << QByteArray("5000");
+    QTest::newRow("HMW speed 90 becomes 70") << QByteArray("ADAS_HMW_SPEED") << QByteArray("90") << "70" << QByteArray("70");
     QTest::newRow("HMW speed 39") << QByteArray("ADAS_HMW_SPEED") << QByteArray("39") << "40" << QByteArray("40");
     QTest::newRow("HMW speed 2 50") << QByteArray("ADAS_HMW_SPEED2") << QByteArray("50") << "71" << QByteArray("71");
-    QTest::newRow("HMW speed 3 200") << QByteArray("ADAS_HMW_SPEED3") << QByteArray("200") << "160"
-                                     << QByteArray("160");
+    QTest::newRow("HMW speed 3 200") << QByteArray("ADAS_HMW_SPEED3") << QByteArray("200") << "160" << QByteArray("160");
     QTest::newRow("HMW distance 9") << QByteArray("ADAS_HMW_DISTANCE") << QByteArray("9") << "10" << QByteArray("10");
-    QTest::newRow("HMW distance 3 25") << QByteArray("ADAS_HMW_DISTANCE3") << QByteArray("25") << "20"
-                                       << QByteArray("20");
+    QTest::newRow("HMW distance 3 25") << QByteArray("ADAS_HMW_DISTANCE3") << QByteArray("25") << "20" << QByteArray("20");
     QTest::newRow("multi-event 5") << QByteArray("ADAS_HMW_MEVENT_TIME") << QByteArray("5") << "30" << QByteArray("30");
-    QTest::newRow("multi-event 400") << QByteArray("ADAS_HMW_MEVENT_TIME") << QByteArray("400") << "300"
-                                     << QByteArray("300");
+    QTest::newRow("multi-event 400") << QByteArray("ADAS_HMW_MEVENT_TIME") << QByteArray("400") << "300" << QByteArray("300");
     QTest::newRow("FCW speed 30") << QByteArray("ADAS_FCW_SPEED") << QByteArray("30") << "40" << QByteArray("40");
     QTest::newRow("LDW speed 170") << QByteArray("ADAS_LDW_SPEED") << QByteArray("170") << "160" << QByteArray("160");
-    QTest::newRow("PCW minimum -5 saved as 0") << QByteArray("ADAS_PCW_SPEED_MIN") << QByteArray("-5") << "-5"
-                                               << QByteArray("0");
-    QTest::newRow("PCW maximum 31") << QByteArray("ADAS_PCW_SPEED_MAX") << QByteArray("31") << "30"
-                                    << QByteArray("30");
-    QTest::newRow("ROI width 700 saved as 614") << QByteArray("ADAS_PCW_ROI_WIDTH") << QByteArray("700") << "700"
-                                                << QByteArray("614");
-    QTest::newRow("ROI width -1 saved as 614") << QByteArray("ADAS_PCW_ROI_WIDTH") << QByteArray("-1") << "-1"
-                                               << QByteArray("614");
-    QTest::newRow("ROI width 479") << QByteArray("ADAS_PCW_ROI_WIDTH") << QByteArray("479") << "479"
-                                   << QByteArray("480");
+    QTest::newRow("PCW minimum -5 saved as 0") << QByteArray("ADAS_PCW_SPEED_MIN") << QByteArray("-5") << "-5" << QByteArray("0");
+    QTest::newRow("PCW maximum 31") << QByteArray("ADAS_PCW_SPEED_MAX") << QByteArray("31") << "30" << QByteArray("30");
+    QTest::newRow("ROI width 700 saved as 614") << QByteArray("ADAS_PCW_ROI_WIDTH") << QByteArray("700") << "700" << QByteArray("614");
+    QTest::newRow("ROI width -1 saved as 614") << QByteArray("ADAS_PCW_ROI_WIDTH") << QByteArray("-1") << "-1" << QByteArray("614");
+    QTest::newRow("ROI width 479") << QByteArray("ADAS_PCW_ROI_WIDTH") << QByteArray("479") << "479" << QByteArray("480");
     QTest::newRow("ROI left 10") << QByteArray("ADAS_PCW_ROI_LEFTX") << QByteArray("10") << "10" << QByteArray("60");
     QTest::newRow("ROI left -3") << QByteArray("ADAS_PCW_ROI_LEFTX") << QByteArray("-3") << "-3" << QByteArray("60");
-    QTest::newRow("ROI left 421") << QByteArray("ADAS_PCW_ROI_LEFTX") << QByteArray("421") << "421"
-                                  << QByteArray("420");
+    QTest::newRow("ROI left 421") << QByteArray("ADAS_PCW_ROI_LEFTX") << QByteArray("421") << "421" << QByteArray("420");
+    // clang-format on
 }
 
 void TestPageAdas::loadClamps()
@@ -380,8 +354,8 @@ void TestPageAdas::loadClamps()
         {"ADAS_PCW_ROI_LEFTX", QString::number(p->m_nPcwRoiLeftX)},
     };
     QString actual = members.value(key);
-    for (const QString& name : QStringList{"hmw1", "hmw2", "hmw3", "dist1", "dist2", "dist3", "mevent", "fcw",
-                                           "pcwmin", "pcwmax", "ldw", "height"})
+    for (const QString& name : QStringList{"hmw1", "hmw2", "hmw3", "dist1", "dist2", "dist3", "mevent", "fcw", "pcwmin",
+                                           "pcwmax", "ldw", "height"})
         if (KeyOf(name) == key)
             actual = EditNamed(p, name)->text();
     QCOMPARE(actual, shown);
@@ -409,45 +383,28 @@ void TestPageAdas::unitConversion_data()
     QTest::addColumn<int>("metric");
     QTest::addColumn<QString>("imperial");
     QTest::addColumn<QString>("back");
-    QTest::newRow("HMW speed 40") << "hmw1" << 40 << "25"
-                                  << "40";
-    QTest::newRow("HMW speed 70 drifts to 69") << "hmw1" << 70 << "43"
-                                               << "69";
-    QTest::newRow("HMW speed 2 71") << "hmw2" << 71 << "44"
-                                    << "71";
-    QTest::newRow("HMW speed 2 100") << "hmw2" << 100 << "62"
-                                     << "100";
-    QTest::newRow("HMW speed 3 101") << "hmw3" << 101 << "63"
-                                     << "101";
-    QTest::newRow("HMW speed 3 160 drifts to 159") << "hmw3" << 160 << "99"
-                                                   << "159";
-    QTest::newRow("distance 15") << "dist1" << 15 << "16"
-                                 << "15";
-    QTest::newRow("distance 10") << "dist2" << 10 << "11"
-                                 << "10";
-    QTest::newRow("distance 20") << "dist3" << 20 << "22"
-                                 << "20";
-    QTest::newRow("FCW 50") << "fcw" << 50 << "31"
-                            << "50";
-    QTest::newRow("FCW 160 drifts to 159") << "fcw" << 160 << "99"
-                                           << "159";
-    QTest::newRow("LDW 40") << "ldw" << 40 << "25"
-                            << "40";
-    QTest::newRow("PCW maximum 30") << "pcwmax" << 30 << "19"
-                                    << "30";
-    QTest::newRow("PCW minimum 5") << "pcwmin" << 5 << "3"
-                                   << "5";
-    QTest::newRow("PCW minimum 0") << "pcwmin" << 0 << "0"
-                                   << "0";
-    QTest::newRow("camera height 180") << "height" << 180 << "71"
-                                       << "180";
-    QTest::newRow("camera height 1000 drifts to 998") << "height" << 1000 << "393"
-                                                      << "998";
-    QTest::newRow("camera height 2000 capped") << "height" << 2000 << "393"
-                                               << "998";
+    // clang-format off
+    QTest::newRow("HMW speed 40") << "hmw1" << 40 << "25" << "40";
+    QTest::newRow("HMW speed 70 drifts to 69") << "hmw1" << 70 << "43" << "69";
+    QTest::newRow("HMW speed 2 71") << "hmw2" << 71 << "44" << "71";
+    QTest::newRow("HMW speed 2 100") << "hmw2" << 100 << "62" << "100";
+    QTest::newRow("HMW speed 3 101") << "hmw3" << 101 << "63" << "101";
+    QTest::newRow("HMW speed 3 160 drifts to 159") << "hmw3" << 160 << "99" << "159";
+    QTest::newRow("distance 15") << "dist1" << 15 << "16" << "15";
+    QTest::newRow("distance 10") << "dist2" << 10 << "11" << "10";
+    QTest::newRow("distance 20") << "dist3" << 20 << "22" << "20";
+    QTest::newRow("FCW 50") << "fcw" << 50 << "31" << "50";
+    QTest::newRow("FCW 160 drifts to 159") << "fcw" << 160 << "99" << "159";
+    QTest::newRow("LDW 40") << "ldw" << 40 << "25" << "40";
+    QTest::newRow("PCW maximum 30") << "pcwmax" << 30 << "19" << "30";
+    QTest::newRow("PCW minimum 5") << "pcwmin" << 5 << "3" << "5";
+    QTest::newRow("PCW minimum 0") << "pcwmin" << 0 << "0" << "0";
+    QTest::newRow("camera height 180") << "height" << 180 << "71" << "180";
+    QTest::newRow("camera height 1000 drifts to 998") << "height" << 1000 << "393" << "998";
+    QTest::newRow("camera height 2000 capped") << "height" << 2000 << "393" << "998";
     // The multi-event time is seconds: never converted.
-    QTest::newRow("multi-event time") << "mevent" << 120 << "120"
-                                      << "120";
+    QTest::newRow("multi-event time") << "mevent" << 120 << "120" << "120";
+    // clang-format on
 }
 
 void TestPageAdas::unitConversion()
@@ -477,22 +434,37 @@ void TestPageAdas::unitLabels()
 {
     Adas* p = m_page;
     const auto labels = [p] {
-        return QStringList{p->m_lblCamHeight->text(),          p->m_lblCamHeightUnit->text(),
-                           p->m_Rows[Adas::HMW].m_lblUnit->text(), p->m_lblHmwSpeed2Unit->text(),
-                           p->m_lblHmwSpeed3Unit->text(),      p->m_lblHmwDistanceUnit[0]->text(),
-                           p->m_lblHmwDistanceUnit[2]->text(), p->m_Rows[Adas::FCW].m_lblUnit->text(),
-                           p->m_Rows[Adas::PCW].m_lblUnit->text(), p->m_Rows[Adas::LDW].m_lblUnit->text()};
+        return QStringList{p->m_lblCamHeight->text(),
+                           p->m_lblCamHeightUnit->text(),
+                           p->m_Rows[Adas::HMW].m_lblUnit->text(),
+                           p->m_lblHmwSpeed2Unit->text(),
+                           p->m_lblHmwSpeed3Unit->text(),
+                           p->m_lblHmwDistanceUnit[0]->text(),
+                           p->m_lblHmwDistanceUnit[2]->text(),
+                           p->m_Rows[Adas::FCW].m_lblUnit->text(),
+                           p->m_Rows[Adas::PCW].m_lblUnit->text(),
+                           p->m_Rows[Adas::LDW].m_lblUnit->text()};
     };
-    const QStringList metric = {"Camera Height (0~1000)", "cm",
-                                "km/h Over (40~70)",      "km/h Over (71~100)",
-                                "km/h Over (101~160)",    "m (10~20)",
-                                "m (10~20)",              "km/h Over (40~160)",
-                                "km/h (0~30)",            "km/h Over (40~160)"};
-    const QStringList imperial = {"Camera Height (0~393)", "in",
-                                  "mi/h Over (25~43)",     "mi/h Over (44~62)",
-                                  "mi/h Over (63~99)",     "yd (11~22)",
-                                  "yd (11~22)",            "mi/h Over (25~99)",
-                                  "mi/h (0~19)",           "mi/h Over (25~99)"};
+    const QStringList metric = {"Camera Height (0~1000)",
+                                "cm",
+                                "km/h Over (40~70)",
+                                "km/h Over (71~100)",
+                                "km/h Over (101~160)",
+                                "m (10~20)",
+                                "m (10~20)",
+                                "km/h Over (40~160)",
+                                "km/h (0~30)",
+                                "km/h Over (40~160)"};
+    const QStringList imperial = {"Camera Height (0~393)",
+                                  "in",
+                                  "mi/h Over (25~43)",
+                                  "mi/h Over (44~62)",
+                                  "mi/h Over (63~99)",
+                                  "yd (11~22)",
+                                  "yd (11~22)",
+                                  "mi/h Over (25~99)",
+                                  "mi/h (0~19)",
+                                  "mi/h Over (25~99)"};
     QCOMPARE(labels(), metric);
     m_page->SetSpeedUnit(1);
     QCOMPARE(labels(), imperial);
@@ -505,6 +477,7 @@ void TestPageAdas::savedInImperial_data()
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("saved");
+    // clang-format off
     QTest::newRow("HMW speed 25") << "hmw1" << "25" << QByteArray("40");
     QTest::newRow("HMW speed 43 drifts to 69") << "hmw1" << "43" << QByteArray("69");
     QTest::newRow("HMW speed 2 62") << "hmw2" << "62" << QByteArray("100");
@@ -519,6 +492,7 @@ void TestPageAdas::savedInImperial_data()
     QTest::newRow("PCW maximum 19 capped") << "pcwmax" << "19" << QByteArray("30");
     QTest::newRow("PCW minimum 3") << "pcwmin" << "3" << QByteArray("5");
     QTest::newRow("multi-event time unconverted") << "mevent" << "45" << QByteArray("45");
+    // clang-format on
 }
 
 void TestPageAdas::savedInImperial()
@@ -557,6 +531,7 @@ void TestPageAdas::clampOnLeaving_data()
     QTest::addColumn<int>("unit");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("after");
+    // clang-format off
     QTest::newRow("HMW speed below") << "hmw1" << 0 << "10" << "40";
     QTest::newRow("HMW speed above, mi/h") << "hmw1" << 1 << "50" << "43";
     QTest::newRow("HMW speed 2 below, mi/h") << "hmw2" << 1 << "10" << "44";
@@ -578,6 +553,7 @@ void TestPageAdas::clampOnLeaving_data()
     QTest::newRow("camera height capped, in") << "height" << 1 << "500" << "393";
     QTest::newRow("camera height typing stops at 4") << "height" << 0 << "99999" << "1000";
     QTest::newRow("camera height digits only") << "height" << 0 << "1a2" << "12";
+    // clang-format on
 }
 
 void TestPageAdas::clampOnLeaving()
@@ -719,13 +695,14 @@ void TestPageAdas::triggerPageAccessors()
 
 void TestPageAdas::edition25HidesPcw()
 {
-    Restart(25);
+    QVERIFY(m_fx.Restart(25));
+    m_page = &m_fx.Dlg()->m_pageEvent.m_pageAdas;
     m_fx.Load("[ADAS]\r\nADAS_ENABLE=1\r\nADAS_PCW_ENABLE=1\r\nADAS_PCW_SPEED_MIN=9\r\nADAS_PCW_SPEED_MAX=20\r\n"
               "ADAS_PCW_ROI_WIDTH=520\r\nADAS_PCW_SOUND=0\r\nADAS_PCW_DETECT_INTERVAL=12\r\n");
     const Adas::AdasWarningRow& pcw = m_page->m_Rows[Adas::PCW];
-    for (QWidget* w : QList<QWidget*>{pcw.m_lblUnit, pcw.m_chkWarning, pcw.m_edtSpeed, pcw.m_edtSpeedMax,
-                                      pcw.m_chkSound, pcw.m_cboDetectInterval, m_page->m_lblPcwTilde,
-                                      m_page->m_lblPcwArea, m_page->m_btnSetPcwArea})
+    for (QWidget* w :
+         QList<QWidget*>{pcw.m_lblUnit, pcw.m_chkWarning, pcw.m_edtSpeed, pcw.m_edtSpeedMax, pcw.m_chkSound,
+                         pcw.m_cboDetectInterval, m_page->m_lblPcwTilde, m_page->m_lblPcwArea, m_page->m_btnSetPcwArea})
         QVERIFY(w->isHidden());
     QVERIFY(m_page->m_Rows[Adas::kRowTsr].m_chkWarning->isHidden());
     QVERIFY(!m_page->m_Rows[Adas::LDW].m_chkWarning->isHidden());
@@ -733,29 +710,32 @@ void TestPageAdas::edition25HidesPcw()
     const QList<QByteArray> lines = m_fx.SavedSection("ADAS");
     const int at = lines.indexOf("ADAS_PCW_ENABLE=0");
     QVERIFY(at > 0);
-    QCOMPARE(lines.mid(at + 1, 6), (QList<QByteArray>{"ADAS_PCW_SPEED_MIN=9", "ADAS_PCW_SPEED_MAX=20",
-                                                       "ADAS_PCW_ROI_WIDTH=520", "ADAS_PCW_ROI_LEFTX=174",
-                                                       "ADAS_PCW_SOUND=0", "ADAS_PCW_DETECT_INTERVAL=12"}));
+    QCOMPARE(lines.mid(at + 1, 6),
+             (QList<QByteArray>{"ADAS_PCW_SPEED_MIN=9", "ADAS_PCW_SPEED_MAX=20", "ADAS_PCW_ROI_WIDTH=520",
+                                "ADAS_PCW_ROI_LEFTX=174", "ADAS_PCW_SOUND=0", "ADAS_PCW_DETECT_INTERVAL=12"}));
 }
 
 void TestPageAdas::trafficSignRow_data()
 {
     QTest::addColumn<int>("vender");
     QTest::addColumn<bool>("shown");
+    // clang-format off
     QTest::newRow("0") << 0 << false;
     QTest::newRow("5") << 5 << true;
     QTest::newRow("11") << 11 << false;
     QTest::newRow("25") << 25 << false;
+    // clang-format on
 }
 
 void TestPageAdas::trafficSignRow()
 {
     QFETCH(int, vender);
     QFETCH(bool, shown);
-    Restart(vender);
+    QVERIFY(m_fx.Restart(vender));
+    m_page = &m_fx.Dlg()->m_pageEvent.m_pageAdas;
     const Adas::AdasWarningRow& tsr = m_page->m_Rows[Adas::kRowTsr];
-    for (QWidget* w : QList<QWidget*>{tsr.m_lblUnit, tsr.m_chkWarning, tsr.m_edtSpeed, tsr.m_chkSound,
-                                      tsr.m_cboDetectInterval})
+    for (QWidget* w :
+         QList<QWidget*>{tsr.m_lblUnit, tsr.m_chkWarning, tsr.m_edtSpeed, tsr.m_chkSound, tsr.m_cboDetectInterval})
         QCOMPARE(w->isHidden(), !shown);
     QCOMPARE(m_page->m_Rows[Adas::PCW].m_chkWarning->isHidden(), vender == 25);
     QCOMPARE(tsr.m_cboDetectInterval->count(), 60);
@@ -800,9 +780,8 @@ void TestPageAdas::languageTexts()
     QCOMPARE(m_page->m_lblLdwLeftSensitivity->text(), QStringLiteral("Left line\nSensitivity"));
     QCOMPARE(m_page->m_btnSetPcwArea->text(), QStringLiteral("Set"));
 
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(0, "[EVENT]\r\nOVER=plus de\r\nCAMHEIGHT=Hauteur\r\nHMW=DTS\r\nLOW=Bas\r\n"
-                          "[ETC]\r\nSEC=s\r\nOFF=Arr\xc3\xaat\r\n"));
+    QVERIFY(m_fx.Restart(0, "[EVENT]\r\nOVER=plus de\r\nCAMHEIGHT=Hauteur\r\nHMW=DTS\r\nLOW=Bas\r\n"
+                            "[ETC]\r\nSEC=s\r\nOFF=Arr\xc3\xaat\r\n"));
     Adas* p = &m_fx.Dlg()->m_pageEvent.m_pageAdas;
     QCOMPARE(p->m_Rows[Adas::HMW].m_lblUnit->text(), QStringLiteral("km/h plus de (40~70)"));
     QCOMPARE(p->m_lblCamHeight->text(), QStringLiteral("Hauteur (0~1000)"));
@@ -819,7 +798,8 @@ void TestPageAdas::savedInCLocaleUnderGerman()
     const QByteArray saved = old ? QByteArray(old) : QByteArray("C");
     QVERIFY(std::setlocale(LC_ALL, "de_DE.UTF-8"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    Restart(0);
+    QVERIFY(m_fx.Restart(0));
+    m_page = &m_fx.Dlg()->m_pageEvent.m_pageAdas;
 
     m_fx.Load("[ADAS]\r\nADAS_ENABLE=1\r\nADAS_CAM_HEIGHT=180\r\nADAS_FCW_TTC=1500\r\n");
     m_page->SetSpeedUnit(1);
@@ -841,10 +821,9 @@ void TestPageAdas::savedInCLocaleUnderGerman()
 
 void TestPageAdas::savedFileReopensTheSame()
 {
-    m_fx.Load(
-        "[ADAS]\r\nADAS_ENABLE=1\r\nADAS_BONNET_Y=450\r\nADAS_HORIZON_Y=250\r\nADAS_CAM_HEIGHT=220\r\n"
-        "ADAS_HMW_SPEED=45\r\nADAS_HMW_DISTANCE2=14\r\nADAS_HMW_SOUND=0\r\nADAS_FCW_TTC=500\r\n"
-        "ADAS_PCW_ROI_WIDTH=600\r\nADAS_PCW_ROI_LEFTX=80\r\nADAS_LDW_RIGHT_SENSITIVITY=2\r\n");
+    m_fx.Load("[ADAS]\r\nADAS_ENABLE=1\r\nADAS_BONNET_Y=450\r\nADAS_HORIZON_Y=250\r\nADAS_CAM_HEIGHT=220\r\n"
+              "ADAS_HMW_SPEED=45\r\nADAS_HMW_DISTANCE2=14\r\nADAS_HMW_SOUND=0\r\nADAS_FCW_TTC=500\r\n"
+              "ADAS_PCW_ROI_WIDTH=600\r\nADAS_PCW_ROI_LEFTX=80\r\nADAS_LDW_RIGHT_SENSITIVITY=2\r\n");
     const QList<QByteArray> first = m_fx.SavedSection("ADAS");
     m_fx.SaveAndReopen();
     QCOMPARE(m_fx.SavedSection("ADAS"), first);

@@ -107,8 +107,6 @@ private slots:
     void savedInCLocaleUnderGerman();
 
 private:
-    void Restart(int vender, const QByteArray& langFile = QByteArray());
-
     MainWindowFixture m_fx;
     Dsm* m_page = nullptr;
 };
@@ -125,18 +123,10 @@ void TestPageDsm::cleanup()
     m_fx.Stop();
 }
 
-void TestPageDsm::Restart(int vender, const QByteArray& langFile)
-{
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(vender, langFile));
-    m_page = &m_fx.Dlg()->m_pageEvent.m_pageDsm;
-}
-
 void TestPageDsm::defaultsWithoutDsmSection()
 {
-    m_fx.Load(
-        "[DSM]\r\nDSM_ENABLE=1\r\nDSM_SPEED_MAX=90\r\nDSM_AUTO_DRIVER_POSITION=2\r\nDSM_DETECT_AREA=1,2,3,4\r\n"
-        "DSM_YAW_OFFSET=5\r\nDSM_SMOKE_ENABLE=0\r\nDSM_DISTRACTION_SOUND=2\r\n");
+    m_fx.Load("[DSM]\r\nDSM_ENABLE=1\r\nDSM_SPEED_MAX=90\r\nDSM_AUTO_DRIVER_POSITION=2\r\nDSM_DETECT_AREA=1,2,3,4\r\n"
+              "DSM_YAW_OFFSET=5\r\nDSM_SMOKE_ENABLE=0\r\nDSM_DISTRACTION_SOUND=2\r\n");
     m_fx.Load(";Configuration Tool\r\n[SYSTEM]\r\nTIMEZONE=9\r\n");
 
     Dsm* p = m_page;
@@ -218,9 +208,8 @@ void TestPageDsm::lists()
 
 void TestPageDsm::saveWritesEveryKeyInOrder()
 {
-    m_fx.Load(
-        "[DSM]\r\nDSM_PITCH_OFFSET=-7\r\nDSM_ENABLE=1\r\nDSM_DETECT_AREA=10,20,50,60\r\nDSM_YAW_OFFSET=12\r\n"
-        "DSM_AUTO_DRIVER_POSITION=0\r\nDSM_DROWSINESS_THRESHOLD=150\r\n");
+    m_fx.Load("[DSM]\r\nDSM_PITCH_OFFSET=-7\r\nDSM_ENABLE=1\r\nDSM_DETECT_AREA=10,20,50,60\r\nDSM_YAW_OFFSET=12\r\n"
+              "DSM_AUTO_DRIVER_POSITION=0\r\nDSM_DROWSINESS_THRESHOLD=150\r\n");
     Dsm* p = m_page;
     TypeInto(p->m_edtSpeedMin, QStringLiteral("10"));
     TypeInto(p->m_edtSpeedMax, QStringLiteral("120"));
@@ -295,14 +284,13 @@ void TestPageDsm::headAreaFields_data()
     QTest::addColumn<QList<int>>("area");
     QTest::addColumn<QByteArray>("saved");
     // Loaded after a file whose head area was 1, 2, 3, 4.
-    QTest::newRow("two fields keep the last two") << QByteArray("10,20") << QList<int>{10, 20, 3, 4}
-                                                  << QByteArray("10,20,3,4");
+    // clang-format off
+    QTest::newRow("two fields keep the last two") << QByteArray("10,20") << QList<int>{10, 20, 3, 4} << QByteArray("10,20,3,4");
     QTest::newRow("four fields") << QByteArray("5,6,70,80") << QList<int>{5, 6, 70, 80} << QByteArray("5,6,70,80");
-    QTest::newRow("a fifth field is ignored") << QByteArray("5,6,7,8,9") << QList<int>{5, 6, 7, 8}
-                                              << QByteArray("5,6,7,8");
-    QTest::newRow("text fields read as 0") << QByteArray("x,12y,,-3") << QList<int>{0, 12, 0, -3}
-                                           << QByteArray("0,12,0,-3");
+    QTest::newRow("a fifth field is ignored") << QByteArray("5,6,7,8,9") << QList<int>{5, 6, 7, 8} << QByteArray("5,6,7,8");
+    QTest::newRow("text fields read as 0") << QByteArray("x,12y,,-3") << QList<int>{0, 12, 0, -3} << QByteArray("0,12,0,-3");
     QTest::newRow("missing key gives 0,0,0,0") << QByteArray() << QList<int>{0, 0, 0, 0} << QByteArray("0,0,0,0");
+    // clang-format on
 }
 
 void TestPageDsm::headAreaFields()
@@ -322,11 +310,13 @@ void TestPageDsm::driverPosition_data()
 {
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("checked");  // 0 left, 1 right, 2 centre
+    // clang-format off
     QTest::newRow("left") << 0 << 0;
     QTest::newRow("right") << 1 << 1;
     QTest::newRow("centre") << 2 << 2;
     QTest::newRow("7 is left") << 7 << 0;
     QTest::newRow("-1 is left") << -1 << 0;
+    // clang-format on
 }
 
 void TestPageDsm::driverPosition()
@@ -343,9 +333,8 @@ void TestPageDsm::driverPosition()
 
 void TestPageDsm::multiEventClampedOnLoadThresholdsOnLeaving()
 {
-    m_fx.Load(
-        "[DSM]\r\nDSM_ENABLE=1\r\nDSM_DROWSINESS_MEVENT_TIME=5\r\nDSM_DISTRACTION_MEVENT_TIME=400\r\n"
-        "DSM_SMOKE_THRESHOLD=150\r\nDSM_DISTRACTION_THRESHOLD_DOWN=0\r\nDSM_SPEED_MAX=500\r\n");
+    m_fx.Load("[DSM]\r\nDSM_ENABLE=1\r\nDSM_DROWSINESS_MEVENT_TIME=5\r\nDSM_DISTRACTION_MEVENT_TIME=400\r\n"
+              "DSM_SMOKE_THRESHOLD=150\r\nDSM_DISTRACTION_THRESHOLD_DOWN=0\r\nDSM_SPEED_MAX=500\r\n");
     Dsm* p = m_page;
     QCOMPARE(p->m_Rows[Dsm::Drowsiness].m_edtMultiEvent->text(), QStringLiteral("30"));
     QCOMPARE(p->m_Rows[Dsm::Distraction].m_edtMultiEvent->text(), QStringLiteral("300"));
@@ -371,6 +360,7 @@ void TestPageDsm::clampOnLeaving_data()
     QTest::addColumn<int>("unit");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("after");
+    // clang-format off
     QTest::newRow("minimum capped") << "min" << 0 << "250" << "200";
     QTest::newRow("minimum capped, mi/h") << "min" << 1 << "150" << "124";
     QTest::newRow("maximum capped") << "max" << 0 << "999" << "200";
@@ -387,6 +377,7 @@ void TestPageDsm::clampOnLeaving_data()
     QTest::newRow("calling 200") << "phone" << 0 << "200" << "100";
     QTest::newRow("drowsiness multi-event 29") << "mevent0" << 0 << "29" << "30";
     QTest::newRow("distraction multi-event 301") << "mevent1" << 1 << "301" << "300";
+    // clang-format on
 }
 
 void TestPageDsm::clampOnLeaving()
@@ -424,16 +415,13 @@ void TestPageDsm::speedConversion_data()
     QTest::addColumn<int>("metric");
     QTest::addColumn<QString>("imperial");
     QTest::addColumn<QString>("back");
-    QTest::newRow("maximum 200") << QByteArray("DSM_SPEED_MAX") << 200 << "124"
-                                 << "200";
-    QTest::newRow("calibration 20 drifts to 19") << QByteArray("DSM_AUTO_CALIBRATION_SPEED") << 20 << "12"
-                                                 << "19";
-    QTest::newRow("minimum 0") << QByteArray("DSM_SPEED_MIN") << 0 << "0"
-                               << "0";
-    QTest::newRow("minimum 100") << QByteArray("DSM_SPEED_MIN") << 100 << "62"
-                                 << "100";
-    QTest::newRow("maximum 500 capped") << QByteArray("DSM_SPEED_MAX") << 500 << "124"
-                                        << "200";
+    // clang-format off
+    QTest::newRow("maximum 200") << QByteArray("DSM_SPEED_MAX") << 200 << "124" << "200";
+    QTest::newRow("calibration 20 drifts to 19") << QByteArray("DSM_AUTO_CALIBRATION_SPEED") << 20 << "12" << "19";
+    QTest::newRow("minimum 0") << QByteArray("DSM_SPEED_MIN") << 0 << "0" << "0";
+    QTest::newRow("minimum 100") << QByteArray("DSM_SPEED_MIN") << 100 << "62" << "100";
+    QTest::newRow("maximum 500 capped") << QByteArray("DSM_SPEED_MAX") << 500 << "124" << "200";
+    // clang-format on
 }
 
 void TestPageDsm::speedConversion()
@@ -443,7 +431,7 @@ void TestPageDsm::speedConversion()
     QFETCH(QString, imperial);
     QFETCH(QString, back);
     m_fx.Load("[DSM]\r\n" + key + '=' + QByteArray::number(metric) + "\r\n");
-    CKvEdit* e = key == "DSM_SPEED_MIN" ? m_page->m_edtSpeedMin
+    CKvEdit* e = key == "DSM_SPEED_MIN"   ? m_page->m_edtSpeedMin
                  : key == "DSM_SPEED_MAX" ? m_page->m_edtSpeedMax
                                           : m_page->m_edtCalibrationSpeed;
     m_page->SetSpeedUnit(1);
@@ -492,26 +480,28 @@ void TestPageDsm::offsetsShownWithSign_data()
 {
     QTest::addColumn<int>("yaw");
     QTest::addColumn<int>("pitch");
+    // clang-format off
     QTest::newRow("zero") << 0 << 0;
     QTest::newRow("negative") << -12 << -45;
     QTest::newRow("out of the usual range, unclamped") << 120 << 90;
+    // clang-format on
 }
 
 void TestPageDsm::offsetsShownWithSign()
 {
     QFETCH(int, yaw);
     QFETCH(int, pitch);
-    m_fx.Load("[DSM]\r\nDSM_YAW_OFFSET=" + QByteArray::number(yaw) + "\r\nDSM_PITCH_OFFSET=" +
-              QByteArray::number(pitch) + "\r\n");
+    m_fx.Load("[DSM]\r\nDSM_YAW_OFFSET=" + QByteArray::number(yaw) + "\r\nDSM_PITCH_OFFSET=" + QByteArray::number(pitch)
+              + "\r\n");
     QCOMPARE(m_page->m_edtYawOffset->text(), QString::number(yaw) + kDegree);
     QCOMPARE(m_page->m_edtPitchOffset->text(), QString::number(pitch) + kDegree);
     QCOMPARE(m_page->m_edtYawOffset->text().back().unicode(), char16_t(0xFE12));
     QVERIFY(!m_page->m_edtYawOffset->isEnabled());
     const QList<QByteArray> lines = m_fx.SavedSection("DSM");
     const int at = lines.indexOf("DSM_DISTRACTION_MEVENT_LEVEL2=3");
-    QCOMPARE(lines.mid(at + 1, 3), (QList<QByteArray>{"DSM_YAW_OFFSET=" + QByteArray::number(yaw),
-                                                      "DSM_PITCH_OFFSET=" + QByteArray::number(pitch),
-                                                      "DSM_SMOKE_ENABLE=1"}));
+    QCOMPARE(lines.mid(at + 1, 3),
+             (QList<QByteArray>{"DSM_YAW_OFFSET=" + QByteArray::number(yaw),
+                                "DSM_PITCH_OFFSET=" + QByteArray::number(pitch), "DSM_SMOKE_ENABLE=1"}));
 
     // What the head-area dialog writes shows the same way.
     m_page->m_nYawOffset = -3;
@@ -526,12 +516,14 @@ void TestPageDsm::seatTiles_data()
     QTest::addColumn<int>("position");
     QTest::addColumn<QList<int>>("tiles");  // CSeatDiagram::Tile of the left, right and centre slots
     const QList<int> none = {Tile::LeftNotChosen, Tile::RightNotChosen, Tile::CenterNotChosen};
+    // clang-format off
     QTest::newRow("use off") << 0 << 1 << 2 << none;
     QTest::newRow("auto off") << 1 << 0 << 0 << none;
     QTest::newRow("both off") << 0 << 0 << 1 << none;
     QTest::newRow("left") << 1 << 1 << 0 << QList<int>{Tile::LeftChosen, Tile::RightNotChosen, Tile::CenterNotChosen};
     QTest::newRow("right") << 1 << 1 << 1 << QList<int>{Tile::LeftNotChosen, Tile::RightChosen, Tile::CenterNotChosen};
     QTest::newRow("centre") << 1 << 1 << 2 << QList<int>{Tile::LeftNotChosen, Tile::RightNotChosen, Tile::CenterChosen};
+    // clang-format on
 }
 
 void TestPageDsm::seatTiles()
@@ -540,9 +532,9 @@ void TestPageDsm::seatTiles()
     QFETCH(int, autoCalibration);
     QFETCH(int, position);
     QFETCH(QList<int>, tiles);
-    m_fx.Load("[DSM]\r\nDSM_ENABLE=" + QByteArray::number(use) + "\r\nDSM_AUTO_CALIBRATION=" +
-              QByteArray::number(autoCalibration) + "\r\nDSM_AUTO_DRIVER_POSITION=" + QByteArray::number(position) +
-              "\r\n");
+    m_fx.Load("[DSM]\r\nDSM_ENABLE=" + QByteArray::number(use)
+              + "\r\nDSM_AUTO_CALIBRATION=" + QByteArray::number(autoCalibration)
+              + "\r\nDSM_AUTO_DRIVER_POSITION=" + QByteArray::number(position) + "\r\n");
     CSeatDiagram* seats = m_page->m_wndSeats;
     QList<int> shownTiles;
     for (Tile t : seats->Tiles())
@@ -556,10 +548,10 @@ void TestPageDsm::seatTiles()
     const QImage& strip = CSeatDiagram::TileStrip();
     QCOMPARE(strip.size(), QSize(384, 59));
     for (int slot = 0; slot < 3; ++slot) {
-        const QImage expected = strip.copy(tiles[slot] * CSeatDiagram::kTileWidth, 0, CSeatDiagram::kTileWidth,
-                                           CSeatDiagram::kTileHeight);
-        const QImage actual = shown.copy(CSeatDiagram::kSlotX[slot], 0, CSeatDiagram::kTileWidth,
-                                         CSeatDiagram::kTileHeight);
+        const QImage expected =
+            strip.copy(tiles[slot] * CSeatDiagram::kTileWidth, 0, CSeatDiagram::kTileWidth, CSeatDiagram::kTileHeight);
+        const QImage actual =
+            shown.copy(CSeatDiagram::kSlotX[slot], 0, CSeatDiagram::kTileWidth, CSeatDiagram::kTileHeight);
         QCOMPARE(actual, expected);
     }
 }
@@ -578,9 +570,9 @@ void TestPageDsm::seatTilesFollowClicks()
     // Auto Calibration off: no seat is chosen, the calibration controls give way to Manual Detect.
     Click(m_page->m_chkAutoCalibration);
     QCOMPARE(seats->Tiles(), (QList<Tile>{Tile::LeftNotChosen, Tile::RightNotChosen, Tile::CenterNotChosen}));
-    for (QWidget* w : QList<QWidget*>{m_page->m_rdoLeftSide, m_page->m_rdoRightSide, m_page->m_rdoCenterSide,
-                                      m_page->m_cboCalibrationTime, m_page->m_cboCalibrationInterval,
-                                      m_page->m_edtCalibrationSpeed})
+    for (QWidget* w :
+         QList<QWidget*>{m_page->m_rdoLeftSide, m_page->m_rdoRightSide, m_page->m_rdoCenterSide,
+                         m_page->m_cboCalibrationTime, m_page->m_cboCalibrationInterval, m_page->m_edtCalibrationSpeed})
         QVERIFY(!w->isEnabled());
     QVERIFY(m_page->m_btnManualDetect->isEnabled());
     QVERIFY(m_page->m_rdoRightSide->isChecked());
@@ -626,9 +618,9 @@ void TestPageDsm::useAndEventChecksEnable()
 
     // Use off: everything but Use; the displays stay disabled either way.
     Click(p->m_chkUse);
-    for (QWidget* w : QList<QWidget*>{p->m_edtSpeedMin, p->m_edtSpeedMax, p->m_chkAutoCalibration,
-                                      p->m_btnManualDetect, p->m_Rows[Dsm::Drowsiness].m_chkEvent,
-                                      p->m_Rows[Dsm::Drowsiness].m_cboSound, p->m_Rows[Dsm::Smoke].m_chkSound})
+    for (QWidget* w : QList<QWidget*>{p->m_edtSpeedMin, p->m_edtSpeedMax, p->m_chkAutoCalibration, p->m_btnManualDetect,
+                                      p->m_Rows[Dsm::Drowsiness].m_chkEvent, p->m_Rows[Dsm::Drowsiness].m_cboSound,
+                                      p->m_Rows[Dsm::Smoke].m_chkSound})
         QVERIFY(!w->isEnabled());
     Click(p->m_chkUse);
     QVERIFY(p->m_btnManualDetect->isEnabled());
@@ -668,7 +660,8 @@ void TestPageDsm::camera2GatesUse()
 
 void TestPageDsm::edition25HidesSmokingAndCalling()
 {
-    Restart(25);
+    QVERIFY(m_fx.Restart(25));
+    m_page = &m_fx.Dlg()->m_pageEvent.m_pageDsm;
     m_fx.Load("[DSM]\r\nDSM_ENABLE=1\r\nDSM_SMOKE_ENABLE=1\r\nDSM_PHONE_ENABLE=1\r\nDSM_SMOKE_THRESHOLD=60\r\n"
               "DSM_PHONE_SOUND=0\r\n");
     for (int row : {Dsm::Smoke, Dsm::Phone}) {
@@ -689,7 +682,8 @@ void TestPageDsm::edition25HidesSmokingAndCalling()
                                 "DSM_PHONE_DETECT_INTERVAL=3"}));
 
     // Other editions show both rows.
-    Restart(11);
+    QVERIFY(m_fx.Restart(11));
+    m_page = &m_fx.Dlg()->m_pageEvent.m_pageDsm;
     QVERIFY(!m_page->m_Rows[Dsm::Smoke].m_chkEvent->isHidden());
     QVERIFY(!m_page->m_lblPhonePercent->isHidden());
 }
@@ -706,7 +700,9 @@ void TestPageDsm::languageTexts()
     QCOMPARE(m_page->m_lblLook[2]->text(), QStringLiteral("Looking Down"));
     QCOMPARE(m_page->m_Rows[Dsm::Distraction].m_lblMultiEventUnit->text(), QStringLiteral("Sec (30~300)"));
 
-    Restart(0, "[EVENT]\r\nSPEED=Vitesse\r\nSLEEPING=Somnolence\r\n[ETC]\r\nSEC=s\r\nMIN=mn\r\nHOURS=h\r\n");
+    QVERIFY(
+        m_fx.Restart(0, "[EVENT]\r\nSPEED=Vitesse\r\nSLEEPING=Somnolence\r\n[ETC]\r\nSEC=s\r\nMIN=mn\r\nHOURS=h\r\n"));
+    m_page = &m_fx.Dlg()->m_pageEvent.m_pageDsm;
     QCOMPARE(m_page->m_lblSpeed->text(), QStringLiteral("Vitesse (0~200)"));
     QCOMPARE(m_page->m_Rows[Dsm::Drowsiness].m_chkEvent->text(), QStringLiteral("Somnolence"));
     QCOMPARE(m_page->m_cboCalibrationInterval->itemText(1), QStringLiteral("30 mn"));
@@ -720,7 +716,8 @@ void TestPageDsm::savedInCLocaleUnderGerman()
     const QByteArray savedLocale = old ? QByteArray(old) : QByteArray("C");
     QVERIFY(std::setlocale(LC_ALL, "de_DE.UTF-8"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    Restart(0);
+    QVERIFY(m_fx.Restart(0));
+    m_page = &m_fx.Dlg()->m_pageEvent.m_pageDsm;
     m_fx.Load("[DSM]\r\nDSM_ENABLE=1\r\nDSM_DETECT_AREA=10,20,50,60\r\nDSM_YAW_OFFSET=-1234\r\n");
     m_page->SetSpeedUnit(1);
     TypeInto(m_page->m_edtSpeedMin, QStringLiteral("12"));
