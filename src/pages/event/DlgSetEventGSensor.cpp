@@ -186,6 +186,7 @@ void CDlgSetEventGSensor::BuildHighImpactGroup()
         grid->addWidget(m_edtThreshold[axis], axis + 1, 1);
         grid->addWidget(m_edtHz[axis], axis + 1, 2);
     }
+    grid->setRowStretch(4, 1);
 }
 
 void CDlgSetEventGSensor::BuildHarshGroups()
