@@ -19,7 +19,7 @@ constexpr int kMaxKmh = 999;
 // x cut toward zero; values beyond the 32-bit range give its nearer end (a cast would be undefined there).
 int CutToInt(double x)
 {
-    if (!(x == x))
+    if (std::isnan(x))
         return 0;
     if (x >= double(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();

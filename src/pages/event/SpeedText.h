@@ -2,7 +2,7 @@
 // Speeds in the speed edits of the Event tab. The settings file holds km/h; an edit shows km/h or mi/h as
 // the service page's unit says, converted when the unit changes and converted back when the page saves.
 // Conversions round half up and cut toward zero, so a value can drift by one on a round trip (125 km/h
-// shows as 78 mi/h, which saves as 126 km/h); the recorder's own tools do the same.
+// shows as 78 mi/h, which saves as 126 km/h). That drift is intended.
 
 #include <QString>
 
