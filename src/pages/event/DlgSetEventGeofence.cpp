@@ -1,7 +1,9 @@
 #include "pages/event/DlgSetEventGeofence.h"
 
+#include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
+#include "pages/event/DlgSetEventGeofencing.h"
 #include "pages/event/GeofenceZone.h"
 #include "platform/ProfileFile.h"
 
@@ -192,4 +194,13 @@ void CDlgSetEventGeofence::AllowSound(bool allowed)
 
 void CDlgSetEventGeofence::OnUseClicked() { UpdateControls(); }
 
-void CDlgSetEventGeofence::OnZoneSelection() {}
+void CDlgSetEventGeofence::OnZoneSelection()
+{
+    // The browser is part of the tool: the map dialog always opens.
+    CDlgSetEventGeofencing dlg(window());
+    dlg.m_pZoneTitles = &ZoneTitles;
+    dlg.m_pZonePoints = &ZonePoints;
+    m_pMapDlg = &dlg;
+    ui::RunModal(dlg);
+    m_pMapDlg = nullptr;
+}
