@@ -153,7 +153,7 @@ void CKvGeocoder::OnFinished()
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (m_bTimedOut) {
-        Finish(NoAnswer, 0, 0, CVarnelApp::FormatString("no answer within %d s", m_nTimeoutMs / 1000));
+        Finish(NoAnswer, 0, 0, CVarnelApp::FormatString("no answer within %d s", (m_nTimeoutMs + 999) / 1000));
         return;
     }
     if (m_bTooLong || (status.isValid() && status.toInt() != 200)) {

@@ -98,9 +98,15 @@ QString ScriptString(const QString& text)
     return out;
 }
 
+namespace {
+QPointer<QWebEngineProfile> g_profile;
+}  // namespace
+
+void ReleaseMapProfile() { delete g_profile; }
+
 QWebEngineProfile* MapProfile()
 {
-    static QPointer<QWebEngineProfile> profile;
+    QPointer<QWebEngineProfile>& profile = g_profile;
     static QString folder;
     const QString wanted = theApp.m_strUserFolder.isEmpty() ? QString() : theApp.m_strUserFolder + "WebView/";
     if (profile && folder == wanted)

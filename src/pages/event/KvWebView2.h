@@ -21,6 +21,8 @@ QString ScriptString(const QString& text);
 
 // The profile of the map pages, its storage in `<per-user folder>WebView/`; made on first use.
 QWebEngineProfile* MapProfile();
+// Lets the profile go (no map page may be left); the next MapProfile makes a new one.
+void ReleaseMapProfile();
 
 class CKvWebView2 : public QWidget {
     Q_OBJECT
