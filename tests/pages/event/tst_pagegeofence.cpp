@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <clocale>
 
@@ -66,6 +67,7 @@ private slots:
     void useClickKeepsCheckStates();
     void soundFollowsSpeakerAndUse();
     void languageTexts();
+    void screenshot();
 
 private:
     MainWindowFixture m_fx;
@@ -372,6 +374,23 @@ void TestPageGeofence::languageTexts()
     QCOMPARE(p->m_btnZoneSelect->text(), QStringLiteral("Zones"));
     QCOMPARE(p->m_lblRecCh->text(), QStringLiteral("Canal"));
     QCOMPARE(p->m_lblUse->text(), QStringLiteral("Use"));
+}
+
+void TestPageGeofence::screenshot()
+{
+    // Under a real display (VARNEL_SCREENSHOT_DIR set), a picture of the page as a user sees it.
+    const QByteArray shots = qgetenv("VARNEL_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        QSKIP("set VARNEL_SCREENSHOT_DIR to take the picture");
+    m_fx.Load("[RECORD]\r\nRECORDTYPE=3\r\n[EVENT]\r\nGEOFENCE_ENABLE=1\r\nGEOFENCE_TYPE=1\r\nGEOFENCE_RECCH=1\r\n"
+              "GEOFENCE_MASKCH=2\r\nGEOFENCE_SOUND=1\r\n");
+    CVarnelDlg* dlg = m_fx.Dlg();
+    dlg->m_tab->setCurrentWidget(&dlg->m_pageEvent);
+    dlg->m_pageEvent.m_tab->setCurrentWidget(m_page);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    QTest::qWait(500);
+    QVERIFY(dlg->grab().save(QString::fromLocal8Bit(shots) + "/geofence_page.png"));
 }
 
 QTEST_MAIN(TestPageGeofence)
