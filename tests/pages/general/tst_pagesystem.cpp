@@ -899,8 +899,12 @@ void TestPageSystem::readOnlyTargetKeepsAllThreeFiles()
 void TestPageSystem::controlsNeitherClippedNorOverlapping()
 {
     // Long stored texts and every control shown.
+    WriteFile(m_fx.Path(QStringLiteral("shot/vehicleno.ini")), QStringLiteral("서울12가3456").toUtf8());
+    WriteFile(m_fx.Path(QStringLiteral("shot/driverid.ini")), "DRV-0042");
     m_fx.Load("[DEVICE]\r\nPOWERTYPE=6\r\nSPEED_SOURCE=1\r\nVOICE_TYPE=5\r\n[SYSTEM]\r\nDST_ENABLE=1\r\n"
-              "DST_START=09.05.03.23\r\n");
+              "TIME_OFFSET=-300\r\nDST_START=03.02.00.02\r\nDST_END=11.01.00.02\r\n[EVENT]\r\n"
+              "SYSTEMWARNING_SOURCE=26\r\n",
+              QStringLiteral("shot/setting.ini"));
     CVarnelDlg* dlg = m_fx.Dlg();
     dlg->show();
     dlg->m_tab->setCurrentWidget(&dlg->m_pageSystem);
