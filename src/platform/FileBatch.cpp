@@ -130,28 +130,24 @@ bool FileBatch::Commit(QString* error) const
         temps << temp;
     }
 
-    // Phase 2: renames, then removals.
+    // Phase 2: renames and removals, in the order given.
     QSet<QString> folders;
     int next = 0;
     for (const Entry& e : m_entries) {
-        if (e.remove)
-            continue;
-        const QByteArray& temp = temps[next++];
         folders << QFileInfo(e.path).absolutePath();
-        if (::rename(temp.constData(), QFile::encodeName(e.path).constData()) != 0) {
-            const QString why = SystemError();
-            for (int i = next - 1; i < temps.size(); ++i)
-                ::unlink(temps[i].constData());
-            SyncFolders(folders);
-            return fail(Where(e.path, why));
+        const QByteArray target = QFile::encodeName(e.path);
+        const int unused = next;  // the first temporary file not renamed yet
+        bool done;
+        if (e.remove) {
+            done = ::unlink(target.constData()) == 0 || errno == ENOENT;
+        } else {
+            done = ::rename(temps[next].constData(), target.constData()) == 0;
+            ++next;
         }
-    }
-    for (const Entry& e : m_entries) {
-        if (!e.remove)
-            continue;
-        folders << QFileInfo(e.path).absolutePath();
-        if (::unlink(QFile::encodeName(e.path).constData()) != 0 && errno != ENOENT) {
+        if (!done) {
             const QString why = SystemError();
+            for (int i = unused; i < temps.size(); ++i)
+                ::unlink(temps[i].constData());
             SyncFolders(folders);
             return fail(Where(e.path, why));
         }

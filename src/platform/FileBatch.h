@@ -24,9 +24,9 @@ public:
     // Applies the batch in two phases.
     //  1. Every new content goes into a temporary file beside its target, flushed to the disk. A failure
     //     here removes the temporary files again and leaves every target as it was.
-    //  2. The temporary files are renamed over their targets, then the removals are done, each in the
-    //     order given. Only a failure in this phase (a rename or removal refused after every temporary
-    //     file was written) can leave the targets before it changed and those after it as they were.
+    //  2. The temporary files are renamed over their targets and the removals are done, in the order
+    //     given. Only a failure in this phase (a rename or removal refused after every temporary file was
+    //     written) can leave the targets before it changed; those after it stay as they were.
     // A replaced file keeps its permissions; a new one gets 0644. `error` says what failed and where.
     bool Commit(QString* error = nullptr) const;
 

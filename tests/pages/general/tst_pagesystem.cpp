@@ -121,6 +121,8 @@ private slots:
     void failedSaveKeepsAllThreeFiles_data();
     void failedSaveKeepsAllThreeFiles();
     void readOnlyTargetKeepsAllThreeFiles();
+    void failureWhileReplacing_data();
+    void failureWhileReplacing();
     void controlsNeitherClippedNorOverlapping();
 
 private:
@@ -894,6 +896,46 @@ void TestPageSystem::readOnlyTargetKeepsAllThreeFiles()
     QCOMPARE(ReadFile(ConfigFile("setting.ini")), oldSettings);
     QCOMPARE(ReadFile(ConfigFile("vehicleno.ini")), QByteArray("OLD-CAR"));
     QCOMPARE(ReadFile(ConfigFile("driverid.ini")), QByteArray("OLD-DRIVER"));
+}
+
+void TestPageSystem::failureWhileReplacing_data()
+{
+    // Every new file is complete before the first is replaced; replacing goes vehicle number, driver ID,
+    // settings file. A target that cannot be replaced (here a folder in its place) stops the save there.
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<bool>("vehicleChecked");
+    QTest::addColumn<QByteArray>("vehicleAfter");  // null: the blocking folder is still there
+    QTest::addColumn<QByteArray>("driverAfter");
+    QTest::newRow("vehicle number write") << "vehicleno.ini" << true << QByteArray() << QByteArray("OLD-DRIVER");
+    QTest::newRow("vehicle number removal") << "vehicleno.ini" << false << QByteArray() << QByteArray("OLD-DRIVER");
+    QTest::newRow("driver ID") << "driverid.ini" << true << QByteArray("NEW-CAR") << QByteArray();
+}
+
+void TestPageSystem::failureWhileReplacing()
+{
+    QFETCH(QString, blocked);
+    QFETCH(bool, vehicleChecked);
+    QFETCH(QByteArray, vehicleAfter);
+    QFETCH(QByteArray, driverAfter);
+    const QByteArray oldSettings("[OLD]\r\nX=1\r\n");
+    WriteFile(ConfigFile("setting.ini"), oldSettings);
+    if (blocked != QLatin1String("driverid.ini"))
+        WriteFile(ConfigFile("driverid.ini"), "OLD-DRIVER");
+    WriteFile(Root() + QStringLiteral("config/") + blocked + QStringLiteral("/keep"), "x");
+    if (vehicleChecked) {
+        Click(m_svc->m_chkVehicleNo);
+        TypeInto(m_svc->m_edtVehicleNo, QStringLiteral("NEW-CAR"));
+    }
+    TypeInto(m_svc->m_edtDriverId, QStringLiteral("NEW-DRIVER"));
+    SaveTo(Root());
+    QVERIFY2(m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n") + blocked),
+             qPrintable(m_messages.last()));
+    QCOMPARE(ReadFile(ConfigFile("setting.ini")), oldSettings);
+    QCOMPARE(ReadFile(ConfigFile("vehicleno.ini")), vehicleAfter);
+    QCOMPARE(ReadFile(ConfigFile("driverid.ini")), driverAfter);
+    // No temporary file is left behind.
+    QCOMPARE(QDir(Root() + QStringLiteral("config")).entryList(QDir::Files).filter(QStringLiteral(".ini.")),
+             QStringList());
 }
 
 void TestPageSystem::controlsNeitherClippedNorOverlapping()
