@@ -24,7 +24,10 @@ thread_local FileBatch* t_redirect = nullptr;
 
 QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-QString Where(const QString& path, const QString& why) { return QFileInfo(path).fileName() + QStringLiteral(": ") + why; }
+QString Where(const QString& path, const QString& why)
+{
+    return QFileInfo(path).fileName() + QStringLiteral(": ") + why;
+}
 
 // Writes `bytes` into a new temporary file beside `target` and flushes it to the disk. Returns the temporary
 // file's name, or an empty array with `why` set.

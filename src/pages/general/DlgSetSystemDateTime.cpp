@@ -50,8 +50,7 @@ constexpr Item kWeekdays[] = {{"SUN", "Sun"}, {"MON", "Mon"}, {"TUE", "Tue"}, {"
                               {"THU", "Thu"}, {"FRI", "Fri"}, {"SAT", "Sat"}};
 
 // Adds `items` to both lists, with item data `first`, `first` + 1, ...
-template <std::size_t N>
-void AddItems(QComboBox* a, QComboBox* b, const Item (&items)[N], int first)
+template <std::size_t N> void AddItems(QComboBox* a, QComboBox* b, const Item (&items)[N], int first)
 {
     int value = first;
     for (const Item& item : items) {
@@ -63,10 +62,7 @@ void AddItems(QComboBox* a, QComboBox* b, const Item (&items)[N], int first)
 }
 
 // Week of a rule: the occurrence of the weekday in its month, 5 for the last one.
-int WeekOfMonth(const QDate& date)
-{
-    return date.day() + 7 > date.daysInMonth() ? 5 : (date.day() - 1) / 7 + 1;
-}
+int WeekOfMonth(const QDate& date) { return date.day() + 7 > date.daysInMonth() ? 5 : (date.day() - 1) / 7 + 1; }
 
 // A change of a zone's offset: when it happens and the offsets before and after.
 struct Change {
@@ -98,8 +94,8 @@ CDlgSetSystemDateTime::CDlgSetSystemDateTime(QWidget* parent) : CKvPage(parent) 
 void CDlgSetSystemDateTime::OnInitDialog()
 {
     InstallPageKeyFilter(this);
-    m_btnRetrieve = new QPushButton(
-        theApp.GetLangText("SYSTEM", "RETRIEVETIME", "Retrieve time settings from my PC"), this);
+    m_btnRetrieve =
+        new QPushButton(theApp.GetLangText("SYSTEM", "RETRIEVETIME", "Retrieve time settings from my PC"), this);
     m_chkTimeSync = new QCheckBox(theApp.GetLangText("SYSTEM", "TIMESYNC", "Time Sync"), this);
     m_lblTimeZone = new QLabel(theApp.GetLangText("SYSTEM", "TIMEZONE", "Time Zone"), this);
     m_cboTimeZone = new QComboBox(this);

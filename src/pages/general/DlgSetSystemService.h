@@ -34,9 +34,9 @@ public:
     void UpdateSpeakerVolume();
 
     // For the sibling pages.
-    int SpeakerVolume() const;        // the speaker volume's stored value (0: off)
+    int SpeakerVolume() const;            // the speaker volume's stored value (0: off)
     int ButtonFunction(int which) const;  // 0 "BT Button Function", 1 "Button Function": the stored value
-    int SpeedUnit() const;            // 0 km/h, 1 mi/h
+    int SpeedUnit() const;                // 0 km/h, 1 mi/h
 
     // The two files beside the settings file at `settingsPath`.
     static QString VehicleNoFile(const QString& settingsPath);

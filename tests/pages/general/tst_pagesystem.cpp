@@ -203,7 +203,8 @@ void TestPageSystem::dateTimeDefaultsWithoutSection()
     QCOMPARE(m_dt->m_cboTimeZone->currentIndex(), 15);
     QVERIFY(!m_dt->m_chkDst->isChecked());
     const QString first = QStringLiteral("Jan. 1st Sun 0 o'clock");
-    QCOMPARE(RowText(m_dt->m_cboStartMonth, m_dt->m_cboStartWeek, m_dt->m_cboStartWeekday, m_dt->m_cboStartHour), first);
+    QCOMPARE(RowText(m_dt->m_cboStartMonth, m_dt->m_cboStartWeek, m_dt->m_cboStartWeekday, m_dt->m_cboStartHour),
+             first);
     QCOMPARE(RowText(m_dt->m_cboEndMonth, m_dt->m_cboEndWeek, m_dt->m_cboEndWeekday, m_dt->m_cboEndHour), first);
     for (QComboBox* list : {m_dt->m_cboStartMonth, m_dt->m_cboStartWeek, m_dt->m_cboStartWeekday, m_dt->m_cboStartHour,
                             m_dt->m_cboEndMonth, m_dt->m_cboEndWeek, m_dt->m_cboEndWeekday, m_dt->m_cboEndHour})
@@ -225,7 +226,7 @@ void TestPageSystem::dateTimeDefaultsWithoutSection()
 
     const QList<QByteArray> saved = m_fx.SavedSection("SYSTEM");
     QCOMPARE(saved.mid(0, 5), (QList<QByteArray>{"GPSTIMESYNC=1", "TIME_OFFSET=0", "DST_ENABLE=0",
-                                                  "DST_START=01.01.00.00", "DST_END=01.01.00.00"}));
+                                                 "DST_START=01.01.00.00", "DST_END=01.01.00.00"}));
 }
 
 void TestPageSystem::timeOffsets_data()
@@ -233,6 +234,7 @@ void TestPageSystem::timeOffsets_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("saved");
+    // clang-format off
     QTest::newRow("-300") << QByteArray("-300") << "UTC-05:00" << QByteArray("-300");
     QTest::newRow("345") << QByteArray("345") << "UTC+05:45" << QByteArray("345");
     QTest::newRow("840") << QByteArray("840") << "UTC+14:00" << QByteArray("840");
@@ -240,6 +242,7 @@ void TestPageSystem::timeOffsets_data()
     // An offset that no item carries selects the first zone, and the save writes that zone.
     QTest::newRow("525 in no item") << QByteArray("525") << "UTC-12:00" << QByteArray("-720");
     QTest::newRow("+330 read as 330") << QByteArray("+330") << "UTC+05:30" << QByteArray("330");
+    // clang-format on
 }
 
 void TestPageSystem::timeOffsets()
@@ -258,23 +261,17 @@ void TestPageSystem::ruleTexts_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("saved");
-    QTest::newRow("03.05.00.02") << QByteArray("1") << QByteArray("03.05.00.02") << "Mar. 5th Sun 2 o'clock"
-                                 << QByteArray("03.05.00.02");
-    QTest::newRow("10.05.00.03 while off") << QByteArray("0") << QByteArray("10.05.00.03")
-                                           << "Oct. 5th Sun 3 o'clock" << QByteArray("10.05.00.03");
-    QTest::newRow("12.04.06.23") << QByteArray("1") << QByteArray("12.04.06.23") << "Dec. 4th Sat 23 o'clock"
-                                 << QByteArray("12.04.06.23");
-    QTest::newRow("empty") << QByteArray("1") << QByteArray("") << "Jan. 1st Sun 0 o'clock"
-                           << QByteArray("01.01.00.00");
-    QTest::newRow("month 13") << QByteArray("1") << QByteArray("13.01.00.00") << "Jan. 1st Sun 0 o'clock"
-                              << QByteArray("01.01.00.00");
+    // clang-format off
+    QTest::newRow("03.05.00.02") << QByteArray("1") << QByteArray("03.05.00.02") << "Mar. 5th Sun 2 o'clock" << QByteArray("03.05.00.02");
+    QTest::newRow("10.05.00.03 while off") << QByteArray("0") << QByteArray("10.05.00.03") << "Oct. 5th Sun 3 o'clock" << QByteArray("10.05.00.03");
+    QTest::newRow("12.04.06.23") << QByteArray("1") << QByteArray("12.04.06.23") << "Dec. 4th Sat 23 o'clock" << QByteArray("12.04.06.23");
+    QTest::newRow("empty") << QByteArray("1") << QByteArray("") << "Jan. 1st Sun 0 o'clock" << QByteArray("01.01.00.00");
+    QTest::newRow("month 13") << QByteArray("1") << QByteArray("13.01.00.00") << "Jan. 1st Sun 0 o'clock" << QByteArray("01.01.00.00");
     // Cut at fixed places: "3." month 3, ".0" no digits, "2" weekday 2, ".2" no digits.
-    QTest::newRow("3.5.0.2") << QByteArray("1") << QByteArray("3.5.0.2") << "Mar. 1st Tue 0 o'clock"
-                             << QByteArray("03.01.02.00");
-    QTest::newRow("a.b") << QByteArray("1") << QByteArray("a.b") << "Jan. 1st Sun 0 o'clock"
-                         << QByteArray("01.01.00.00");
-    QTest::newRow("hour from the last two") << QByteArray("1") << QByteArray("07.02.01.1719")
-                                            << "Jul. 2nd Mon 19 o'clock" << QByteArray("07.02.01.19");
+    QTest::newRow("3.5.0.2") << QByteArray("1") << QByteArray("3.5.0.2") << "Mar. 1st Tue 0 o'clock" << QByteArray("03.01.02.00");
+    QTest::newRow("a.b") << QByteArray("1") << QByteArray("a.b") << "Jan. 1st Sun 0 o'clock" << QByteArray("01.01.00.00");
+    QTest::newRow("hour from the last two") << QByteArray("1") << QByteArray("07.02.01.1719") << "Jul. 2nd Mon 19 o'clock" << QByteArray("07.02.01.19");
+    // clang-format on
 }
 
 void TestPageSystem::ruleTexts()
@@ -284,7 +281,8 @@ void TestPageSystem::ruleTexts()
     QFETCH(QString, shown);
     QFETCH(QByteArray, saved);
     m_fx.Load("[SYSTEM]\r\nDST_ENABLE=" + enable + "\r\nDST_START=" + stored + "\r\nDST_END=" + stored + "\r\n");
-    QCOMPARE(RowText(m_dt->m_cboStartMonth, m_dt->m_cboStartWeek, m_dt->m_cboStartWeekday, m_dt->m_cboStartHour), shown);
+    QCOMPARE(RowText(m_dt->m_cboStartMonth, m_dt->m_cboStartWeek, m_dt->m_cboStartWeekday, m_dt->m_cboStartHour),
+             shown);
     QCOMPARE(RowText(m_dt->m_cboEndMonth, m_dt->m_cboEndWeek, m_dt->m_cboEndWeekday, m_dt->m_cboEndHour), shown);
     QCOMPARE(m_dt->m_cboEndHour->isEnabled(), enable == "1");
     QCOMPARE(m_fx.SavedValue("SYSTEM", "DST_START"), saved);
@@ -325,26 +323,20 @@ void TestPageSystem::retrieveFromZone_data()
     QTest::addColumn<QByteArray>("start");
     QTest::addColumn<QByteArray>("end");
     // Expected rules as the zone database gives them: wall time just before each change.
-    QTest::newRow("New York") << QByteArray("America/New_York") << 2026 << QByteArray("-300") << QByteArray("1")
-                              << QByteArray("03.02.00.02") << QByteArray("11.01.00.02");
-    QTest::newRow("Berlin") << QByteArray("Europe/Berlin") << 2026 << QByteArray("60") << QByteArray("1")
-                            << QByteArray("03.05.00.02") << QByteArray("10.05.00.03");
+    // clang-format off
+    QTest::newRow("New York") << QByteArray("America/New_York") << 2026 << QByteArray("-300") << QByteArray("1") << QByteArray("03.02.00.02") << QByteArray("11.01.00.02");
+    QTest::newRow("Berlin") << QByteArray("Europe/Berlin") << 2026 << QByteArray("60") << QByteArray("1") << QByteArray("03.05.00.02") << QByteArray("10.05.00.03");
     // Starts in October, ends in April of the next year.
-    QTest::newRow("Sydney") << QByteArray("Australia/Sydney") << 2026 << QByteArray("600") << QByteArray("1")
-                            << QByteArray("10.01.00.02") << QByteArray("04.01.00.03");
+    QTest::newRow("Sydney") << QByteArray("Australia/Sydney") << 2026 << QByteArray("600") << QByteArray("1") << QByteArray("10.01.00.02") << QByteArray("04.01.00.03");
     // Changes at midnight (Saturday 24:00): Sunday, 0 o'clock.
-    QTest::newRow("Santiago") << QByteArray("America/Santiago") << 2026 << QByteArray("-240") << QByteArray("1")
-                              << QByteArray("09.01.00.00") << QByteArray("04.01.00.00");
+    QTest::newRow("Santiago") << QByteArray("America/Santiago") << 2026 << QByteArray("-240") << QByteArray("1") << QByteArray("09.01.00.00") << QByteArray("04.01.00.00");
     // Winter time kept as the "daylight" part in the zone database: still GMT with summer time.
-    QTest::newRow("Dublin") << QByteArray("Europe/Dublin") << 2026 << QByteArray("0") << QByteArray("1")
-                            << QByteArray("03.05.00.01") << QByteArray("10.05.00.02");
+    QTest::newRow("Dublin") << QByteArray("Europe/Dublin") << 2026 << QByteArray("0") << QByteArray("1") << QByteArray("03.05.00.01") << QByteArray("10.05.00.02");
     // Zones that had daylight saving only in the past: the rows keep what they showed.
-    QTest::newRow("Kolkata") << QByteArray("Asia/Kolkata") << 2026 << QByteArray("330") << QByteArray("0")
-                             << QByteArray("06.03.04.05") << QByteArray("07.04.05.06");
-    QTest::newRow("Phoenix") << QByteArray("America/Phoenix") << 2027 << QByteArray("-420") << QByteArray("0")
-                             << QByteArray("06.03.04.05") << QByteArray("07.04.05.06");
-    QTest::newRow("Kathmandu") << QByteArray("Asia/Kathmandu") << 2026 << QByteArray("345") << QByteArray("0")
-                               << QByteArray("06.03.04.05") << QByteArray("07.04.05.06");
+    QTest::newRow("Kolkata") << QByteArray("Asia/Kolkata") << 2026 << QByteArray("330") << QByteArray("0") << QByteArray("06.03.04.05") << QByteArray("07.04.05.06");
+    QTest::newRow("Phoenix") << QByteArray("America/Phoenix") << 2027 << QByteArray("-420") << QByteArray("0") << QByteArray("06.03.04.05") << QByteArray("07.04.05.06");
+    QTest::newRow("Kathmandu") << QByteArray("Asia/Kathmandu") << 2026 << QByteArray("345") << QByteArray("0") << QByteArray("06.03.04.05") << QByteArray("07.04.05.06");
+    // clang-format on
 }
 
 void TestPageSystem::retrieveFromZone()
@@ -361,8 +353,8 @@ void TestPageSystem::retrieveFromZone()
     m_dt->RetrieveFromZone(tz, QDateTime(QDate(year, 7, 1), QTime(12, 0)));
     QCOMPARE(m_dt->m_cboEndHour->isEnabled(), dst == "1");
     const QList<QByteArray> saved = m_fx.SavedSection("SYSTEM");
-    QCOMPARE(saved.mid(1, 4), (QList<QByteArray>{"TIME_OFFSET=" + offset, "DST_ENABLE=" + dst, "DST_START=" + start,
-                                                  "DST_END=" + end}));
+    QCOMPARE(saved.mid(1, 4),
+             (QList<QByteArray>{"TIME_OFFSET=" + offset, "DST_ENABLE=" + dst, "DST_START=" + start, "DST_END=" + end}));
     // The same result in another month of the year.
     m_dt->RetrieveFromZone(tz, QDateTime(QDate(year, 1, 2), QTime(0, 30)));
     QCOMPARE(m_fx.SavedSection("SYSTEM"), saved);
@@ -438,13 +430,12 @@ void TestPageSystem::serviceDefaultsWithoutKeys()
 
 void TestPageSystem::saveWritesEveryKeyInOrder()
 {
-    m_fx.Load(
-        "[DEVICE]\r\nPOWERTYPE=6\r\nPOWEROFFDELAY=3600\r\nSPEED_SOURCE=1\r\nSPEED_UNIT=1\r\nVOICE_TYPE=5\r\n"
-        "SPEAKER_VOLUME=3\r\nBT_PANIC_DEVICE=0\r\nBT_BUTTON_FUNC=0\r\nEMERGENCY_BUTTON_FUNC=1\r\n"
-        "[SYSTEM]\r\nGPSTIMESYNC=0\r\nTIME_OFFSET=330\r\nDST_ENABLE=1\r\nDST_START=03.05.00.02\r\n"
-        "DST_END=10.05.00.03\r\nAUTOFORMAT=1\r\nBAT_PROTECT_OFF_VOLT=12500\r\nMODEL=42\r\n"
-        "[EVENT]\r\nSYSTEMWARNING_ENABLE=1\r\nSYSTEMWARNING_SOURCE=22\r\nSYSTEMWARNING_SOUND=0\r\n"
-        "SYSTEMWARNING_LED=1\r\n");
+    m_fx.Load("[DEVICE]\r\nPOWERTYPE=6\r\nPOWEROFFDELAY=3600\r\nSPEED_SOURCE=1\r\nSPEED_UNIT=1\r\nVOICE_TYPE=5\r\n"
+              "SPEAKER_VOLUME=3\r\nBT_PANIC_DEVICE=0\r\nBT_BUTTON_FUNC=0\r\nEMERGENCY_BUTTON_FUNC=1\r\n"
+              "[SYSTEM]\r\nGPSTIMESYNC=0\r\nTIME_OFFSET=330\r\nDST_ENABLE=1\r\nDST_START=03.05.00.02\r\n"
+              "DST_END=10.05.00.03\r\nAUTOFORMAT=1\r\nBAT_PROTECT_OFF_VOLT=12500\r\nMODEL=42\r\n"
+              "[EVENT]\r\nSYSTEMWARNING_ENABLE=1\r\nSYSTEMWARNING_SOURCE=22\r\nSYSTEMWARNING_SOUND=0\r\n"
+              "SYSTEMWARNING_LED=1\r\n");
     // A few changes as a user makes them.
     m_fx.Dlg()->m_pageSystem.m_tab->setCurrentIndex(1);
     Choose(m_svc->m_cboVoiceType, 2);
@@ -475,10 +466,12 @@ void TestPageSystem::speedSourcesFollowDevicePowerType_data()
 {
     QTest::addColumn<int>("powerType");
     QTest::addColumn<QStringList>("sources");
+    // clang-format off
     QTest::newRow("Cig-PWR") << 0 << QStringList{"GPS"};
     QTest::newRow("3Wire-PWR") << 7 << QStringList{"GPS"};
     QTest::newRow("OBD-PWR") << 5 << QStringList{"GPS"};
     QTest::newRow("OBDll-Data") << 6 << QStringList{"GPS", "PULSE"};
+    // clang-format on
 }
 
 void TestPageSystem::speedSourcesFollowDevicePowerType()
@@ -520,11 +513,13 @@ void TestPageSystem::warningSources_data()
     QTest::addColumn<int>("stored");
     QTest::addColumn<QList<bool>>("checked");  // SD, Temperature, Video Loss, Aux, EMMC
     QTest::addColumn<int>("saved");
+    // clang-format off
     QTest::newRow("62 all") << 62 << QList<bool>{true, true, true, true, true} << 62;
     QTest::newRow("1 none") << 1 << QList<bool>{false, false, false, false, false} << 0;
     QTest::newRow("2 SD") << 2 << QList<bool>{true, false, false, false, false} << 2;
     QTest::newRow("20 Temperature, Aux") << 20 << QList<bool>{false, true, false, true, false} << 20;
     QTest::newRow("-1 all bits") << -1 << QList<bool>{true, true, true, true, true} << 62;
+    // clang-format on
 }
 
 void TestPageSystem::warningSources()
@@ -547,10 +542,12 @@ void TestPageSystem::warningUseAndSpeakerVolumeEnabling_data()
     QTest::addColumn<QByteArray>("soundType");
     for (bool byLoad : {true, false}) {
         const char* how = byLoad ? "loaded" : "chosen";
+        // clang-format off
         QTest::addRow("%s Off", how) << byLoad << 0 << QByteArray("0");
         QTest::addRow("%s Low", how) << byLoad << 1 << QByteArray("3");
         QTest::addRow("%s Middle", how) << byLoad << 2 << QByteArray("3");
         QTest::addRow("%s High", how) << byLoad << 3 << QByteArray("3");
+        // clang-format on
     }
 }
 
@@ -564,7 +561,7 @@ void TestPageSystem::warningUseAndSpeakerVolumeEnabling()
     if (!byLoad)
         Choose(m_svc->m_cboSpeakerVolume, volume);
     CDlgSetSystemService* s = m_svc;
-    const QList<QCheckBox*> block{s->m_chkSourceSd,  s->m_chkSourceTemp,  s->m_chkSourceVideoLoss,
+    const QList<QCheckBox*> block{s->m_chkSourceSd,  s->m_chkSourceTemp, s->m_chkSourceVideoLoss,
                                   s->m_chkSourceAux, s->m_chkSourceEmmc, s->m_chkWarningLed};
     const bool sound = volume != 0;
     for (QCheckBox* c : block)
@@ -593,11 +590,13 @@ void TestPageSystem::buttonFunctionsWithoutNetwork_data()
     // page's Enable off forces both functions to "Panic Button" and disables them.
     QTest::addColumn<int>("panicDevice");
     QTest::addColumn<int>("changed");  // 0 the panic device, 1 the BT button function, 2 the button function
+    // clang-format off
     QTest::newRow("None, panic device changed") << 0 << 0;
     QTest::newRow("Flic, panic device changed") << 1 << 0;
     QTest::newRow("Flic, BT button changed") << 1 << 1;
     QTest::newRow("Flic, button changed") << 1 << 2;
     QTest::newRow("None, button changed") << 0 << 2;
+    // clang-format on
 }
 
 void TestPageSystem::buttonFunctionsWithoutNetwork()
@@ -626,13 +625,14 @@ void TestPageSystem::storedValuesNoItemCarries_data()
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QByteArray>("saved");
+    // clang-format off
     QTest::newRow("voice type 3") << QByteArray("VOICE_TYPE") << QByteArray("3") << QByteArray("0");
     QTest::newRow("voice type 4") << QByteArray("VOICE_TYPE") << QByteArray("4") << QByteArray("4");
     QTest::newRow("volume 7") << QByteArray("SPEAKER_VOLUME") << QByteArray("7") << QByteArray("0");
     QTest::newRow("speed unit 2") << QByteArray("SPEED_UNIT") << QByteArray("2") << QByteArray("0");
     QTest::newRow("panic device 2") << QByteArray("BT_PANIC_DEVICE") << QByteArray("2") << QByteArray("0");
-    QTest::newRow("speed source 1 without pulse") << QByteArray("SPEED_SOURCE") << QByteArray("1")
-                                                  << QByteArray("0");
+    QTest::newRow("speed source 1 without pulse") << QByteArray("SPEED_SOURCE") << QByteArray("1") << QByteArray("0");
+    // clang-format on
 }
 
 void TestPageSystem::storedValuesNoItemCarries()
@@ -649,9 +649,11 @@ void TestPageSystem::editionVoiceTypes_data()
     QTest::addColumn<int>("vender");
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QString>("shownFor2");
+    // clang-format off
     QTest::newRow("edition 0") << 0 << QStringList{"Beep", "Voice1", "Voice2", "Dutch", "Spanish"} << "Voice2";
     QTest::newRow("edition 25") << 25 << QStringList{"Beep", "Voice1"} << "Beep";
     QTest::newRow("edition 11") << 11 << QStringList{"Beep", "Voice1", "Voice2", "Dutch", "Spanish"} << "Voice2";
+    // clang-format on
 }
 
 void TestPageSystem::editionVoiceTypes()
@@ -659,8 +661,7 @@ void TestPageSystem::editionVoiceTypes()
     QFETCH(int, vender);
     QFETCH(QStringList, items);
     QFETCH(QString, shownFor2);
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(vender));
+    QVERIFY(m_fx.Restart(vender));
     CDlgSetSystemService* s = &m_fx.Dlg()->m_pageSystem.m_pageService;
     QCOMPARE(Items(s->m_cboVoiceType), items);
     m_fx.Load("[DEVICE]\r\nVOICE_TYPE=2\r\n");
@@ -674,14 +675,15 @@ void TestPageSystem::batteryVoltageFromDevicePage_data()
     QTest::addColumn<QString>("typed");  // typed into the device page's edit, when not empty
     QTest::addColumn<QByteArray>("saved");
     const QByteArray delayed("[DEVICE]\r\nPOWERTYPE=5\r\nPOWEROFFDELAY=3600\r\n[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=");
+    // clang-format off
     QTest::newRow("12000") << delayed + "12000\r\n" << QString() << QByteArray("12000");
     QTest::newRow("60000 capped") << delayed + "60000\r\n" << QString() << QByteArray("50000");
     QTest::newRow("50000 kept") << delayed + "50000\r\n" << QString() << QByteArray("50000");
     QTest::newRow("typed 45000") << delayed + "12000\r\n" << QStringLiteral("45000") << QByteArray("45000");
     QTest::newRow("typed 99999 capped") << delayed + "12000\r\n" << QStringLiteral("99999") << QByteArray("50000");
     QTest::newRow("typed, not yet clamped") << delayed + "12000\r\n" << QStringLiteral("900") << QByteArray("900");
-    QTest::newRow("Cig-PWR shows 0") << QByteArray("[DEVICE]\r\nPOWERTYPE=0\r\n[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12000\r\n")
-                                     << QString() << QByteArray("0");
+    QTest::newRow("Cig-PWR shows 0") << QByteArray( "[DEVICE]\r\nPOWERTYPE=0\r\n[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12000\r\n") << QString() << QByteArray("0");
+    // clang-format on
 }
 
 void TestPageSystem::batteryVoltageFromDevicePage()
@@ -697,10 +699,9 @@ void TestPageSystem::batteryVoltageFromDevicePage()
 
 void TestPageSystem::languageTexts()
 {
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(0,
-                       "[SYSTEM]\r\nOCLOCK=Uhr\r\nVOICE=Stimme\r\nDATETIMETAB=Datum\r\nSERVICETAB=Dienst\r\n"
-                       "MAR=M\xc3\xa4r.\r\nRETRIEVETIME=Vom PC\r\nPANIC=Notknopf\r\n[ETC]\r\nOFF=Aus\r\nNONE=Kein\r\n"));
+    QVERIFY(m_fx.Restart(
+        0, "[SYSTEM]\r\nOCLOCK=Uhr\r\nVOICE=Stimme\r\nDATETIMETAB=Datum\r\nSERVICETAB=Dienst\r\n"
+           "MAR=M\xc3\xa4r.\r\nRETRIEVETIME=Vom PC\r\nPANIC=Notknopf\r\n[ETC]\r\nOFF=Aus\r\nNONE=Kein\r\n"));
     CDlgSetSystem& host = m_fx.Dlg()->m_pageSystem;
     QCOMPARE(host.m_tab->tabText(0), QStringLiteral("Datum"));
     QCOMPARE(host.m_tab->tabText(1), QStringLiteral("Dienst"));
@@ -803,15 +804,16 @@ void TestPageSystem::userFileRead_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
     const QByteArray a126(126, 'A');
+    // clang-format off
     QTest::newRow("127 bytes whole") << QByteArray(127, 'B') << QString(127, QLatin1Char('B'));
     QTest::newRow("longer: first 127") << QByteArray(200, 'C') << QString(127, QLatin1Char('C'));
     // The cut falls inside "é" (2 bytes) or "€" (3 bytes): the partial character is dropped.
     QTest::newRow("cut inside 2-byte") << a126 + "\xc3\xa9Z" << QString::fromLatin1(a126);
     QTest::newRow("cut inside 3-byte") << QByteArray(125, 'A') + "\xe2\x82\xac" << QString(125, QLatin1Char('A'));
-    QTest::newRow("3-byte ends at the cut") << QByteArray(124, 'A') + "\xe2\x82\xacZZ"
-                                            << QString(124, QLatin1Char('A')) + QChar(0x20AC);
+    QTest::newRow("3-byte ends at the cut") << QByteArray(124, 'A') + "\xe2\x82\xacZZ" << QString(124, QLatin1Char('A')) + QChar(0x20AC);
     QTest::newRow("stops at a zero byte") << QByteArray("AB\0CD", 5) << QStringLiteral("AB");
     QTest::newRow("blanks and line end kept") << QByteArray(" X1 \r\n") << QStringLiteral(" X1 \r\n");
+    // clang-format on
 }
 
 void TestPageSystem::userFileRead()
@@ -836,9 +838,11 @@ void TestPageSystem::userFileRead()
 void TestPageSystem::failedSaveKeepsAllThreeFiles_data()
 {
     QTest::addColumn<QString>("failing");  // the file whose temporary copy fails
+    // clang-format off
     QTest::newRow("vehicle number") << "vehicleno.ini";
     QTest::newRow("driver ID") << "driverid.ini";
     QTest::newRow("settings file, written last") << "setting.ini";
+    // clang-format on
 }
 
 void TestPageSystem::failedSaveKeepsAllThreeFiles()
@@ -906,9 +910,11 @@ void TestPageSystem::failureWhileReplacing_data()
     QTest::addColumn<bool>("vehicleChecked");
     QTest::addColumn<QByteArray>("vehicleAfter");  // null: the blocking folder is still there
     QTest::addColumn<QByteArray>("driverAfter");
+    // clang-format off
     QTest::newRow("vehicle number write") << "vehicleno.ini" << true << QByteArray() << QByteArray("OLD-DRIVER");
     QTest::newRow("vehicle number removal") << "vehicleno.ini" << false << QByteArray() << QByteArray("OLD-DRIVER");
     QTest::newRow("driver ID") << "driverid.ini" << true << QByteArray("NEW-CAR") << QByteArray();
+    // clang-format on
 }
 
 void TestPageSystem::failureWhileReplacing()
@@ -967,8 +973,8 @@ void TestPageSystem::controlsNeitherClippedNorOverlapping()
             const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
             QVERIFY2(pageRect.contains(r), qPrintable(w->objectName() + w->metaObject()->className()));
             QVERIFY2(w->width() >= w->minimumSizeHint().width(),
-                     qPrintable(QStringLiteral("%1 '%2' clipped").arg(QLatin1String(w->metaObject()->className()),
-                                                                     w->property("text").toString())));
+                     qPrintable(QStringLiteral("%1 '%2' clipped")
+                                    .arg(QLatin1String(w->metaObject()->className()), w->property("text").toString())));
         }
         for (int i = 0; i < controls.size(); ++i) {
             for (int j = i + 1; j < controls.size(); ++j) {
