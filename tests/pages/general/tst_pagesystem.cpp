@@ -6,6 +6,7 @@
 
 #include "app/DlgSelectMedia.h"
 #include "app/KvEdit.h"
+#include "pages/event/DlgSetEvent.h"
 #include "pages/general/DlgSetDevice.h"
 #include "pages/general/DlgSetSystem.h"
 #include "pages/general/DlgSetSystemDateTime.h"
@@ -104,6 +105,9 @@ private slots:
     void warningSources();
     void warningUseAndSpeakerVolumeEnabling_data();
     void warningUseAndSpeakerVolumeEnabling();
+    void speedUnitReachesEventPages_data();
+    void speedUnitReachesEventPages();
+    void speakerVolumeAllowsSoundChecks();
     void buttonFunctionsWithoutNetwork_data();
     void buttonFunctionsWithoutNetwork();
     void storedValuesNoItemCarries_data();
@@ -582,6 +586,61 @@ void TestPageSystem::warningUseAndSpeakerVolumeEnabling()
     Click(s->m_chkWarningUse);
     QCOMPARE(s->m_chkWarningSpeaker->isEnabled(), sound);
     QVERIFY(s->m_chkWarningLed->isEnabled());
+}
+
+void TestPageSystem::speedUnitReachesEventPages_data()
+{
+    QTest::addColumn<int>("vender");
+    // clang-format off
+    QTest::newRow("edition 0") << 0;
+    QTest::newRow("edition 5, with the speed page") << 5;
+    // clang-format on
+}
+
+void TestPageSystem::speedUnitReachesEventPages()
+{
+    QFETCH(int, vender);
+    QVERIFY(m_fx.Restart(vender));
+    CDlgSetSystemService* s = &m_fx.Dlg()->m_pageSystem.m_pageService;
+    CDlgSetEvent& event = m_fx.Dlg()->m_pageEvent;
+    const bool speedPage = vender == 5;
+    auto units = [&] {
+        return QList<int>{event.m_pageEtc.SpeedUnit(), event.m_pageAdas.m_nSpeedUnit, event.m_pageDsm.m_nSpeedUnit,
+                          event.m_pageSpeed.SpeedUnit()};
+    };
+    // Right after the load of a file in mi/h...
+    m_fx.Load("[DEVICE]\r\nSPEED_UNIT=1\r\n[EVENT]\r\nSPEED_OVER_VALUE=100\r\n");
+    QCOMPARE(units(), (QList<int>{1, 1, 1, speedPage ? 1 : 0}));
+    QCOMPARE(event.m_pageEtc.m_edtSpeedLimit->text(), QStringLiteral("62"));
+    // ...and on the user's choice.
+    Choose(s->m_cboSpeedUnit, 0);
+    QCOMPARE(units(), (QList<int>{0, 0, 0, 0}));
+    QCOMPARE(event.m_pageEtc.m_edtSpeedLimit->text(), QStringLiteral("100"));
+    Choose(s->m_cboSpeedUnit, 1);
+    QCOMPARE(units(), (QList<int>{1, 1, 1, speedPage ? 1 : 0}));
+    QCOMPARE(m_fx.SavedValue("DEVICE", "SPEED_UNIT"), QByteArray("1"));
+}
+
+void TestPageSystem::speakerVolumeAllowsSoundChecks()
+{
+    CDlgSetEvent& event = m_fx.Dlg()->m_pageEvent;
+    const QList<QCheckBox*> sound{event.m_pageGSensor.m_rowEvent.m_chkSound, event.m_pageEtc.m_rowPanic.m_chkSound,
+                                  event.m_pageEtc.m_rowSpeedOver.m_chkSound};
+    auto enabled = [&] {
+        QList<bool> e;
+        for (QCheckBox* c : sound)
+            e << c->isEnabled();
+        return e;
+    };
+    m_fx.Load("[DEVICE]\r\nSPEAKER_VOLUME=0\r\n[EVENT]\r\nGSENSOR_SOUND=1\r\nRECBTN_SOUND=1\r\nSPEED_OVER_SOUND=1\r\n");
+    QCOMPARE(enabled(), (QList<bool>{false, false, false}));
+    const QByteArray before = m_fx.Saved();
+    Choose(m_svc->m_cboSpeakerVolume, 1);
+    QCOMPARE(enabled(), (QList<bool>{true, true, true}));
+    Choose(m_svc->m_cboSpeakerVolume, 0);
+    QCOMPARE(enabled(), (QList<bool>{false, false, false}));
+    // Only the enabling changed: the pages save what they saved before.
+    QCOMPARE(SectionLines(m_fx.Saved(), "EVENT"), SectionLines(before, "EVENT"));
 }
 
 void TestPageSystem::buttonFunctionsWithoutNetwork_data()
