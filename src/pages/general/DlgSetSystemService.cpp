@@ -179,6 +179,7 @@ void CDlgSetSystemService::BuildServiceGroup()
     AddRow(grid, 5, m_lblBtButtonFunc, {m_cboBtButtonFunc});
     AddRow(grid, 6, buttonLabel, {m_cboButtonFunc});
     grid->addWidget(m_chkAutoFormat, 7, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
 }
 
 void CDlgSetSystemService::BuildWarningGroup()
