@@ -180,7 +180,7 @@ QList<CKvPage*> CVarnelDlg::SavePages()
     return pages;
 }
 
-platform::ProfileDocument CVarnelDlg::BuildSettingsDocument(const QString& path)
+platform::ProfileDocument CVarnelDlg::BuildSettingsDocument(const QString& path, platform::FileBatch* userFiles)
 {
     const QDateTime now = platform::Now();
     const QDate d = now.date();
@@ -190,8 +190,12 @@ platform::ProfileDocument CVarnelDlg::BuildSettingsDocument(const QString& path)
     platform::ProfileDocument doc;
     doc.SetBytes(platform::ToLocal8(header) + "\r\n");
     platform::ProfileRedirect redirect(path, &doc);
+    platform::FileBatch files;
+    platform::FileBatchRedirect collect(&files);
     for (CKvPage* page : SavePages())
         page->SaveSettings(path);
+    if (userFiles)
+        *userFiles = files;
     return doc;
 }
 
@@ -346,11 +350,14 @@ int CVarnelDlg::SaveSettingsFile()
     }
     QDir().mkdir(root + QStringLiteral("config"));
 
-    // The pages write into a document in memory; the worker puts it on the disk in one piece.
-    const platform::ProfileDocument doc = BuildSettingsDocument(target);
-    m_saveWorker.Start([this, doc, target] {
+    // The pages write into memory: the settings file and the files beside it. The worker puts them on the
+    // disk together; every new file is complete before any old one is replaced, the settings file last.
+    platform::FileBatch files;
+    const platform::ProfileDocument doc = BuildSettingsDocument(target, &files);
+    files.Write(target, doc.ToBytes());
+    m_saveWorker.Start([this, files] {
         QString error;
-        const bool ok = doc.Commit(target, &error);
+        const bool ok = files.Commit(&error);
         QMetaObject::invokeMethod(this, [this, ok, error] { OnSaveFinished(ok, error); }, Qt::QueuedConnection);
     });
     QMetaObject::invokeMethod(this, &CVarnelDlg::OnShowWaitMessage, Qt::QueuedConnection);

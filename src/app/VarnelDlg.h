@@ -68,8 +68,9 @@ public:
     QList<CKvPage*> SavePages();
 
     // The settings file for `path` as a save writes it: the header line with the time of the save, then
-    // the keys of every page in the save order. Nothing touches the disk.
-    platform::ProfileDocument BuildSettingsDocument(const QString& path);
+    // the keys of every page in the save order. Nothing touches the disk: the files that pages keep beside
+    // the settings file go into `userFiles` (dropped when it is null).
+    platform::ProfileDocument BuildSettingsDocument(const QString& path, platform::FileBatch* userFiles = nullptr);
 
     QLibrary* m_hPasswordFilterLib = nullptr;
     int m_bPasswordFilter = 1;

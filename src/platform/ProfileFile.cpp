@@ -135,7 +135,6 @@ QByteArray EncodeName(const QString& s) { return ToLocal8(s); }
 struct Registry {
     QMutex mutex;
     QHash<QString, ProfileDocument*> redirects;
-    std::function<bool(const QString&)> commitFault;
 };
 
 Registry& Reg()
@@ -333,60 +332,9 @@ void ProfileDocument::WriteStringUtf8(const QString& section, const QString& key
 
 bool ProfileDocument::Commit(const QString& path, QString* error) const
 {
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray tmpl = target + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    const QString tempPath = QFile::decodeName(tmpl);
-
-    // Keep the permissions of the file being replaced; a new file gets the usual 0644.
-    struct stat st;
-    ::fchmod(fd, ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-
-    const QByteArray bytes = ToBytes();
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    QString why;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            why = QString::fromLocal8Bit(std::strerror(errno));
-            break;
-        }
-        p += n;
-        left -= n;
-    }
-    if (why.isEmpty() && ::fsync(fd) != 0)
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    if (::close(fd) != 0 && why.isEmpty())
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    if (why.isEmpty()) {
-        const auto& hook = Reg().commitFault;  // set by tests only, before any commit runs
-        if (hook && !hook(tempPath))
-            why = QStringLiteral("interrupted");
-    }
-    if (why.isEmpty() && ::rename(tmpl.constData(), target.constData()) != 0)
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    if (!why.isEmpty()) {
-        ::unlink(tmpl.constData());
-        return fail(why);
-    }
-    // Make the rename itself durable.
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    FileBatch batch;
+    batch.Write(path, ToBytes());
+    return batch.Commit(error);
 }
 
 // ---- file functions -------------------------------------------------------------------------------
@@ -469,11 +417,6 @@ ProfileRedirect::~ProfileRedirect()
 {
     QMutexLocker lock(&Reg().mutex);
     Reg().redirects.remove(m_key);
-}
-
-void SetCommitFaultHook(std::function<bool(const QString&)> hook)
-{
-    Reg().commitFault = std::move(hook);
 }
 
 }  // namespace platform

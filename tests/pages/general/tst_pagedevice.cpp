@@ -137,9 +137,11 @@ void TestPageDevice::saveWritesEveryKeyInOrder()
         "POWEROFFDELAY=8100",  "WAKEUP_INTERVAL=10800", "REGISTER_INTERVAL=5400",
     };
     const QByteArray saved = m_fx.Saved();
-    QCOMPARE(SectionLines(saved, "DEVICE"), expected);
-    // The power-off voltage belongs to the service page's save.
-    QVERIFY(!saved.contains("BAT_PROTECT_OFF_VOLT"));
+    // The device page writes first; the service page adds its keys of this section after these.
+    QCOMPARE(SectionLines(saved, "DEVICE").mid(0, expected.size()), expected);
+    // The power-off voltage belongs to the service page's save, in section SYSTEM.
+    QCOMPARE(saved.count("BAT_PROTECT_OFF_VOLT"), 1);
+    QCOMPARE(m_fx.SavedValue("SYSTEM", "BAT_PROTECT_OFF_VOLT"), QByteArray("12500"));
     QCOMPARE(m_page->m_edtPowerOffVolt->text(), QStringLiteral("12500"));
 }
 
