@@ -106,6 +106,14 @@ public:
                it->second.get() != nullptr;
     }
 
+    // Whether a load of `path` has been started and has not ended yet.
+    bool Loading(const std::string& path)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_loads.find(path);
+        return it != m_loads.end() && it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    }
+
     // Runs the pending loads on a thread of the cache's own, joined when the process ends.
     void RunPendingInBackground()
     {
@@ -454,6 +462,11 @@ void PreloadFaceModel(const std::string& folder)
 bool FaceModelReady(const std::string& folder)
 {
     return ModelCache::Instance().Ready(ModelPath(folder));
+}
+
+bool FaceModelLoading(const std::string& folder)
+{
+    return ModelCache::Instance().Loading(ModelPath(folder));
 }
 
 int FaceModelReads(const std::string& folder)
