@@ -82,6 +82,9 @@ void CDlgSetEventDsmHeadArea::OnCreate()
         return std::clamp(CKvHeadArea::HeightOfPercent(percent), 0, CKvPicker::kHeight);
     };
     m_wndHeadArea.m_rcBox = {x(m_HeadArea.left), y(m_HeadArea.top), x(m_HeadArea.right), y(m_HeadArea.bottom)};
+    m_DetectedArea = m_HeadArea;
+    m_nDetectedYaw = m_nYaw;
+    m_nDetectedPitch = m_nPitch;
     m_wndHeadArea.update();
 }
 
@@ -142,6 +145,8 @@ HeadAreaPercent CDlgSetEventDsmHeadArea::BoxPercent() const
 void CDlgSetEventDsmHeadArea::OnClickedOk()
 {
     m_HeadArea = BoxPercent();
+    m_nYaw = m_nDetectedYaw;
+    m_nPitch = m_nDetectedPitch;
     accept();
 }
 
@@ -164,14 +169,14 @@ bool CDlgSetEventDsmHeadArea::WaitForFaceModel()
 
 void CDlgSetEventDsmHeadArea::OnDetectCameraPosition()
 {
-    m_HeadArea = BoxPercent();
+    m_DetectedArea = BoxPercent();
     if (!m_detectOptions.facePart && !WaitForFaceModel())
         return;
 
-    const CameraPositionOutcome outcome = DetectCameraPosition(PicturePath(), m_HeadArea, m_detectOptions);
+    const CameraPositionOutcome outcome = DetectCameraPosition(PicturePath(), m_DetectedArea, m_detectOptions);
     if (outcome.success) {
-        m_nYaw = outcome.yaw;
-        m_nPitch = outcome.pitch;
+        m_nDetectedYaw = outcome.yaw;
+        m_nDetectedPitch = outcome.pitch;
     }
     m_btnOk->setEnabled(outcome.success);
     const LangText message = outcome.Message();

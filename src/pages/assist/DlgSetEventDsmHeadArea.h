@@ -41,10 +41,15 @@ public:
     QPushButton* m_btnCancel = nullptr;
     QPushButton* m_btnDetect = nullptr;
 
-    // In and out: the head area in percent, the yaw and pitch in degrees.
+    // In, and out on OK: the head area in percent, the yaw and pitch in degrees.
     HeadAreaPercent m_HeadArea;
     int m_nYaw = 0;
     int m_nPitch = 0;
+    // The head area the last detection ran with and the yaw and pitch it measured (those handed in until a
+    // detection succeeds); OK hands the box and these angles out.
+    HeadAreaPercent m_DetectedArea;
+    int m_nDetectedYaw = 0;
+    int m_nDetectedPitch = 0;
 
     // How detection finds the face (the face model's folder, the face part).
     CameraPositionOptions m_detectOptions;

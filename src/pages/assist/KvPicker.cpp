@@ -22,6 +22,7 @@ QImage CKvPicker::Render()
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     QPainter painter(&image);
     painter.setFont(font());
+    m_texts.clear();
     DrawContent(painter);
     return image;
 }
@@ -60,6 +61,7 @@ void CKvPicker::DrawBackground(QPainter& painter)
 
 void CKvPicker::DrawOutlinedText(QPainter& painter, int x, int y, const QString& text, bool rightAligned)
 {
+    m_texts.append({x, y, text, rightAligned});
     const QFontMetrics metrics(painter.font());
     const int left = rightAligned ? x - metrics.horizontalAdvance(text) : x;
     const int baseline = y + metrics.ascent();

@@ -20,6 +20,16 @@ struct PickerBox {
     friend bool operator==(const PickerBox&, const PickerBox&) = default;
 };
 
+// A text a picker drew: its anchor, the text and whether the anchor is its right end.
+struct PickerText {
+    int x = 0;
+    int y = 0;
+    QString text;
+    bool rightAligned = false;
+
+    friend bool operator==(const PickerText&, const PickerText&) = default;
+};
+
 class CKvPicker : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +42,8 @@ public:
     void SetImagePath(const QString& path) { m_strImagePath = path; }
     // The whole content as the window shows it.
     QImage Render();
+    // The texts of the last render, in the order they were drawn.
+    const QList<PickerText>& Texts() const { return m_texts; }
 
     QString m_strImagePath;
 
@@ -43,13 +55,14 @@ protected:
     // cannot be read.
     void DrawBackground(QPainter& painter);
     // `text` outlined with its top at y; x is its left end, or its right end when `rightAligned`.
-    static void DrawOutlinedText(QPainter& painter, int x, int y, const QString& text, bool rightAligned = false);
+    void DrawOutlinedText(QPainter& painter, int x, int y, const QString& text, bool rightAligned = false);
     // The hint lines at (3, 3) and, when given, (3, 22).
-    static void DrawHints(QPainter& painter, const QString& first, const QString& second = QString());
+    void DrawHints(QPainter& painter, const QString& first, const QString& second = QString());
 
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QList<PickerText> m_texts;
     // The picture decoded and scaled once per file version.
     QImage m_scaled;
     QString m_scaledPath;
