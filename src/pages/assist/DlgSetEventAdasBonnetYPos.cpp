@@ -8,8 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CDlgSetEventAdasBonnetYPos::CDlgSetEventAdasBonnetYPos(int mode, QWidget* parent)
-    : QDialog(parent), m_nMode(mode)
+CDlgSetEventAdasBonnetYPos::CDlgSetEventAdasBonnetYPos(int mode, QWidget* parent) : QDialog(parent), m_nMode(mode)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     InstallPageKeyFilter(this);
@@ -83,8 +82,7 @@ void CDlgSetEventAdasBonnetYPos::OnInitDialog()
     setWindowTitle(m_nMode == PcwArea
                        ? theApp.GetLangText(event, QStringLiteral("PCWAREA"), QStringLiteral("Set PCW Area"))
                        : theApp.GetLangText(event, QStringLiteral("BONNETYPOS"), QStringLiteral("Bonnet Y Position")));
-    m_btnSelectImage->setText(
-        theApp.GetLangText(event, QStringLiteral("SELECTIMAGE"), QStringLiteral("Select Image")));
+    m_btnSelectImage->setText(theApp.GetLangText(event, QStringLiteral("SELECTIMAGE"), QStringLiteral("Select Image")));
     m_btnOk->setText(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OK"), QStringLiteral("OK")));
     m_btnCancel->setText(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("CANCEL"), QStringLiteral("Cancel")));
 }

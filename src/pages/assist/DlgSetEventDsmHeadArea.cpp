@@ -78,9 +78,7 @@ void CDlgSetEventDsmHeadArea::OnCreate()
         m_wndHeadArea.SetImagePath(path);
     // A hand-edited area beyond 0 .. 100 % opens at the picker's edges.
     const auto x = [](int percent) { return std::clamp(CKvHeadArea::WidthOfPercent(percent), 0, CKvPicker::kWidth); };
-    const auto y = [](int percent) {
-        return std::clamp(CKvHeadArea::HeightOfPercent(percent), 0, CKvPicker::kHeight);
-    };
+    const auto y = [](int percent) { return std::clamp(CKvHeadArea::HeightOfPercent(percent), 0, CKvPicker::kHeight); };
     m_wndHeadArea.m_rcBox = {x(m_HeadArea.left), y(m_HeadArea.top), x(m_HeadArea.right), y(m_HeadArea.bottom)};
     m_DetectedArea = m_HeadArea;
     m_nDetectedYaw = m_nYaw;
@@ -92,8 +90,7 @@ void CDlgSetEventDsmHeadArea::OnInitDialog()
 {
     const QString event = QStringLiteral("EVENT");
     setWindowTitle(theApp.GetLangText(event, QStringLiteral("HEADAREA"), QStringLiteral("Head Area")));
-    m_btnSelectImage->setText(
-        theApp.GetLangText(event, QStringLiteral("SELECTIMAGE"), QStringLiteral("Select Image")));
+    m_btnSelectImage->setText(theApp.GetLangText(event, QStringLiteral("SELECTIMAGE"), QStringLiteral("Select Image")));
     m_btnDetect->setText(
         theApp.GetLangText(event, QStringLiteral("GETCAMPOS"), QStringLiteral("Detect Camera Position")));
     m_btnOk->setText(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OK"), QStringLiteral("OK")));

@@ -81,8 +81,7 @@ void CKvBonnetYPos::DrawContent(QPainter& painter)
     painter.fillRect(0, m_nHorizonY - 2, kWidth, 5, blue);
 
     DrawHints(painter, m_strBonnetHint, m_strHorizonHint);
-    DrawOutlinedText(painter, 3, m_nBonnetY - 15,
-                     CVarnelApp::FormatString("%d - %s", m_nBonnetY * 2, m_strBonnetName));
+    DrawOutlinedText(painter, 3, m_nBonnetY - 15, CVarnelApp::FormatString("%d - %s", m_nBonnetY * 2, m_strBonnetName));
     DrawOutlinedText(painter, 477, m_nBonnetY - 15,
                      CVarnelApp::FormatString("%s - %d", m_strBonnetName, m_nBonnetY * 2), true);
     DrawOutlinedText(painter, 3, m_nHorizonY - 17,

@@ -16,25 +16,13 @@ CKvHeadArea::CKvHeadArea(QWidget* parent) : CKvPicker(parent)
                                    QStringLiteral("Left-click and drag to specify the head area."));
 }
 
-int CKvHeadArea::PercentOfWidth(int x)
-{
-    return static_cast<int>(static_cast<float>(x * 100) / 480.0f + 0.5f);
-}
+int CKvHeadArea::PercentOfWidth(int x) { return static_cast<int>(static_cast<float>(x * 100) / 480.0f + 0.5f); }
 
-int CKvHeadArea::PercentOfHeight(int y)
-{
-    return static_cast<int>(static_cast<float>(y * 100) / 270.0f + 0.5f);
-}
+int CKvHeadArea::PercentOfHeight(int y) { return static_cast<int>(static_cast<float>(y * 100) / 270.0f + 0.5f); }
 
-int CKvHeadArea::WidthOfPercent(int percent)
-{
-    return static_cast<int>(static_cast<double>(percent) * kWidth / 100);
-}
+int CKvHeadArea::WidthOfPercent(int percent) { return static_cast<int>(static_cast<double>(percent) * kWidth / 100); }
 
-int CKvHeadArea::HeightOfPercent(int percent)
-{
-    return static_cast<int>(static_cast<double>(percent) * kHeight / 100);
-}
+int CKvHeadArea::HeightOfPercent(int percent) { return static_cast<int>(static_cast<double>(percent) * kHeight / 100); }
 
 void CKvHeadArea::mousePressEvent(QMouseEvent* event)
 {

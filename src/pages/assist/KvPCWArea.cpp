@@ -82,9 +82,15 @@ void CKvPCWArea::mouseMoveEvent(QMouseEvent* event)
     }
     switch (m_nHitMode) {
     case HitLeft:
-    case HitRight: setCursor(Qt::SizeHorCursor); break;
-    case HitBox: setCursor(Qt::SizeAllCursor); break;
-    default: setCursor(Qt::ArrowCursor); break;
+    case HitRight:
+        setCursor(Qt::SizeHorCursor);
+        break;
+    case HitBox:
+        setCursor(Qt::SizeAllCursor);
+        break;
+    default:
+        setCursor(Qt::ArrowCursor);
+        break;
     }
 }
 
@@ -123,8 +129,7 @@ void CKvPCWArea::DrawContent(QPainter& painter)
     }
 
     DrawHints(painter, m_strSizeHint, m_strPositionHint);
-    DrawOutlinedText(painter, 3, m_nBonnetY - 15,
-                     CVarnelApp::FormatString("%d - %s", m_nBonnetY * 2, m_strBonnetName));
+    DrawOutlinedText(painter, 3, m_nBonnetY - 15, CVarnelApp::FormatString("%d - %s", m_nBonnetY * 2, m_strBonnetName));
     DrawOutlinedText(painter, 477, m_nBonnetY - 15,
                      CVarnelApp::FormatString("%s - %d", m_strBonnetName, m_nBonnetY * 2), true);
 }

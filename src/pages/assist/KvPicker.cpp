@@ -45,10 +45,9 @@ void CKvPicker::DrawBackground(QPainter& painter)
         QImageReader reader(m_strImagePath);
         reader.setAutoTransform(false);
         const QImage picture = reader.read();
-        m_scaled = picture.isNull()
-                       ? QImage()
-                       : picture.scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                             .convertToFormat(QImage::Format_RGB32);
+        m_scaled = picture.isNull() ? QImage()
+                                    : picture.scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                          .convertToFormat(QImage::Format_RGB32);
         m_scaledPath = m_strImagePath;
         m_scaledTime = file.lastModified();
         m_scaledSize = file.size();
@@ -123,8 +122,8 @@ QString SelectPickerPicture(QWidget* parent, const QString& stored, PictureCopy*
     if (copy == PictureCopy::Failed) {
         ui::ToolMessage(parent,
                         theApp.GetLangText(QStringLiteral("MESSAGE"), QStringLiteral("COPYIMAGEFAIL"),
-                                           QStringLiteral("The picture could not be copied.")) +
-                            QLatin1Char('\n') + error,
+                                           QStringLiteral("The picture could not be copied."))
+                            + QLatin1Char('\n') + error,
                         ui::MB_OK, ui::MB_ICONERROR);
         return QString();
     }

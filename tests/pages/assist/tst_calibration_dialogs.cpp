@@ -29,15 +29,9 @@ struct Message {
     int buttons;
 };
 
-QList<int> Box(const PickerBox& b)
-{
-    return {b.left, b.top, b.right, b.bottom};
-}
+QList<int> Box(const PickerBox& b) { return {b.left, b.top, b.right, b.bottom}; }
 
-QList<int> Area(const HeadAreaPercent& a)
-{
-    return {a.left, a.top, a.right, a.bottom};
-}
+QList<int> Area(const HeadAreaPercent& a) { return {a.left, a.top, a.right, a.bottom}; }
 
 // What the ADAS page hands the dialog in mode 1: its area halved into picker pixels, the top 350 picture
 // rows above the bonnet line.
@@ -140,8 +134,8 @@ private:
 
     MainWindowFixture m_fx;
     QList<Message> m_messages;
-    QString m_chosen;          // what the file dialog answers
-    QStringList m_filters;     // the filters it was asked with
+    QString m_chosen;       // what the file dialog answers
+    QStringList m_filters;  // the filters it was asked with
     std::shared_ptr<FakeFaceScript> m_script;
 };
 
@@ -191,18 +185,15 @@ void TestCalibrationDialogs::bonnetHorizon_data()
     QTest::addColumn<int>("horizonOut");
 
     const int left = Qt::LeftButton, right = Qt::RightButton;
+    // clang-format off
     QTest::newRow("defaults, no click") << 404 << 270 << QList<QPoint>{} << QList<int>{202, 135} << 404 << 270;
     QTest::newRow("odd values lose 1") << 405 << 271 << QList<QPoint>{} << QList<int>{202, 135} << 404 << 270;
-    QTest::newRow("left click at row 100") << 404 << 270 << QList<QPoint>{{left, 100}} << QList<int>{181, 135}
-                                           << 362 << 270;
-    QTest::newRow("right click at row 200") << 404 << 270 << QList<QPoint>{{right, 200}} << QList<int>{202, 162}
-                                            << 404 << 324;
-    QTest::newRow("right click at row 10") << 404 << 270 << QList<QPoint>{{right, 10}} << QList<int>{202, 68}
-                                           << 404 << 136;
-    QTest::newRow("both lines") << 404 << 270 << QList<QPoint>{{left, 250}, {right, 120}} << QList<int>{250, 120}
-                                << 500 << 240;
-    QTest::newRow("out of range handed in comes back") << 600 << 100 << QList<QPoint>{} << QList<int>{300, 50}
-                                                       << 600 << 100;
+    QTest::newRow("left click at row 100") << 404 << 270 << QList<QPoint>{{left, 100}} << QList<int>{181, 135} << 362 << 270;
+    QTest::newRow("right click at row 200") << 404 << 270 << QList<QPoint>{{right, 200}} << QList<int>{202, 162} << 404 << 324;
+    QTest::newRow("right click at row 10") << 404 << 270 << QList<QPoint>{{right, 10}} << QList<int>{202, 68} << 404 << 136;
+    QTest::newRow("both lines") << 404 << 270 << QList<QPoint>{{left, 250}, {right, 120}} << QList<int>{250, 120} << 500 << 240;
+    QTest::newRow("out of range handed in comes back") << 600 << 100 << QList<QPoint>{} << QList<int>{300, 50} << 600 << 100;
+    // clang-format on
 }
 
 void TestCalibrationDialogs::bonnetHorizon()
@@ -242,27 +233,21 @@ void TestCalibrationDialogs::pcwArea_data()
     QTest::addColumn<QPoint>("from");      // a drag; none when from equals to
     QTest::addColumn<QPoint>("to");
     QTest::addColumn<QList<int>>("shown");
-    QTest::addColumn<QList<int>>("out");   // width and left edge
+    QTest::addColumn<QList<int>>("out");  // width and left edge
 
     const QList<int> defaults{614, 174, 404};
     const QPoint none;
+    // clang-format off
     QTest::newRow("defaults") << defaults << none << none << QList<int>{87, 27, 394, 202} << QList<int>{614, 174};
-    QTest::newRow("odd values lose 1") << QList<int>{615, 175, 404} << none << none
-                                       << QList<int>{87, 27, 394, 202} << QList<int>{614, 174};
-    QTest::newRow("narrowest, odd") << QList<int>{481, 61, 404} << none << none << QList<int>{30, 27, 270, 202}
-                                    << QList<int>{480, 60};
-    QTest::newRow("left edge to 10") << defaults << QPoint(87, 100) << QPoint(10, 100)
-                                     << QList<int>{87, 27, 394, 202} << QList<int>{614, 174};
-    QTest::newRow("right edge to 200") << defaults << QPoint(394, 100) << QPoint(200, 100)
-                                       << QList<int>{87, 27, 327, 202} << QList<int>{480, 174};
-    QTest::newRow("beyond 450, untouched") << QList<int>{614, 420, 404} << none << none
-                                           << QList<int>{210, 27, 517, 202} << QList<int>{614, 420};
-    QTest::newRow("beyond 450, first move") << QList<int>{614, 420, 404} << QPoint(300, 100) << QPoint(301, 100)
-                                            << QList<int>{143, 27, 450, 202} << QList<int>{614, 286};
-    QTest::newRow("moved far left") << defaults << QPoint(200, 100) << QPoint(-300, 100)
-                                    << QList<int>{30, 27, 337, 202} << QList<int>{614, 60};
-    QTest::newRow("smallest bonnet line") << QList<int>{614, 174, 298} << none << none
-                                          << QList<int>{87, -26, 394, 149} << QList<int>{614, 174};
+    QTest::newRow("odd values lose 1") << QList<int>{615, 175, 404} << none << none << QList<int>{87, 27, 394, 202} << QList<int>{614, 174};
+    QTest::newRow("narrowest, odd") << QList<int>{481, 61, 404} << none << none << QList<int>{30, 27, 270, 202} << QList<int>{480, 60};
+    QTest::newRow("left edge to 10") << defaults << QPoint(87, 100) << QPoint(10, 100) << QList<int>{87, 27, 394, 202} << QList<int>{614, 174};
+    QTest::newRow("right edge to 200") << defaults << QPoint(394, 100) << QPoint(200, 100) << QList<int>{87, 27, 327, 202} << QList<int>{480, 174};
+    QTest::newRow("beyond 450, untouched") << QList<int>{614, 420, 404} << none << none << QList<int>{210, 27, 517, 202} << QList<int>{614, 420};
+    QTest::newRow("beyond 450, first move") << QList<int>{614, 420, 404} << QPoint(300, 100) << QPoint(301, 100) << QList<int>{143, 27, 450, 202} << QList<int>{614, 286};
+    QTest::newRow("moved far left") << defaults << QPoint(200, 100) << QPoint(-300, 100) << QList<int>{30, 27, 337, 202} << QList<int>{614, 60};
+    QTest::newRow("smallest bonnet line") << QList<int>{614, 174, 298} << none << none << QList<int>{87, -26, 394, 149} << QList<int>{614, 174};
+    // clang-format on
 }
 
 void TestCalibrationDialogs::pcwArea()
@@ -297,9 +282,11 @@ void TestCalibrationDialogs::adasEndingsChangeNothing_data()
 
     for (int mode : {0, 1}) {
         const QString m = QString::number(mode);
+        // clang-format off
         QTest::newRow(qPrintable("mode " + m + ", Cancel")) << mode << "Cancel";
         QTest::newRow(qPrintable("mode " + m + ", close box")) << mode << "close box";
         QTest::newRow(qPrintable("mode " + m + ", Esc and Enter, then Cancel")) << mode << "keys";
+        // clang-format on
     }
 }
 
@@ -417,9 +404,11 @@ void TestCalibrationDialogs::selectImageKeepsStoredPicture_data()
     QTest::addColumn<QString>("choice");  // "stored" (the stored picture itself), "gone", "nothing"
     QTest::addColumn<QString>("message");
 
+    // clang-format off
     QTest::newRow("the stored picture itself") << "stored" << QString();
     QTest::newRow("a file that is gone") << "gone" << "The picture could not be copied.\n";
     QTest::newRow("nothing chosen") << "nothing" << QString();
+    // clang-format on
 }
 
 void TestCalibrationDialogs::selectImageKeepsStoredPicture()
@@ -468,8 +457,9 @@ void TestCalibrationDialogs::selectImageKeepsStoredPicture()
             QCOMPARE(m_messages[0].caption, QString("Configuration Tool"));
         }
         // No copy is left beside the stored picture.
-        QCOMPARE(QDir(QFileInfo(stored).absolutePath()).entryList({"*.jpg*"}, QDir::Files).filter(
-                     QFileInfo(stored).baseName()),
+        QCOMPARE(QDir(QFileInfo(stored).absolutePath())
+                     .entryList({"*.jpg*"}, QDir::Files)
+                     .filter(QFileInfo(stored).baseName()),
                  QStringList{QFileInfo(stored).fileName()});
     }
 }
@@ -516,6 +506,7 @@ void TestCalibrationDialogs::enabledAtStart_data()
     QTest::addColumn<QList<int>>("area");
     QTest::addColumn<bool>("enabled");
 
+    // clang-format off
     QTest::newRow("picture and box") << true << QList<int>{10, 20, 50, 60} << true;
     QTest::newRow("no picture") << false << QList<int>{10, 20, 50, 60} << false;
     QTest::newRow("no box") << true << QList<int>{0, 0, 0, 0} << false;
@@ -523,6 +514,7 @@ void TestCalibrationDialogs::enabledAtStart_data()
     QTest::newRow("8 % wide: 38 pixels") << true << QList<int>{10, 10, 18, 90} << true;
     QTest::newRow("10 % high: 27 pixels") << true << QList<int>{10, 10, 90, 20} << false;
     QTest::newRow("11 % high: 29 pixels") << true << QList<int>{10, 10, 90, 21} << true;
+    // clang-format on
 }
 
 void TestCalibrationDialogs::enabledAtStart()
@@ -550,12 +542,14 @@ void TestCalibrationDialogs::enabledAfterDrag_data()
     QTest::addColumn<QPoint>("to");
     QTest::addColumn<bool>("detect");
 
+    // clang-format off
     QTest::newRow("36 x 100") << true << QPoint(100, 50) << QPoint(136, 150) << false;
     QTest::newRow("100 x 27") << true << QPoint(100, 50) << QPoint(200, 77) << false;
     QTest::newRow("37 x 28") << true << QPoint(100, 50) << QPoint(137, 78) << true;
     QTest::newRow("37 x 28 reversed") << true << QPoint(137, 78) << QPoint(100, 50) << true;
     QTest::newRow("a click") << true << QPoint(100, 50) << QPoint(100, 50) << false;
     QTest::newRow("37 x 28 without a picture") << false << QPoint(100, 50) << QPoint(137, 78) << false;
+    // clang-format on
 }
 
 void TestCalibrationDialogs::enabledAfterDrag()
@@ -634,13 +628,14 @@ void TestCalibrationDialogs::detectWithScriptedKit_data()
     QTest::addColumn<QString>("text");
 
     const QString angles = QString("Yaw = 21") + kDegree + " / Pitch = -9" + kDegree;
+    // clang-format off
     QTest::newRow("found, built-in texts") << true << 21 << -9 << false << "\n" + angles;
     QTest::newRow("found, language file") << true << 21 << -9 << true << "Position found.\n" + angles;
-    QTest::newRow("at the limits") << true << 90 << -45 << false
-                                   << QString("\nYaw = 90") + kDegree + " / Pitch = -45" + kDegree;
+    QTest::newRow("at the limits") << true << 90 << -45 << false << QString("\nYaw = 90") + kDegree + " / Pitch = -45" + kDegree;
     QTest::newRow("yaw 91") << true << 91 << 0 << true << "No position.";
     QTest::newRow("pitch 46") << true << 0 << 46 << false << "";
     QTest::newRow("no face") << false << 0 << 0 << true << "No position.";
+    // clang-format on
 }
 
 void TestCalibrationDialogs::detectWithScriptedKit()
@@ -748,9 +743,11 @@ void TestCalibrationDialogs::headAreaEndingsChangeNothing_data()
 {
     QTest::addColumn<QString>("ending");
 
+    // clang-format off
     QTest::newRow("Cancel") << "Cancel";
     QTest::newRow("close box") << "close box";
     QTest::newRow("Esc and Enter, then Cancel") << "keys";
+    // clang-format on
 }
 
 void TestCalibrationDialogs::headAreaEndingsChangeNothing()
@@ -815,8 +812,10 @@ void TestCalibrationDialogs::detectWithRealKit_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<bool>("success");
 
+    // clang-format off
     QTest::newRow("astronaut") << "astronaut" << true;
     QTest::newRow("coffee, no face") << "coffee" << false;
+    // clang-format on
 }
 
 void TestCalibrationDialogs::detectWithRealKit()
@@ -861,8 +860,8 @@ void TestCalibrationDialogs::detectWithRealKit()
 QString TestCalibrationDialogs::FreshModelFolder(const QString& name)
 {
     const QString folder = m_fx.Path(name);
-    if (!QDir().mkpath(folder) ||
-        !QFile::link(kDefaultModels + "/" + facekit::kLandmarkModelFile, folder + "/" + facekit::kLandmarkModelFile))
+    if (!QDir().mkpath(folder)
+        || !QFile::link(kDefaultModels + "/" + facekit::kLandmarkModelFile, folder + "/" + facekit::kLandmarkModelFile))
         return QString();
     return folder;
 }

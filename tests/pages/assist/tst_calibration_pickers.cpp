@@ -15,13 +15,8 @@
 
 namespace {
 
-const QString kBonnetName = QStringLiteral("Bonnet");
-const QString kHorizonName = QStringLiteral("Horizon");
 
-QList<int> Box(const PickerBox& b)
-{
-    return {b.left, b.top, b.right, b.bottom};
-}
+QList<int> Box(const PickerBox& b) { return {b.left, b.top, b.right, b.bottom}; }
 
 // Shows a picker in a window of its own and waits until it can take mouse events. The mouse then enters it
 // at its bottom right corner, away from every box: the first move into a new window only enters it.
@@ -57,8 +52,9 @@ bool Near(const QImage& image, int x, int y, int r, int g, int b)
     return std::abs(c.red() - r) <= 2 && std::abs(c.green() - g) <= 2 && std::abs(c.blue() - b) <= 2;
 }
 
-#define QCOMPARE_RGB(image, x, y, r, g, b) \
-    QVERIFY2(Near(image, x, y, r, g, b), qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(Rgb(image, x, y))))
+#define QCOMPARE_RGB(image, x, y, r, g, b)                                                                             \
+    QVERIFY2(Near(image, x, y, r, g, b),                                                                               \
+             qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(Rgb(image, x, y))))
 
 // Whether any pixel of the rows y1 .. y2 and columns x1 .. x2 is white.
 bool AnyWhite(const QImage& image, int x1, int y1, int x2, int y2)
@@ -107,10 +103,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestCalibrationPickers::initTestCase()
-{
-    QVERIFY(m_dir.isValid());
-}
+void TestCalibrationPickers::initTestCase() { QVERIFY(m_dir.isValid()); }
 
 void TestCalibrationPickers::bonnetClicks_data()
 {
@@ -120,12 +113,14 @@ void TestCalibrationPickers::bonnetClicks_data()
     QTest::addColumn<int>("horizon");
 
     // The picker opens with the page's 404 and 270 halved.
+    // clang-format off
     QTest::newRow("left at 100: bonnet at its top limit") << int(Qt::LeftButton) << 100 << 181 << 135;
     QTest::newRow("left at 200") << int(Qt::LeftButton) << 200 << 200 << 135;
     QTest::newRow("left at the last row") << int(Qt::LeftButton) << 269 << 269 << 135;
     QTest::newRow("right at 200: horizon at its bottom limit") << int(Qt::RightButton) << 200 << 202 << 162;
     QTest::newRow("right at 10: horizon at its top limit") << int(Qt::RightButton) << 10 << 202 << 68;
     QTest::newRow("right at 100") << int(Qt::RightButton) << 100 << 202 << 100;
+    // clang-format on
 }
 
 void TestCalibrationPickers::bonnetClicks()
@@ -235,6 +230,7 @@ void TestCalibrationPickers::pcwHitTest_data()
     QTest::addColumn<int>("cursor");
 
     const int size = Qt::SizeHorCursor;
+    // clang-format off
     QTest::newRow("on the left edge") << QPoint(87, 100) << int(CKvPCWArea::HitLeft) << size;
     QTest::newRow("4 left of the left edge") << QPoint(83, 100) << int(CKvPCWArea::HitLeft) << size;
     QTest::newRow("5 left of the left edge") << QPoint(82, 100) << int(CKvPCWArea::HitNone) << int(Qt::ArrowCursor);
@@ -243,6 +239,7 @@ void TestCalibrationPickers::pcwHitTest_data()
     QTest::newRow("4 right of the right edge") << QPoint(398, 27) << int(CKvPCWArea::HitRight) << size;
     QTest::newRow("inside") << QPoint(240, 100) << int(CKvPCWArea::HitBox) << int(Qt::SizeAllCursor);
     QTest::newRow("above the box") << QPoint(240, 20) << int(CKvPCWArea::HitNone) << int(Qt::ArrowCursor);
+    // clang-format on
 }
 
 void TestCalibrationPickers::pcwHitTest()
@@ -267,25 +264,18 @@ void TestCalibrationPickers::pcwDrags_data()
     QTest::addColumn<QList<int>>("after");
 
     const QList<int> defaults{87, 27, 394, 202};  // the ADAS page's defaults, halved
-    QTest::newRow("left edge to 10 stops at the widest") << defaults << QPoint(87, 100) << QPoint(10, 100)
-                                                         << QList<int>{87, 27, 394, 202};
-    QTest::newRow("left edge to 200 stops at the narrowest") << defaults << QPoint(87, 100) << QPoint(200, 100)
-                                                             << QList<int>{154, 27, 394, 202};
-    QTest::newRow("right edge to 200 stops at the narrowest") << defaults << QPoint(394, 100) << QPoint(200, 100)
-                                                              << QList<int>{87, 27, 327, 202};
-    QTest::newRow("left edge before 30") << QList<int>{100, 27, 340, 202} << QPoint(100, 60) << QPoint(0, 60)
-                                         << QList<int>{33, 27, 340, 202};
-    QTest::newRow("right edge beyond 450") << QList<int>{100, 27, 340, 202} << QPoint(340, 60) << QPoint(600, 60)
-                                           << QList<int>{100, 27, 407, 202};
-    QTest::newRow("left edge within the limits") << QList<int>{100, 27, 340, 202} << QPoint(101, 60)
-                                                 << QPoint(60, 300) << QList<int>{60, 27, 340, 202};
-    QTest::newRow("box handed in beyond 450, first move") << QList<int>{210, 27, 517, 202} << QPoint(300, 100)
-                                                          << QPoint(301, 100) << QList<int>{143, 27, 450, 202};
-    QTest::newRow("box moved far left") << defaults << QPoint(200, 100) << QPoint(-300, 100)
-                                        << QList<int>{30, 27, 337, 202};
-    QTest::newRow("box moved by 20") << defaults << QPoint(200, 100) << QPoint(220, 5)
-                                     << QList<int>{107, 27, 414, 202};
+    // clang-format off
+    QTest::newRow("left edge to 10 stops at the widest") << defaults << QPoint(87, 100) << QPoint(10, 100) << QList<int>{87, 27, 394, 202};
+    QTest::newRow("left edge to 200 stops at the narrowest") << defaults << QPoint(87, 100) << QPoint(200, 100) << QList<int>{154, 27, 394, 202};
+    QTest::newRow("right edge to 200 stops at the narrowest") << defaults << QPoint(394, 100) << QPoint(200, 100) << QList<int>{87, 27, 327, 202};
+    QTest::newRow("left edge before 30") << QList<int>{100, 27, 340, 202} << QPoint(100, 60) << QPoint(0, 60) << QList<int>{33, 27, 340, 202};
+    QTest::newRow("right edge beyond 450") << QList<int>{100, 27, 340, 202} << QPoint(340, 60) << QPoint(600, 60) << QList<int>{100, 27, 407, 202};
+    QTest::newRow("left edge within the limits") << QList<int>{100, 27, 340, 202} << QPoint(101, 60) << QPoint(60, 300) << QList<int>{60, 27, 340, 202};
+    QTest::newRow("box handed in beyond 450, first move") << QList<int>{210, 27, 517, 202} << QPoint(300, 100) << QPoint(301, 100) << QList<int>{143, 27, 450, 202};
+    QTest::newRow("box moved far left") << defaults << QPoint(200, 100) << QPoint(-300, 100) << QList<int>{30, 27, 337, 202};
+    QTest::newRow("box moved by 20") << defaults << QPoint(200, 100) << QPoint(220, 5) << QList<int>{107, 27, 414, 202};
     QTest::newRow("drag begun outside the box") << defaults << QPoint(20, 100) << QPoint(200, 100) << defaults;
+    // clang-format on
 }
 
 void TestCalibrationPickers::pcwDrags()
@@ -366,19 +356,16 @@ void TestCalibrationPickers::headAreaDrags_data()
     QTest::addColumn<QString>("label");
 
     const QList<int> area{48, 54, 240, 162};
+    // clang-format off
     QTest::newRow("down and right") << QPoint(48, 54) << QPoint(240, 162) << area << "10%, 20%, 50%, 60%";
     QTest::newRow("up and left") << QPoint(240, 162) << QPoint(48, 54) << area << "10%, 20%, 50%, 60%";
     QTest::newRow("down and left") << QPoint(240, 54) << QPoint(48, 162) << area << "10%, 20%, 50%, 60%";
-    QTest::newRow("past the bottom right") << QPoint(100, 100) << QPoint(700, 400) << QList<int>{100, 100, 480, 270}
-                                           << "21%, 37%, 100%, 100%";
-    QTest::newRow("past the top left") << QPoint(100, 135) << QPoint(-50, -30) << QList<int>{0, 0, 100, 135}
-                                       << "0%, 0%, 21%, 50%";
-    QTest::newRow("click without a drag") << QPoint(100, 100) << QPoint(100, 100) << QList<int>{0, 0, 0, 0}
-                                          << "0%, 0%, 0%, 0%";
-    QTest::newRow("along one row") << QPoint(100, 100) << QPoint(300, 100) << QList<int>{0, 0, 0, 0}
-                                   << "0%, 0%, 0%, 0%";
-    QTest::newRow("along one column") << QPoint(100, 100) << QPoint(100, 10) << QList<int>{0, 0, 0, 0}
-                                      << "0%, 0%, 0%, 0%";
+    QTest::newRow("past the bottom right") << QPoint(100, 100) << QPoint(700, 400) << QList<int>{100, 100, 480, 270} << "21%, 37%, 100%, 100%";
+    QTest::newRow("past the top left") << QPoint(100, 135) << QPoint(-50, -30) << QList<int>{0, 0, 100, 135} << "0%, 0%, 21%, 50%";
+    QTest::newRow("click without a drag") << QPoint(100, 100) << QPoint(100, 100) << QList<int>{0, 0, 0, 0} << "0%, 0%, 0%, 0%";
+    QTest::newRow("along one row") << QPoint(100, 100) << QPoint(300, 100) << QList<int>{0, 0, 0, 0} << "0%, 0%, 0%, 0%";
+    QTest::newRow("along one column") << QPoint(100, 100) << QPoint(100, 10) << QList<int>{0, 0, 0, 0} << "0%, 0%, 0%, 0%";
+    // clang-format on
 }
 
 void TestCalibrationPickers::headAreaDrags()
@@ -463,6 +450,7 @@ void TestCalibrationPickers::percentConversions_data()
     QTest::addColumn<bool>("across");
     QTest::addColumn<int>("percent");
 
+    // clang-format off
     QTest::newRow("100 across") << 100 << true << 21;
     QTest::newRow("135 down") << 135 << false << 50;
     QTest::newRow("480 across") << 480 << true << 100;
@@ -470,6 +458,7 @@ void TestCalibrationPickers::percentConversions_data()
     QTest::newRow("28 down") << 28 << false << 10;
     QTest::newRow("2 across rounds down") << 2 << true << 0;
     QTest::newRow("3 across rounds up") << 3 << true << 1;
+    // clang-format on
 }
 
 void TestCalibrationPickers::percentConversions()
@@ -516,8 +505,10 @@ void TestCalibrationPickers::pictureStretchedToTheWindow()
     CKvHeadArea picker;
     picker.SetImagePath(path);
     const QImage image = picker.Render();
-    QVERIFY2(image.pixelColor(230, 120).red() > 150 && image.pixelColor(230, 120).green() < 60, qPrintable(Rgb(image, 230, 120)));
-    QVERIFY2(image.pixelColor(250, 120).green() > 150 && image.pixelColor(250, 120).red() < 60, qPrintable(Rgb(image, 250, 120)));
+    QVERIFY2(image.pixelColor(230, 120).red() > 150 && image.pixelColor(230, 120).green() < 60,
+             qPrintable(Rgb(image, 230, 120)));
+    QVERIFY2(image.pixelColor(250, 120).green() > 150 && image.pixelColor(250, 120).red() < 60,
+             qPrintable(Rgb(image, 250, 120)));
     QVERIFY2(image.pixelColor(230, 150).blue() > 150, qPrintable(Rgb(image, 230, 150)));
     QVERIFY2(image.pixelColor(470, 240).red() > 150 && image.pixelColor(470, 240).green() > 150,
              qPrintable(Rgb(image, 470, 240)));
