@@ -4,6 +4,7 @@
 #include "app/PageHelpers.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
+#include "pages/assist/FaceKitModule.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +17,7 @@
 
 namespace {
 
-// How often the please-wait box looks whether the face model is loaded.
+// How often the please-wait box looks whether the face-analysis module and the face model are loaded.
 constexpr int kModelPollMs = 20;
 
 }  // namespace
@@ -100,9 +101,8 @@ void CDlgSetEventDsmHeadArea::OnInitDialog()
     m_btnDetect->setEnabled(usable);
     m_btnOk->setEnabled(usable);
 
-    // The face model loads in the background while the user draws the box.
-    if (!m_detectOptions.facePart)
-        facekit::PreloadFaceModel(QFile::encodeName(m_detectOptions.modelFolder).toStdString());
+    // The face-analysis module and the face model load in the background while the user draws the box.
+    PreloadFaceKit();
 }
 
 bool CDlgSetEventDsmHeadArea::CanDetect() const
@@ -147,30 +147,45 @@ void CDlgSetEventDsmHeadArea::OnClickedOk()
     accept();
 }
 
-bool CDlgSetEventDsmHeadArea::WaitForFaceModel()
+void CDlgSetEventDsmHeadArea::PreloadFaceKit()
 {
-    const std::string folder = QFile::encodeName(m_detectOptions.modelFolder).toStdString();
-    facekit::PreloadFaceModel(folder);
-    if (!facekit::FaceModelLoading(folder))
+    // A face part of the caller's own needs no face model.
+    facekitmodule::Preload(m_detectOptions.facePart ? QString() : m_detectOptions.modelFolder);
+}
+
+bool CDlgSetEventDsmHeadArea::WaitForFaceKit()
+{
+    if (!facekitmodule::Loading())
         return true;
     CDlgMessage wait(0, this);
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &wait, [&wait, &folder] {
-        if (!facekit::FaceModelLoading(folder))
+    connect(&poll, &QTimer::timeout, &wait, [&wait] {
+        if (!facekitmodule::Loading())
             wait.accept();
     });
     poll.start(kModelPollMs);
     ui::RunModal(wait);
-    return !facekit::FaceModelLoading(folder);
+    return !facekitmodule::Loading();
 }
 
 void CDlgSetEventDsmHeadArea::OnDetectCameraPosition()
 {
     m_DetectedArea = BoxPercent();
-    if (!m_detectOptions.facePart && !WaitForFaceModel())
+    // What the dialog began to load is waited for behind the please-wait box; with the module loaded, a face
+    // model not yet loaded (or whose load failed before) is loaded again the same way.
+    if (!WaitForFaceKit())
         return;
+    const FaceKitOperations* kit = facekitmodule::Operations();
+    if (kit) {
+        PreloadFaceKit();
+        if (!WaitForFaceKit())
+            return;
+    }
 
-    const CameraPositionOutcome outcome = DetectCameraPosition(PicturePath(), m_DetectedArea, m_detectOptions);
+    CameraPositionOutcome outcome;
+    outcome.failure = CameraPositionOutcome::Failure::Engine;  // without the module nothing can be detected
+    if (kit)
+        outcome = kit->detectCameraPosition(PicturePath(), m_DetectedArea, m_detectOptions);
     if (outcome.success) {
         m_nDetectedYaw = outcome.yaw;
         m_nDetectedPitch = outcome.pitch;

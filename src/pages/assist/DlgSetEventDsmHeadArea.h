@@ -60,8 +60,10 @@ protected:
 private:
     // The picker's box in percent.
     HeadAreaPercent BoxPercent() const;
-    // Waits behind the please-wait box while the face model loads; false when the user closed the box first.
-    bool WaitForFaceModel();
+    // Starts loading the face-analysis module and the face model detection needs, where not done yet.
+    void PreloadFaceKit();
+    // Waits behind the please-wait box while they load; false when the user closed the box first.
+    bool WaitForFaceKit();
 
     bool m_bCreated = false;
 };

@@ -7,6 +7,7 @@
 #include "pages/PageFixture.h"
 #include "pages/assist/DlgSetEventAdasBonnetYPos.h"
 #include "pages/assist/DlgSetEventDsmHeadArea.h"
+#include "pages/assist/FaceKitModule.h"
 
 #include "app/DlgMessage.h"
 
@@ -112,6 +113,7 @@ private slots:
     void detectWithScriptedKit();
     void newBoxOrPictureNeedsNewDetection();
     void detectWithoutStoredPicture();
+    void detectWithoutFaceKitModule();
     void headAreaEndingsChangeNothing_data();
     void headAreaEndingsChangeNothing();
     void headAreaTexts();
@@ -163,6 +165,7 @@ void TestCalibrationDialogs::Restart(const QByteArray& langFile)
         return m_chosen;
     });
     QVERIFY(theApp.m_strUserFolder.startsWith(m_fx.Path(QString())));
+    facekitmodule::SetModulePath(QStringLiteral(VARNEL_FACEKIT_MODULE));
 }
 
 void TestCalibrationDialogs::cleanup()
@@ -739,6 +742,23 @@ void TestCalibrationDialogs::detectWithoutStoredPicture()
     QVERIFY(!dlg.m_btnOk->isEnabled());
 }
 
+void TestCalibrationDialogs::detectWithoutFaceKitModule()
+{
+    // A tool installed without its face-analysis module fails the detection like a kit that cannot start.
+    QVERIFY(SaveJpeg(Plain(Qt::darkGray), HeadPicture()));
+    facekitmodule::SetModulePath(m_fx.Path("nowhere/libvarnel_facekit.so"));
+    CDlgSetEventDsmHeadArea dlg;
+    dlg.m_HeadArea = {10, 20, 50, 60};
+    ScriptFace(dlg, 0, 0);
+    QVERIFY(Open(dlg, dlg.m_wndHeadArea));
+    QTRY_VERIFY(!facekitmodule::Loading());
+    const QList<Message> messages = Detect(dlg);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, QString());
+    QCOMPARE(m_script->detectCalls, 0);
+    QVERIFY(!dlg.m_btnOk->isEnabled());
+}
+
 void TestCalibrationDialogs::headAreaEndingsChangeNothing_data()
 {
     QTest::addColumn<QString>("ending");
@@ -826,7 +846,8 @@ void TestCalibrationDialogs::detectWithRealKit()
     const QImage source(kSkimageData + "/" + picture + ".png");
     if (source.isNull() || !QFile::exists(kDefaultModels + "/" + facekit::kLandmarkModelFile))
         QSKIP("the pictures of python3-skimage or the landmark model of libdlib-data are not installed");
-    QVERIFY(facekit::LoadFaceModel(kDefaultModels.toStdString()));
+    facekitmodule::Preload(kDefaultModels);
+    QTRY_VERIFY_WITH_TIMEOUT(!facekitmodule::Loading(), 60000);
     m_chosen = m_fx.Path(picture + ".jpg");
     QVERIFY(SaveJpeg(source, m_chosen));
 
@@ -883,7 +904,7 @@ void TestCalibrationDialogs::modelLoadBehindWaitBox()
             return int(QDialog::Rejected);
         ++waitBoxes;
         const int result = dialog.exec();
-        loadedWhenClosed = facekit::FaceModelReady(models.toStdString());
+        loadedWhenClosed = !facekitmodule::Loading();
         return result;
     });
     CDlgSetEventDsmHeadArea dlg;
@@ -921,7 +942,7 @@ void TestCalibrationDialogs::waitBoxClosedBeforeModelLoaded()
     dlg.m_HeadArea = {10, 20, 50, 60};
     dlg.m_detectOptions.modelFolder = models;
     QVERIFY(Open(dlg, dlg.m_wndHeadArea));
-    QVERIFY(facekit::FaceModelLoading(models.toStdString()));
+    QVERIFY(facekitmodule::Loading());
     QCOMPARE(Detect(dlg).size(), 0);
     QCOMPARE(waitBoxes, 1);
     QVERIFY(dlg.m_btnOk->isEnabled());
