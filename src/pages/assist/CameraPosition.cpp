@@ -9,17 +9,8 @@ namespace {
 constexpr int kFrameWidth = 640;
 constexpr int kFrameHeight = 480;
 constexpr int kPasses = 5;
-constexpr QChar kDegreeSign(0xFE12);
 
 }  // namespace
-
-QString CameraPositionOutcome::Text(const QString& translatedMessage) const
-{
-    if (!success)
-        return translatedMessage;
-    return translatedMessage + QLatin1Char('\n') + QStringLiteral("Yaw = %1").arg(yaw) + kDegreeSign +
-           QStringLiteral(" / Pitch = %1").arg(pitch) + kDegreeSign;
-}
 
 DriverMonitorConfig CameraPositionConfig(const HeadAreaPercent& headArea, const QString& modelFolder)
 {

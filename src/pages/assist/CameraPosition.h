@@ -50,7 +50,14 @@ struct CameraPositionOutcome {
     // The message box's text (kSuccessText or kFailureText, under the caption kCaption).
     LangText Message() const { return success ? kSuccessText : kFailureText; }
     // The box's text from the message's translation: on success followed by a line with the angles.
-    QString Text(const QString& translatedMessage) const;
+    QString Text(const QString& translatedMessage) const
+    {
+        if (!success)
+            return translatedMessage;
+        const QChar degree(0xFE12);
+        return translatedMessage + QLatin1Char('\n') + QStringLiteral("Yaw = %1").arg(yaw) + degree
+               + QStringLiteral(" / Pitch = %1").arg(pitch) + degree;
+    }
     QString Text() const { return Text(QString::fromUtf8(Message().english)); }
 };
 

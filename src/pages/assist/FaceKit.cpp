@@ -97,6 +97,23 @@ public:
         return it == m_reads.end() ? 0 : it->second;
     }
 
+    // Whether the models of `path` are loaded and usable.
+    bool Ready(const std::string& path)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_loads.find(path);
+        return it != m_loads.end() && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+               it->second.get() != nullptr;
+    }
+
+    // Whether a load of `path` has been started and has not ended yet.
+    bool Loading(const std::string& path)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_loads.find(path);
+        return it != m_loads.end() && it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    }
+
     // Runs the pending loads on a thread of the cache's own, joined when the process ends.
     void RunPendingInBackground()
     {
@@ -191,6 +208,49 @@ bool Readable(const std::string& path)
     return true;
 }
 
+// The input and the faces of a face part's last detection.
+class LastDetection {
+public:
+    bool Matches(const Image& image, const Box* region) const
+    {
+        if (!m_valid || image.width != m_width || image.height != m_height ||
+            image.sourceWidth != m_sourceWidth || image.sourceHeight != m_sourceHeight ||
+            (region != nullptr) != m_hasRegion)
+            return false;
+        if (region && (region->left != m_region.left || region->top != m_region.top ||
+                       region->right != m_region.right || region->bottom != m_region.bottom))
+            return false;
+        return std::equal(m_pixels.begin(), m_pixels.end(), image.pixels);
+    }
+
+    void Keep(const Image& image, const Box* region, const FaceResult& result)
+    {
+        m_width = image.width;
+        m_height = image.height;
+        m_sourceWidth = image.sourceWidth;
+        m_sourceHeight = image.sourceHeight;
+        m_hasRegion = region != nullptr;
+        m_region = region ? *region : Box{};
+        m_pixels.assign(image.pixels, image.pixels + static_cast<size_t>(image.width) * image.height);
+        count = std::clamp<int32_t>(result.count, 0, kMaxFaces);
+        std::copy_n(result.faces, count, faces.begin());
+        m_valid = true;
+    }
+
+    int32_t count = 0;
+    std::array<FaceRecord, kMaxFaces> faces{};
+
+private:
+    bool m_valid = false;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_sourceWidth = 0;
+    int32_t m_sourceHeight = 0;
+    bool m_hasRegion = false;
+    Box m_region;
+    std::vector<uint8_t> m_pixels;
+};
+
 class DlibFacePart final : public FacePart {
 public:
     int Load(const std::string& folder) override
@@ -213,50 +273,16 @@ public:
     {
         if (!m_models || !image.pixels || image.width <= 0 || image.height <= 0)
             return -1;
-        result.count = 0;
-
-        int x1 = 0, y1 = 0, x2 = image.width - 1, y2 = image.height - 1;
-        if (region) {
-            x1 = std::max(region->left, 0);
-            y1 = std::max(region->top, 0);
-            x2 = std::min(region->right, image.width - 1);
-            y2 = std::min(region->bottom, image.height - 1);
-        }
-        if (x2 < x1 || y2 < y1)
+        // The detector gives the same faces for the same pixels: a frame analysed again (camera-position
+        // detection runs five passes over one frame) takes the faces of the last detection.
+        if (m_last.Matches(image, region)) {
+            result.count = m_last.count;
+            std::copy_n(m_last.faces.begin(), m_last.count, result.faces);
             return 0;
-
-        // The detector's smallest face is 80 pixels wide: enlarge the view so that minFaceWidth reaches it.
-        const Aspect aspect = AspectOf(image);
-        double zoom = 1.0;
-        if (m_config.minFaceWidth > 0 && m_config.minFaceWidth * aspect.x < kDetectorFaceWidth)
-            zoom = kDetectorFaceWidth / (m_config.minFaceWidth * aspect.x);
-        const View view = MakeView(image, x1, y1, x2, y2, aspect.x * zoom, aspect.y * zoom, m_view);
-
-        std::vector<dlib::rect_detection> found;
-        m_detector(dlib::cv_image<unsigned char>(view.pixels), found);
-        std::stable_sort(found.begin(), found.end(), [](const dlib::rect_detection& a, const dlib::rect_detection& b) {
-            return a.detection_confidence > b.detection_confidence;
-        });
-
-        const int room = std::clamp(m_config.maxFaceNum, 0, kMaxFaces);
-        for (const dlib::rect_detection& d : found) {
-            if (result.count >= room)
-                break;
-            Box box;
-            box.left = std::clamp(x1 + static_cast<int32_t>(std::lround(d.rect.left() / view.kx)), 0, image.width - 1);
-            box.top = std::clamp(y1 + static_cast<int32_t>(std::lround(d.rect.top() / view.ky)), 0, image.height - 1);
-            box.right = std::clamp(x1 + static_cast<int32_t>(std::lround((d.rect.right() + 1) / view.kx)) - 1, 0,
-                                   image.width - 1);
-            box.bottom = std::clamp(y1 + static_cast<int32_t>(std::lround((d.rect.bottom() + 1) / view.ky)) - 1, 0,
-                                    image.height - 1);
-            if (box.right - box.left + 1 < m_config.minFaceWidth)
-                continue;
-            FaceRecord& face = result.faces[result.count++];
-            face = FaceRecord{};
-            face.box = box;
-            face.confidence = d.detection_confidence;
         }
-        return 0;
+        const int found = Detect(image, region, result);
+        m_last.Keep(image, region, result);
+        return found;
     }
 
     int DetectParts(const Image& image, FaceRecord& face) override
@@ -329,6 +355,55 @@ public:
     int ExtractFeature(const Image&, FaceRecord&) override { return 0; }
 
 private:
+    // Runs the detector over the frame, within `region` when it is given.
+    int Detect(const Image& image, const Box* region, FaceResult& result)
+    {
+        result.count = 0;
+
+        int x1 = 0, y1 = 0, x2 = image.width - 1, y2 = image.height - 1;
+        if (region) {
+            x1 = std::max(region->left, 0);
+            y1 = std::max(region->top, 0);
+            x2 = std::min(region->right, image.width - 1);
+            y2 = std::min(region->bottom, image.height - 1);
+        }
+        if (x2 < x1 || y2 < y1)
+            return 0;
+
+        // The detector's smallest face is 80 pixels wide: enlarge the view so that minFaceWidth reaches it.
+        const Aspect aspect = AspectOf(image);
+        double zoom = 1.0;
+        if (m_config.minFaceWidth > 0 && m_config.minFaceWidth * aspect.x < kDetectorFaceWidth)
+            zoom = kDetectorFaceWidth / (m_config.minFaceWidth * aspect.x);
+        const View view = MakeView(image, x1, y1, x2, y2, aspect.x * zoom, aspect.y * zoom, m_view);
+
+        std::vector<dlib::rect_detection> found;
+        m_detector(dlib::cv_image<unsigned char>(view.pixels), found);
+        std::stable_sort(found.begin(), found.end(), [](const dlib::rect_detection& a, const dlib::rect_detection& b) {
+            return a.detection_confidence > b.detection_confidence;
+        });
+
+        const int room = std::clamp(m_config.maxFaceNum, 0, kMaxFaces);
+        for (const dlib::rect_detection& d : found) {
+            if (result.count >= room)
+                break;
+            Box box;
+            box.left = std::clamp(x1 + static_cast<int32_t>(std::lround(d.rect.left() / view.kx)), 0, image.width - 1);
+            box.top = std::clamp(y1 + static_cast<int32_t>(std::lround(d.rect.top() / view.ky)), 0, image.height - 1);
+            box.right = std::clamp(x1 + static_cast<int32_t>(std::lround((d.rect.right() + 1) / view.kx)) - 1, 0,
+                                   image.width - 1);
+            box.bottom = std::clamp(y1 + static_cast<int32_t>(std::lround((d.rect.bottom() + 1) / view.ky)) - 1, 0,
+                                    image.height - 1);
+            if (box.right - box.left + 1 < m_config.minFaceWidth)
+                continue;
+            FaceRecord& face = result.faces[result.count++];
+            face = FaceRecord{};
+            face.box = box;
+            face.confidence = d.detection_confidence;
+        }
+        return 0;
+    }
+
     std::string m_modelPath;
     FaceConfig m_config;
     std::shared_ptr<const Models> m_models;
@@ -336,6 +411,7 @@ private:
     cv::Mat m_view;                                  // pixels of the last view
     std::array<Point2, kModelLandmarks> m_points{};  // unrounded landmarks of the last DetectParts
     const FaceRecord* m_pointsOf = nullptr;          // the record they belong to
+    LastDetection m_last;
 };
 
 class NullDriverStatePart final : public DriverStatePart {
@@ -381,6 +457,16 @@ void PreloadFaceModel(const std::string& folder)
     const std::string path = ModelPath(folder);
     ModelCache::Instance().Start(path);
     ModelCache::Instance().RunPendingInBackground();
+}
+
+bool FaceModelReady(const std::string& folder)
+{
+    return ModelCache::Instance().Ready(ModelPath(folder));
+}
+
+bool FaceModelLoading(const std::string& folder)
+{
+    return ModelCache::Instance().Loading(ModelPath(folder));
 }
 
 int FaceModelReads(const std::string& folder)

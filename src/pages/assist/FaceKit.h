@@ -116,6 +116,10 @@ std::unique_ptr<DriverStatePart> MakeDriverStatePart();
 bool LoadFaceModel(const std::string& folder);
 // Starts LoadFaceModel on a background thread, so that a later detection finds the model ready.
 void PreloadFaceModel(const std::string& folder);
+// Whether the landmark model of `folder` has been loaded; never waits.
+bool FaceModelReady(const std::string& folder);
+// Whether a load of the landmark model of `folder` is under way; never waits.
+bool FaceModelLoading(const std::string& folder);
 // How many times this process has read the model file of `folder`.
 int FaceModelReads(const std::string& folder);
 

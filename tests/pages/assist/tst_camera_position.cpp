@@ -77,6 +77,7 @@ private slots:
     void fifthPassDecides();
     void engineSetUp();
 
+    void repeatedFrameReusesDetection();
     void modelReadOnce();
 
 private:
@@ -382,11 +383,56 @@ void TestCameraPosition::engineSetUp()
     QCOMPARE(config.autoCalibration, uint8_t(0));
 }
 
+void TestCameraPosition::repeatedFrameReusesDetection()
+{
+    // The face part answers a frame it has just analysed from its last detection; new pixels in the same
+    // buffer, or another region, are analysed afresh.
+    const QImage astronaut =
+        QImage(Picture("astronaut")).convertToFormat(QImage::Format_Grayscale8).scaled(640, 480);
+    std::vector<uint8_t> pixels(640 * 480);
+    for (int y = 0; y < 480; ++y)
+        std::copy_n(astronaut.constScanLine(y), 640, pixels.begin() + y * 640);
+    facekit::Image image;
+    image.pixels = pixels.data();
+    image.width = 640;
+    image.height = 480;
+
+    std::unique_ptr<facekit::FacePart> part = facekit::MakeFacePart();
+    QCOMPARE(part->Load(kDefaultModels.toStdString()), 0);
+    facekit::FaceConfig config;
+    config.minFaceWidth = 50;
+    config.maxFaceNum = 1;
+    QCOMPARE(part->Init(config), 0);
+
+    facekit::FaceResult first;
+    QCOMPARE(part->DetectFace(image, nullptr, first), 0);
+    QCOMPARE(first.count, 1);
+    facekit::FaceResult again;
+    QCOMPARE(part->DetectFace(image, nullptr, again), 0);
+    QCOMPARE(again.count, 1);
+    QCOMPARE(QList<int>({again.faces[0].box.left, again.faces[0].box.top, again.faces[0].box.right,
+                         again.faces[0].box.bottom}),
+             QList<int>({first.faces[0].box.left, first.faces[0].box.top, first.faces[0].box.right,
+                         first.faces[0].box.bottom}));
+
+    const facekit::Box corner{0, 360, 159, 479};
+    facekit::FaceResult elsewhere;
+    QCOMPARE(part->DetectFace(image, &corner, elsewhere), 0);
+    QCOMPARE(elsewhere.count, 0);
+
+    std::fill(pixels.begin(), pixels.end(), uint8_t(128));
+    facekit::FaceResult blank;
+    QCOMPARE(part->DetectFace(image, nullptr, blank), 0);
+    QCOMPARE(blank.count, 0);
+}
+
 void TestCameraPosition::modelReadOnce()
 {
     // Every detection above shared the model read in initTestCase.
     const std::string folder = kDefaultModels.toStdString();
     QCOMPARE(facekit::FaceModelReads(folder), 1);
+    QVERIFY(facekit::FaceModelReady(folder));
+    QVERIFY(!facekit::FaceModelReady(m_dir.filePath("no-models").toStdString()));
     facekit::PreloadFaceModel(folder);
     QVERIFY(facekit::LoadFaceModel(folder));
     QCOMPARE(facekit::FaceModelReads(folder), 1);

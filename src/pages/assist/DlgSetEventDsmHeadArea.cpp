@@ -1,0 +1,198 @@
+#include "pages/assist/DlgSetEventDsmHeadArea.h"
+
+#include "app/DlgMessage.h"
+#include "app/PageHelpers.h"
+#include "app/UiSeam.h"
+#include "app/VarnelApp.h"
+#include "pages/assist/FaceKitModule.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// How often the please-wait box looks whether the face-analysis module and the face model are loaded.
+constexpr int kModelPollMs = 20;
+
+}  // namespace
+
+CDlgSetEventDsmHeadArea::CDlgSetEventDsmHeadArea(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    InstallPageKeyFilter(this);
+
+    m_wndHeadArea.setParent(this);
+    m_btnSelectImage = new QPushButton(this);
+    m_btnDetect = new QPushButton(this);
+    m_btnOk = new QPushButton(this);
+    m_btnCancel = new QPushButton(this);
+    for (QPushButton* button : {m_btnSelectImage, m_btnDetect, m_btnOk, m_btnCancel})
+        button->setAutoDefault(false);
+    m_btnOk->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_btnSelectImage);
+    buttons->addWidget(m_btnDetect);
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnOk);
+    buttons->addWidget(m_btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 8, 8);
+    layout->addWidget(&m_wndHeadArea);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_btnSelectImage, &QPushButton::clicked, this, &CDlgSetEventDsmHeadArea::OnSelectImage);
+    connect(m_btnDetect, &QPushButton::clicked, this, &CDlgSetEventDsmHeadArea::OnDetectCameraPosition);
+    connect(m_btnOk, &QPushButton::clicked, this, &CDlgSetEventDsmHeadArea::OnClickedOk);
+    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(&m_wndHeadArea, &CKvHeadArea::headAreaChanged, this, &CDlgSetEventDsmHeadArea::OnHeadAreaChanged);
+}
+
+QString CDlgSetEventDsmHeadArea::PicturePath()
+{
+    return CVarnelApp::FormatString("%sHeadArea.jpg", theApp.m_strUserFolder);
+}
+
+void CDlgSetEventDsmHeadArea::showEvent(QShowEvent* event)
+{
+    if (!m_bCreated) {
+        m_bCreated = true;
+        OnCreate();
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CDlgSetEventDsmHeadArea::OnCreate()
+{
+    const QString path = PicturePath();
+    m_bPictureShown = QFileInfo(path).isFile();
+    if (m_bPictureShown)
+        m_wndHeadArea.SetImagePath(path);
+    // A hand-edited area beyond 0 .. 100 % opens at the picker's edges.
+    const auto x = [](int percent) { return std::clamp(CKvHeadArea::WidthOfPercent(percent), 0, CKvPicker::kWidth); };
+    const auto y = [](int percent) { return std::clamp(CKvHeadArea::HeightOfPercent(percent), 0, CKvPicker::kHeight); };
+    m_wndHeadArea.m_rcBox = {x(m_HeadArea.left), y(m_HeadArea.top), x(m_HeadArea.right), y(m_HeadArea.bottom)};
+    m_DetectedArea = m_HeadArea;
+    m_nDetectedYaw = m_nYaw;
+    m_nDetectedPitch = m_nPitch;
+    m_wndHeadArea.update();
+}
+
+void CDlgSetEventDsmHeadArea::OnInitDialog()
+{
+    const QString event = QStringLiteral("EVENT");
+    setWindowTitle(theApp.GetLangText(event, QStringLiteral("HEADAREA"), QStringLiteral("Head Area")));
+    m_btnSelectImage->setText(theApp.GetLangText(event, QStringLiteral("SELECTIMAGE"), QStringLiteral("Select Image")));
+    m_btnDetect->setText(
+        theApp.GetLangText(event, QStringLiteral("GETCAMPOS"), QStringLiteral("Detect Camera Position")));
+    m_btnOk->setText(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OK"), QStringLiteral("OK")));
+    m_btnCancel->setText(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("CANCEL"), QStringLiteral("Cancel")));
+
+    const bool usable = CanDetect();
+    m_btnDetect->setEnabled(usable);
+    m_btnOk->setEnabled(usable);
+
+    // The face-analysis module and the face model load in the background while the user draws the box.
+    PreloadFaceKit();
+}
+
+bool CDlgSetEventDsmHeadArea::CanDetect() const
+{
+    const PickerBox& box = m_wndHeadArea.m_rcBox;
+    return m_bPictureShown && box.right - box.left > 36 && box.bottom - box.top > 27;
+}
+
+void CDlgSetEventDsmHeadArea::OnHeadAreaChanged()
+{
+    // The yaw and pitch measured so far belong to the previous box: OK waits for a new detection.
+    m_btnDetect->setEnabled(CanDetect());
+    m_btnOk->setEnabled(false);
+}
+
+void CDlgSetEventDsmHeadArea::OnSelectImage()
+{
+    PictureCopy copy = PictureCopy::None;
+    const QString chosen = SelectPickerPicture(this, PicturePath(), &copy);
+    if (chosen.isEmpty())
+        return;
+    m_wndHeadArea.SetImagePath(chosen);
+    m_bPictureShown = true;
+    m_wndHeadArea.update();
+    // A new picture needs a new detection before OK.
+    if (copy == PictureCopy::Copied)
+        m_btnOk->setEnabled(false);
+}
+
+HeadAreaPercent CDlgSetEventDsmHeadArea::BoxPercent() const
+{
+    const PickerBox& box = m_wndHeadArea.m_rcBox;
+    return {CKvHeadArea::PercentOfWidth(box.left), CKvHeadArea::PercentOfHeight(box.top),
+            CKvHeadArea::PercentOfWidth(box.right), CKvHeadArea::PercentOfHeight(box.bottom)};
+}
+
+void CDlgSetEventDsmHeadArea::OnClickedOk()
+{
+    m_HeadArea = BoxPercent();
+    m_nYaw = m_nDetectedYaw;
+    m_nPitch = m_nDetectedPitch;
+    accept();
+}
+
+void CDlgSetEventDsmHeadArea::PreloadFaceKit()
+{
+    // A face part of the caller's own needs no face model.
+    facekitmodule::Preload(m_detectOptions.facePart ? QString() : m_detectOptions.modelFolder);
+}
+
+bool CDlgSetEventDsmHeadArea::WaitForFaceKit()
+{
+    if (!facekitmodule::Loading())
+        return true;
+    CDlgMessage wait(0, this);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &wait, [&wait] {
+        if (!facekitmodule::Loading())
+            wait.accept();
+    });
+    poll.start(kModelPollMs);
+    ui::RunModal(wait);
+    return !facekitmodule::Loading();
+}
+
+void CDlgSetEventDsmHeadArea::OnDetectCameraPosition()
+{
+    m_DetectedArea = BoxPercent();
+    // What the dialog began to load is waited for behind the please-wait box; with the module loaded, a face
+    // model not yet loaded (or whose load failed before) is loaded again the same way.
+    if (!WaitForFaceKit())
+        return;
+    const FaceKitOperations* kit = facekitmodule::Operations();
+    if (kit) {
+        PreloadFaceKit();
+        if (!WaitForFaceKit())
+            return;
+    }
+
+    CameraPositionOutcome outcome;
+    outcome.failure = CameraPositionOutcome::Failure::Engine;  // without the module nothing can be detected
+    if (kit)
+        outcome = kit->detectCameraPosition(PicturePath(), m_DetectedArea, m_detectOptions);
+    if (outcome.success) {
+        m_nDetectedYaw = outcome.yaw;
+        m_nDetectedPitch = outcome.pitch;
+    }
+    m_btnOk->setEnabled(outcome.success);
+    const LangText message = outcome.Message();
+    const QString translated = theApp.GetLangText(QString::fromLatin1(message.section),
+                                                  QString::fromLatin1(message.key), QString::fromUtf8(message.english));
+    ui::ToolMessage(this, outcome.Text(translated), ui::MB_OK, ui::MB_ICONNONE);
+}
