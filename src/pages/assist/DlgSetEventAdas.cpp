@@ -1,9 +1,11 @@
 #include "pages/assist/DlgSetEventAdas.h"
 
 #include "app/KvEdit.h"
+#include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
 #include "pages/assist/AssistUnits.h"
+#include "pages/assist/DlgSetEventAdasBonnetYPos.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -558,11 +560,33 @@ bool CDlgSetEventAdas::IsWarningChecked(Warning warning) const
 
 void CDlgSetEventAdas::OnUseClicked() { UpdateControls(); }
 
-// Opens the calibration dialog for the bonnet line and the horizon.
-void CDlgSetEventAdas::OnSetBonnetHorizon() {}
+// Opens the calibration dialog for the bonnet line and the horizon; its OK brings the picked lines back.
+void CDlgSetEventAdas::OnSetBonnetHorizon()
+{
+    CDlgSetEventAdasBonnetYPos dlg(CDlgSetEventAdasBonnetYPos::BonnetHorizon, window());
+    dlg.m_nBonnetY = m_nBonnetY;
+    dlg.m_nHorizonY = m_nHorizonY;
+    if (ui::RunModal(dlg) != QDialog::Accepted)
+        return;
+    m_nBonnetY = dlg.m_nBonnetY;
+    m_nHorizonY = dlg.m_nHorizonY;
+    ShowBonnetHorizon();
+}
 
-// Opens the calibration dialog for the pedestrian-warning area.
-void CDlgSetEventAdas::OnSetPcwArea() {}
+// Opens the calibration dialog for the pedestrian-warning area, in picker pixels (half the page's); its OK
+// brings the area's width and left edge back.
+void CDlgSetEventAdas::OnSetPcwArea()
+{
+    ClampPcwArea();
+    CDlgSetEventAdasBonnetYPos dlg(CDlgSetEventAdasBonnetYPos::PcwArea, window());
+    dlg.m_nBonnetY = m_nBonnetY;
+    const int left = m_nPcwRoiLeftX / 2;
+    dlg.m_rcPcwBox = {left, m_nBonnetY / 2 - 175, left + m_nPcwRoiWidth / 2, m_nBonnetY / 2};
+    if (ui::RunModal(dlg) != QDialog::Accepted)
+        return;
+    m_nPcwRoiWidth = dlg.m_nPcwRoiWidth;
+    m_nPcwRoiLeftX = dlg.m_nPcwRoiLeftX;
+}
 
 void CDlgSetEventAdas::OnEnKillfocusHmwSpeed1()
 {

@@ -1,9 +1,11 @@
 #include "pages/assist/DlgSetEventDsm.h"
 
 #include "app/KvEdit.h"
+#include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
 #include "pages/assist/AssistUnits.h"
+#include "pages/assist/DlgSetEventDsmHeadArea.h"
 #include "pages/assist/SeatDiagram.h"
 
 #include <QCheckBox>
@@ -586,7 +588,22 @@ void CDlgSetEventDsm::OnCenterDrive()
 }
 
 // Opens the head-area dialog.
-void CDlgSetEventDsm::OnManualDetect() {}
+void CDlgSetEventDsm::OnManualDetect()
+{
+    CDlgSetEventDsmHeadArea dlg(window());
+    dlg.m_HeadArea = {m_nHeadAreaLeft, m_nHeadAreaTop, m_nHeadAreaRight, m_nHeadAreaBottom};
+    dlg.m_nYaw = m_nYawOffset;
+    dlg.m_nPitch = m_nPitchOffset;
+    if (ui::RunModal(dlg) != QDialog::Accepted)
+        return;
+    m_nHeadAreaLeft = dlg.m_HeadArea.left;
+    m_nHeadAreaTop = dlg.m_HeadArea.top;
+    m_nHeadAreaRight = dlg.m_HeadArea.right;
+    m_nHeadAreaBottom = dlg.m_HeadArea.bottom;
+    m_nYawOffset = dlg.m_nYaw;
+    m_nPitchOffset = dlg.m_nPitch;
+    ShowOffsets();
+}
 
 void CDlgSetEventDsm::OnEnKillfocusSpeedMin()
 {

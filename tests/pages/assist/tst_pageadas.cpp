@@ -6,6 +6,7 @@
 
 #include "app/KvEdit.h"
 #include "pages/assist/DlgSetEventAdas.h"
+#include "pages/assist/DlgSetEventAdasBonnetYPos.h"
 #include "pages/general/DlgSetDevice.h"
 
 #include <QCheckBox>
@@ -135,6 +136,8 @@ private slots:
     void languageTexts();
     void savedInCLocaleUnderGerman();
     void savedFileReopensTheSame();
+    void setButtonsRunTheCalibrationDialog_data();
+    void setButtonsRunTheCalibrationDialog();
 
 private:
     MainWindowFixture m_fx;
@@ -833,4 +836,61 @@ void TestPageAdas::savedFileReopensTheSame()
 }
 
 QTEST_MAIN(TestPageAdas)
+void TestPageAdas::setButtonsRunTheCalibrationDialog_data()
+{
+    QTest::addColumn<bool>("pcw");
+    QTest::addColumn<bool>("accepted");
+    // clang-format off
+    QTest::newRow("bonnet and horizon, OK") << false << true;
+    QTest::newRow("bonnet and horizon, Cancel") << false << false;
+    QTest::newRow("PCW area, OK") << true << true;
+    QTest::newRow("PCW area, Cancel") << true << false;
+    // clang-format on
+}
+
+void TestPageAdas::setButtonsRunTheCalibrationDialog()
+{
+    QFETCH(bool, pcw);
+    QFETCH(bool, accepted);
+    m_fx.Load("[ADAS]\r\nADAS_ENABLE=1\r\nADAS_PCW_ENABLE=1\r\nADAS_BONNET_Y=500\r\nADAS_HORIZON_Y=250\r\n"
+              "ADAS_PCW_ROI_WIDTH=500\r\nADAS_PCW_ROI_LEFTX=100\r\n");
+    int mode = -1;
+    PickerBox box;
+    int bonnetIn = 0, horizonIn = 0;
+    ui::SetModalHook([&](QDialog& dialog) {
+        auto* dlg = qobject_cast<CDlgSetEventAdasBonnetYPos*>(&dialog);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        mode = dlg->m_nMode;
+        bonnetIn = dlg->m_nBonnetY;
+        horizonIn = dlg->m_nHorizonY;
+        box = dlg->m_rcPcwBox;
+        // What a user's picks and OK leave in the dialog.
+        dlg->m_nBonnetY = 420;
+        dlg->m_nHorizonY = 230;
+        dlg->m_nPcwRoiWidth = 600;
+        dlg->m_nPcwRoiLeftX = 120;
+        return int(accepted ? QDialog::Accepted : QDialog::Rejected);
+    });
+    QPushButton* set = pcw ? m_page->m_btnSetPcwArea : m_page->m_btnSetBonnetHorizon;
+    QVERIFY(set->isEnabled());
+    set->click();
+
+    QCOMPARE(mode, pcw ? int(CDlgSetEventAdasBonnetYPos::PcwArea) : int(CDlgSetEventAdasBonnetYPos::BonnetHorizon));
+    QCOMPARE(bonnetIn, 500);
+    if (pcw)  // the area in picker pixels: half of the page's
+        QCOMPARE(box, (PickerBox{50, 75, 300, 250}));
+    else
+        QCOMPARE(horizonIn, 250);
+
+    const bool lines = accepted && !pcw;
+    const bool area = accepted && pcw;
+    QCOMPARE(m_page->m_edtBonnetY->text(), lines ? QStringLiteral("420 px") : QStringLiteral("500 px"));
+    QCOMPARE(m_page->m_edtHorizonY->text(), lines ? QStringLiteral("230 px") : QStringLiteral("250 px"));
+    QCOMPARE(m_fx.SavedValue("ADAS", "ADAS_BONNET_Y"), lines ? QByteArray("420") : QByteArray("500"));
+    QCOMPARE(m_fx.SavedValue("ADAS", "ADAS_HORIZON_Y"), lines ? QByteArray("230") : QByteArray("250"));
+    QCOMPARE(m_fx.SavedValue("ADAS", "ADAS_PCW_ROI_WIDTH"), area ? QByteArray("600") : QByteArray("500"));
+    QCOMPARE(m_fx.SavedValue("ADAS", "ADAS_PCW_ROI_LEFTX"), area ? QByteArray("120") : QByteArray("100"));
+}
+
 #include "tst_pageadas.moc"

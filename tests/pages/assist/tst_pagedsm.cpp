@@ -6,6 +6,7 @@
 
 #include "app/KvEdit.h"
 #include "pages/assist/DlgSetEventDsm.h"
+#include "pages/assist/DlgSetEventDsmHeadArea.h"
 #include "pages/assist/SeatDiagram.h"
 #include "pages/general/DlgSetDevice.h"
 
@@ -80,6 +81,8 @@ class TestPageDsm : public QObject {
 private slots:
     void init();
     void cleanup();
+    void manualDetectRunsTheHeadAreaDialog_data();
+    void manualDetectRunsTheHeadAreaDialog();
 
     void defaultsWithoutDsmSection();
     void lists();
@@ -734,4 +737,51 @@ void TestPageDsm::savedInCLocaleUnderGerman()
 }
 
 QTEST_MAIN(TestPageDsm)
+void TestPageDsm::manualDetectRunsTheHeadAreaDialog_data()
+{
+    QTest::addColumn<bool>("accepted");
+    // clang-format off
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+    // clang-format on
+}
+
+void TestPageDsm::manualDetectRunsTheHeadAreaDialog()
+{
+    QFETCH(bool, accepted);
+    m_fx.Load("[DSM]\r\nDSM_ENABLE=1\r\nDSM_AUTO_CALIBRATION=0\r\nDSM_DETECT_AREA=10,20,50,60\r\n"
+              "DSM_YAW_OFFSET=3\r\nDSM_PITCH_OFFSET=-4\r\n");
+    HeadAreaPercent areaIn;
+    int yawIn = 0, pitchIn = 0;
+    bool ran = false;
+    ui::SetModalHook([&](QDialog& dialog) {
+        auto* dlg = qobject_cast<CDlgSetEventDsmHeadArea*>(&dialog);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        ran = true;
+        areaIn = dlg->m_HeadArea;
+        yawIn = dlg->m_nYaw;
+        pitchIn = dlg->m_nPitch;
+        // What a new box, a detection and OK leave in the dialog.
+        dlg->m_HeadArea = {15, 25, 55, 65};
+        dlg->m_nYaw = 7;
+        dlg->m_nPitch = -9;
+        return int(accepted ? QDialog::Accepted : QDialog::Rejected);
+    });
+    QVERIFY(m_page->m_btnManualDetect->isEnabled());
+    m_page->m_btnManualDetect->click();
+
+    QVERIFY(ran);
+    QCOMPARE(areaIn.left, 10);
+    QCOMPARE(areaIn.top, 20);
+    QCOMPARE(areaIn.right, 50);
+    QCOMPARE(areaIn.bottom, 60);
+    QCOMPARE(yawIn, 3);
+    QCOMPARE(pitchIn, -4);
+    QCOMPARE(m_fx.SavedValue("DSM", "DSM_DETECT_AREA"), accepted ? QByteArray("15,25,55,65") : QByteArray("10,20,50,60"));
+    QCOMPARE(m_fx.SavedValue("DSM", "DSM_YAW_OFFSET"), accepted ? QByteArray("7") : QByteArray("3"));
+    QCOMPARE(m_fx.SavedValue("DSM", "DSM_PITCH_OFFSET"), accepted ? QByteArray("-9") : QByteArray("-4"));
+    QCOMPARE(m_page->m_edtYawOffset->text(), (accepted ? QStringLiteral("7") : QStringLiteral("3")) + QChar(0xFE12));
+}
+
 #include "tst_pagedsm.moc"
