@@ -251,6 +251,8 @@ void CDlgSetNetwork::UpdateControls()
 
 void CDlgSetNetwork::UpdateVoiceCall()
 {
+    if (!m_chkEnable)
+        return;  // not built yet: pages of earlier tabs are built first
     const CDlgSetSystemService& service = g_pMainDlg->m_pageSystem.m_pageService;
     // Both buttons working as panic buttons leave nothing to place a call with.
     const bool bothPanic = service.ButtonFunction(0) == kButtonPanic && service.ButtonFunction(1) == kButtonPanic;

@@ -264,6 +264,8 @@ void CDlgSetVXL5NewMain::SaveSettings(const QString& path)
 
 void CDlgSetVXL5NewMain::UpdateControls()
 {
+    if (!m_chkEnable)
+        return;  // not built yet: pages of earlier tabs are built first
     const bool e = m_chkEnable->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_edtDomain, m_edtLicenseKey, m_chkLiveTrack, m_chkEvent, m_chkDrv, m_chkNotifyECall,
@@ -293,6 +295,8 @@ void CDlgSetVXL5NewMain::UpdateDrvControls()
 
 void CDlgSetVXL5NewMain::SetNetEnable(bool on)
 {
+    if (!m_chkEnable)
+        return;
     m_chkEnable->setChecked(on);
     m_chkEnable->setEnabled(on);
 }

@@ -262,7 +262,12 @@ CDlgSetVXL5NewTrigger::Gates CDlgSetVXL5NewTrigger::ReadGates()
     return g;
 }
 
-void CDlgSetVXL5NewTrigger::UpdateControls() { ApplyGates(ReadGates()); }
+void CDlgSetVXL5NewTrigger::UpdateControls()
+{
+    if (!m_grpEvent)
+        return;  // not built yet: pages of earlier tabs are built first
+    ApplyGates(ReadGates());
+}
 
 void CDlgSetVXL5NewTrigger::ApplyGates(const Gates& g)
 {

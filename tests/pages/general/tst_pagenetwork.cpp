@@ -77,6 +77,7 @@ private slots:
     void enableGatesPageAndServerUpload();
     void voiceCallFollowsButtonFunctions();
     void languageTexts();
+    void callsBeforeTheCalleeIsBuilt();
     void saveCommandAccessPointStep_data();
     void saveCommandAccessPointStep();
 
@@ -551,6 +552,21 @@ void TestPageNetwork::languageTexts()
     // The short-password note names the networks with the page's own texts.
     m_fx.Load("[3G/LTE]\r\nNET_WIFI_PASSWORD_01=abc\r\nNET_WIFI_APMODE_PASSWORD=abc\r\n");
     QCOMPARE(m_page->m_lblShortPassword->text(), QStringLiteral("PA 2, Mode PA"));
+}
+
+void TestPageNetwork::callsBeforeTheCalleeIsBuilt()
+{
+    // Pages of earlier tabs are built first and may already call these.
+    CDlgSetNetwork network;
+    CDlgSetVXL5NewMain main;
+    CDlgSetVXL5NewTrigger trigger;
+    network.UpdateVoiceCall();
+    QVERIFY(!network.IsNetworkEnabled());
+    QVERIFY(!network.IsApMode());
+    main.SetNetEnable(true);
+    main.UpdateControls();
+    QVERIFY(!main.IsNetEnabled());
+    trigger.UpdateControls();
 }
 
 void TestPageNetwork::saveCommandAccessPointStep_data()
