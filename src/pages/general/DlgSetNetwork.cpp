@@ -6,12 +6,14 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -25,7 +27,7 @@ constexpr TextKey kDial{"NET_3G_DIAL", ""};
 constexpr TextKey kApn{"NET_3G_APN", ""};
 constexpr TextKey kUser{"NET_3G_USER", ""};
 constexpr TextKey kPass{"NET_3G_PASS", ""};
-constexpr const char* kSlotSsidFormat = "NET_WIFI_SSID_%02d";          // UTF-8
+constexpr const char* kSlotSsidFormat = "NET_WIFI_SSID_%02d";  // UTF-8
 constexpr const char* kSlotPasswordFormat = "NET_WIFI_PASSWORD_%02d";
 constexpr IntKey kWifiMode{"NET_WIFI_MODE", 0};
 constexpr TextKey kApSsid{"NET_WIFI_APMODE_SSID", ""};  // UTF-8
@@ -119,7 +121,9 @@ void CDlgSetNetwork::BuildWifiGroup()
     m_edtWifiPassword->setEchoMode(QLineEdit::Password);
     m_lblLeast8Digits = new QLabel(NetText("LEAST8DIGITS", "Passwords must be at least eight characters."), group);
     m_lblShortPassword = new QLabel(group);
-    m_lblShortPassword->setStyleSheet(QStringLiteral("color: #c00000;"));
+    QPalette warning = m_lblShortPassword->palette();
+    warning.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    m_lblShortPassword->setPalette(warning);
     m_lblShortPassword->hide();
 
     // Hiding the slot row lets the rows below it move up: the access-point layout.
@@ -236,9 +240,9 @@ void CDlgSetNetwork::SaveSettings(const QString& path)
 void CDlgSetNetwork::UpdateControls()
 {
     const bool e = m_chkEnable->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_edtDialNo, m_edtApn, m_edtUserId, m_edtMobilePassword,
-                                                      m_rdoStaMode, m_rdoApMode, m_edtSsid, m_edtWifiPassword,
-                                                      m_cboWifiSlot})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_edtDialNo, m_edtApn, m_edtUserId, m_edtMobilePassword, m_rdoStaMode,
+                                         m_rdoApMode, m_edtSsid, m_edtWifiPassword, m_cboWifiSlot})
         w->setEnabled(e);
     UpdateVoiceCall();
 
@@ -313,7 +317,8 @@ void CDlgSetNetwork::ApplyPasswordRule()
     g_pMainDlg->m_btnSave->setEnabled(shortOnes.isEmpty());
     QStringList names;
     for (int i : shortOnes)
-        names << (i == kApElement ? m_rdoApMode->text() : m_lblWifiSlot->text() + QLatin1Char(' ') + QString::number(i + 1));
+        names << (i == kApElement ? m_rdoApMode->text()
+                                  : m_lblWifiSlot->text() + QLatin1Char(' ') + QString::number(i + 1));
     m_lblShortPassword->setText(names.join(QStringLiteral(", ")));
     m_lblShortPassword->setVisible(!shortOnes.isEmpty());
 }

@@ -45,9 +45,9 @@ struct EventBits {
     int bits;
 };
 constexpr EventBits kEventBits[] = {
-    {&kGSensorKeys, 15}, {&kGSensorKeys, 16}, {&kPanicKeys, 0}, {&kGeofenceKeys, 0}, {&kIgnitionKeys, 0},
-    {&kOverSpeedKeys, 0}, {&kAdasKeys, 2},    {&kAdasKeys, 1},  {&kAdasKeys, 4},     {&kAdasKeys, 16},
-    {&kDsmKeys, 1},       {&kDsmKeys, 2},     {&kDsmKeys, 4},   {&kDsmKeys, 8},
+    {&kGSensorKeys, 15},  {&kGSensorKeys, 16}, {&kPanicKeys, 0}, {&kGeofenceKeys, 0}, {&kIgnitionKeys, 0},
+    {&kOverSpeedKeys, 0}, {&kAdasKeys, 2},     {&kAdasKeys, 1},  {&kAdasKeys, 4},     {&kAdasKeys, 16},
+    {&kDsmKeys, 1},       {&kDsmKeys, 2},      {&kDsmKeys, 4},   {&kDsmKeys, 8},
 };
 
 QString VxlText(const char* key, const char* def) { return theApp.GetLangText("VXL5", key, def); }
@@ -256,8 +256,8 @@ CDlgSetVXL5NewTrigger::Gates CDlgSetVXL5NewTrigger::ReadGates()
     for (auto w : {CDlgSetEventAdas::HMW, CDlgSetEventAdas::FCW, CDlgSetEventAdas::PCW, CDlgSetEventAdas::LDW})
         g.adas[w] = adas.IsWarningChecked(w);
     g.dsmUse = dsm.IsUseChecked();
-    for (auto e : {CDlgSetEventDsm::Drowsiness, CDlgSetEventDsm::Distraction, CDlgSetEventDsm::Smoke,
-                   CDlgSetEventDsm::Phone})
+    for (auto e :
+         {CDlgSetEventDsm::Drowsiness, CDlgSetEventDsm::Distraction, CDlgSetEventDsm::Smoke, CDlgSetEventDsm::Phone})
         g.dsm[e] = dsm.IsEventChecked(e);
     return g;
 }

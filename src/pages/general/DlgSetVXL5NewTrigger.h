@@ -92,8 +92,24 @@ private:
         QComboBox* level = nullptr;
         QWidget* cell = nullptr;
     };
-    enum Row { GSensor, ECall, Panic, Geofence, Ignition, OverSpeed, Hmw, Fcw, Pcw, Ldw, Sleeping, Distraction,
-               Smoking, Calling, RowCount };
+    // The events in the order they stand: seven rows of two, left then right.
+    enum Row {
+        GSensor,
+        ECall,
+        Panic,
+        Geofence,
+        Ignition,
+        OverSpeed,
+        Hmw,
+        Fcw,
+        Pcw,
+        Ldw,
+        Sleeping,
+        Distraction,
+        Smoking,
+        Calling,
+        RowCount
+    };
 
     void BuildEventGroup();
     void BuildIgnoreTimeGroup();

@@ -137,9 +137,9 @@ void TestPageNetwork::defaultsWithoutSection()
 
     CDlgSetNetwork* p = m_page;
     QVERIFY(!p->m_chkEnable->isChecked());
-    for (QLineEdit* edit : {p->m_edtDialNo, p->m_edtApn, p->m_edtUserId, p->m_edtMobilePassword, p->m_edtSsid,
-                            p->m_edtWifiPassword, static_cast<QLineEdit*>(p->m_edtCallNumber),
-                            static_cast<QLineEdit*>(p->m_edtAcceptNumber)}) {
+    for (QLineEdit* edit :
+         {p->m_edtDialNo, p->m_edtApn, p->m_edtUserId, p->m_edtMobilePassword, p->m_edtSsid, p->m_edtWifiPassword,
+          static_cast<QLineEdit*>(p->m_edtCallNumber), static_cast<QLineEdit*>(p->m_edtAcceptNumber)}) {
         QCOMPARE(edit->text(), QString());
         QVERIFY(!edit->isEnabled());
     }
@@ -166,7 +166,8 @@ void TestPageNetwork::defaultsWithoutSection()
     QVERIFY(!m_fx.Dlg()->m_pageVXL5.m_pageMain.IsNetEnabled());
 
     QList<QByteArray> expected = {"NET_3G_ENABLE=0", "NET_3G_DIAL=", "NET_3G_APN=", "NET_3G_USER=", "NET_3G_PASS="};
-    expected << WifiLines({}, 0, "", "") << "NUMBER_TO_CALL=" << "NUMBER_TO_ACCEPT=";
+    expected << WifiLines({}, 0, "", "") << "NUMBER_TO_CALL="
+             << "NUMBER_TO_ACCEPT=";
     QCOMPARE(m_fx.SavedSection("3G/LTE"), expected);
 }
 
@@ -200,11 +201,12 @@ void TestPageNetwork::enableFallback()
 void TestPageNetwork::saveWritesEveryKeyInOrder()
 {
     // Keys in another order, lower case, with a key of no page: the save writes the page's order.
-    m_fx.Load("[3G/LTE]\r\nnumber_to_accept=+4930111\r\nNET_WIFI_MODE=0\r\nNET_WIFI_PASSWORD_09=lastpass9\r\n"
-              "NET_WIFI_SSID_09=Last\r\nNET_3G_PASS=mobile pw\r\nNET_3G_USER=fleet\r\nNET_3G_APN=internet.v6\r\n"
-              "NET_3G_DIAL=*99#\r\nNET_3G_ENABLE=1\r\nNET_WIFI_SSID_00=\"Depot 1\"\r\nNET_WIFI_PASSWORD_00=depotpass\r\n"
-              "NET_WIFI_APMODE_SSID=Truck\r\nNET_WIFI_APMODE_PASSWORD=apsecret9\r\nNUMBER_TO_CALL=112\r\n"
-              "NET_WIFI_ENABLE=1\r\n");
+    m_fx.Load(
+        "[3G/LTE]\r\nnumber_to_accept=+4930111\r\nNET_WIFI_MODE=0\r\nNET_WIFI_PASSWORD_09=lastpass9\r\n"
+        "NET_WIFI_SSID_09=Last\r\nNET_3G_PASS=mobile pw\r\nNET_3G_USER=fleet\r\nNET_3G_APN=internet.v6\r\n"
+        "NET_3G_DIAL=*99#\r\nNET_3G_ENABLE=1\r\nNET_WIFI_SSID_00=\"Depot 1\"\r\nNET_WIFI_PASSWORD_00=depotpass\r\n"
+        "NET_WIFI_APMODE_SSID=Truck\r\nNET_WIFI_APMODE_PASSWORD=apsecret9\r\nNUMBER_TO_CALL=112\r\n"
+        "NET_WIFI_ENABLE=1\r\n");
     CDlgSetNetwork* p = m_page;
     QCOMPARE(p->m_edtSsid->text(), QStringLiteral("Depot 1"));
     QCOMPARE(p->m_edtWifiPassword->text(), QStringLiteral("depotpass"));
@@ -212,8 +214,8 @@ void TestPageNetwork::saveWritesEveryKeyInOrder()
 
     TypeInto(p->m_edtUserId, QStringLiteral("fleet2"));
 
-    QList<QByteArray> expected = {"NET_3G_ENABLE=1", "NET_3G_DIAL=*99#", "NET_3G_APN=internet.v6",
-                                  "NET_3G_USER=fleet2", "NET_3G_PASS=mobile pw"};
+    QList<QByteArray> expected = {"NET_3G_ENABLE=1", "NET_3G_DIAL=*99#", "NET_3G_APN=internet.v6", "NET_3G_USER=fleet2",
+                                  "NET_3G_PASS=mobile pw"};
     QList<QPair<QByteArray, QByteArray>> networks(10);
     networks[0] = {"Depot 1", "depotpass"};
     networks[9] = {"Last", "lastpass9"};
@@ -380,16 +382,16 @@ void TestPageNetwork::passwordLengthLoaded_data()
     QTest::newRow("shown slot 8") << QByteArray("NET_WIFI_PASSWORD_00=12345678\r\n") << true << "";
     QTest::newRow("shown slot 0") << QByteArray("NET_WIFI_PASSWORD_00=\r\n") << true << "";
     QTest::newRow("hidden slot 1") << QByteArray("NET_WIFI_PASSWORD_04=x\r\n") << false << "AP 5";
-    QTest::newRow("access point, station shown") << QByteArray("NET_WIFI_APMODE_PASSWORD=short\r\n") << false
-                                                 << "AP Mode";
+    QTest::newRow("access point, station shown")
+        << QByteArray("NET_WIFI_APMODE_PASSWORD=short\r\n") << false << "AP Mode";
     QTest::newRow("access point shown 7")
         << QByteArray("NET_WIFI_MODE=1\r\nNET_WIFI_APMODE_PASSWORD=1234567\r\n") << false << "AP Mode";
     QTest::newRow("slot 10 shown in access-point mode")
         << QByteArray("NET_WIFI_MODE=1\r\nNET_WIFI_PASSWORD_09=1234567\r\n") << false << "AP 10";
-    QTest::newRow("two of them") << QByteArray("NET_WIFI_PASSWORD_02=abc\r\nNET_WIFI_APMODE_PASSWORD=abc\r\n")
-                                 << false << "AP 3, AP Mode";
-    QTest::newRow("network off still checked") << QByteArray("NET_3G_ENABLE=0\r\nNET_WIFI_PASSWORD_00=abc\r\n")
-                                               << false << "AP 1";
+    QTest::newRow("two of them") << QByteArray("NET_WIFI_PASSWORD_02=abc\r\nNET_WIFI_APMODE_PASSWORD=abc\r\n") << false
+                                 << "AP 3, AP Mode";
+    QTest::newRow("network off still checked")
+        << QByteArray("NET_3G_ENABLE=0\r\nNET_WIFI_PASSWORD_00=abc\r\n") << false << "AP 1";
 }
 
 void TestPageNetwork::passwordLengthLoaded()
@@ -447,8 +449,9 @@ void TestPageNetwork::shortPasswordInAnotherSlotKeepsSaveDisabled()
 
 void TestPageNetwork::utf8SsidRoundTrip()
 {
-    const QByteArray slot = "Caf\xC3\xA9 \xC3\x9C" "ber \xE6\x9D\xB1\xE4\xBA\xAC";  // "Café Über 東京"
-    const QByteArray ap = "Truck \xF0\x9F\x9A\x9A \xD0\x96";                   // a lorry emoji and "Ж"
+    const QByteArray slot = "Caf\xC3\xA9 \xC3\x9C"
+                            "ber \xE6\x9D\xB1\xE4\xBA\xAC";   // "Café Über 東京"
+    const QByteArray ap = "Truck \xF0\x9F\x9A\x9A \xD0\x96";  // a lorry emoji and "Ж"
     m_fx.Load("[3G/LTE]\r\nNET_3G_ENABLE=1\r\nNET_WIFI_SSID_00=" + slot + "\r\nNET_WIFI_SSID_07=" + slot
               + "\r\nNET_WIFI_APMODE_SSID=" + ap + "\r\n");
     QCOMPARE(m_page->m_edtSsid->text(), QStringLiteral(u"Café Über 東京"));
@@ -498,9 +501,9 @@ void TestPageNetwork::enableGatesPageAndServerUpload()
     CDlgSetNetwork* p = m_page;
     CDlgSetVXL5NewMain& server = m_fx.Dlg()->m_pageVXL5.m_pageMain;
     CDlgSetVXL5NewTrigger& trigger = m_fx.Dlg()->m_pageVXL5.m_pageTrigger;
-    const QList<QWidget*> gated = {p->m_edtDialNo,  p->m_edtApn, p->m_edtUserId, p->m_edtMobilePassword,
-                                   p->m_rdoStaMode, p->m_rdoApMode, p->m_edtSsid, p->m_edtWifiPassword,
-                                   p->m_cboWifiSlot};
+    const QList<QWidget*> gated = {p->m_edtDialNo,         p->m_edtApn,          p->m_edtUserId,
+                                   p->m_edtMobilePassword, p->m_rdoStaMode,      p->m_rdoApMode,
+                                   p->m_edtSsid,           p->m_edtWifiPassword, p->m_cboWifiSlot};
     for (bool on : {true, false, true}) {
         Click(p->m_chkEnable);
         QCOMPARE(p->m_chkEnable->isChecked(), on);
@@ -538,9 +541,8 @@ void TestPageNetwork::voiceCallFollowsButtonFunctions()
 
 void TestPageNetwork::languageTexts()
 {
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(0, "[NETWORK]\r\nENABLE=Activer\r\nSTAMODE=Mode STA\r\nAPMODE=Mode PA\r\nAP=PA\r\n"
-                          "LEAST8DIGITS=Huit au moins.\r\nVOICECALL=Appel\r\nCALLNUMBER=Appelant\r\n"));
+    QVERIFY(m_fx.Restart(0, "[NETWORK]\r\nENABLE=Activer\r\nSTAMODE=Mode STA\r\nAPMODE=Mode PA\r\nAP=PA\r\n"
+                            "LEAST8DIGITS=Huit au moins.\r\nVOICECALL=Appel\r\nCALLNUMBER=Appelant\r\n"));
     m_page = &m_fx.Dlg()->m_pageNetwork;
     QCOMPARE(m_page->m_chkEnable->text(), QStringLiteral("Activer"));
     QCOMPARE(m_page->m_rdoStaMode->text(), QStringLiteral("Mode STA"));

@@ -64,8 +64,8 @@ const QList<QByteArray> kDefaultLines = {
     "NET_EVENT_DSM_IGNORE_TIME=60",
 };
 
-const QStringList kEvents = {"GSensor", "ECall", "Panic", "Geofence", "Ignition", "OverSpeed", "Hmw",
-                             "Fcw",     "Pcw",   "Ldw",   "Sleeping", "Distraction", "Smoking", "Calling"};
+const QStringList kEvents = {"GSensor", "ECall", "Panic", "Geofence", "Ignition",    "OverSpeed", "Hmw",
+                             "Fcw",     "Pcw",   "Ldw",   "Sleeping", "Distraction", "Smoking",   "Calling"};
 
 // The event check (or with `upload` its "Transmit Image" check) of the trigger page named `name`.
 QCheckBox* EventCheck(const CDlgSetVXL5NewTrigger& t, const QString& name, bool upload = false)
@@ -337,8 +337,8 @@ void TestPageVxl5::telematicsOnLoad_data()
         << QByteArray("NET_UPLOAD_DRV=1\r\nNET_UPLOAD_DRV_WITH_GVALUE=0\r\nNET_UPLOAD_DRV_EXTRA_TYPE=1\r\n") << "None"
         << true << "Only G Data" << false << QByteArray("0") << QByteArray("0");
     QTest::newRow("telematics off resets the extra type")
-        << QByteArray("NET_UPLOAD_DRV=0\r\nNET_UPLOAD_DRV_WITH_GVALUE=10\r\nNET_UPLOAD_DRV_EXTRA_TYPE=1\r\n")
-        << "10 Hz" << false << "Only G Data" << false << QByteArray("10") << QByteArray("0");
+        << QByteArray("NET_UPLOAD_DRV=0\r\nNET_UPLOAD_DRV_WITH_GVALUE=10\r\nNET_UPLOAD_DRV_EXTRA_TYPE=1\r\n") << "10 Hz"
+        << false << "Only G Data" << false << QByteArray("10") << QByteArray("0");
     QTest::newRow("telematics on with extra info")
         << QByteArray("NET_UPLOAD_DRV=1\r\nNET_UPLOAD_DRV_WITH_GVALUE=100\r\nNET_UPLOAD_DRV_EXTRA_TYPE=1\r\n")
         << "100 Hz" << true << "With Extra Info" << true << QByteArray("100") << QByteArray("1");
@@ -397,7 +397,8 @@ void TestPageVxl5::telematicsByUser()
 
 void TestPageVxl5::transmitChecksGateTheirOptions()
 {
-    m_fx.Load("[3G/LTE]\r\nNET_3G_ENABLE=1\r\n[VXL5]\r\nNET_UPLOAD_EVENT_WITH_GVALUE=1\r\nNET_UPLOAD_LIVE_TRACK_TYPE=1\r\n");
+    m_fx.Load(
+        "[3G/LTE]\r\nNET_3G_ENABLE=1\r\n[VXL5]\r\nNET_UPLOAD_EVENT_WITH_GVALUE=1\r\nNET_UPLOAD_LIVE_TRACK_TYPE=1\r\n");
     CDlgSetVXL5NewMain& m = Main();
     QVERIFY(!m.m_cboLiveTrackType->isEnabled());
     QVERIFY(!m.m_chkEventGValue->isEnabled());
@@ -461,8 +462,7 @@ void TestPageVxl5::valuesWithoutItemSelectFirst()
 
 void TestPageVxl5::edition24HidesServerAddress()
 {
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(24));
+    QVERIFY(m_fx.Restart(24));
     m_fx.Load("[3G/LTE]\r\nNET_3G_ENABLE=1\r\n[VXL5]\r\nNET_URL=hidden.example:5000\r\nNET_DASKEY=abc\r\n");
     CDlgSetVXL5NewMain& m = Main();
     QVERIFY(m.m_lblDomain->isHidden());
@@ -509,21 +509,19 @@ void TestPageVxl5::triggerMasks_data()
     QTest::newRow("ADAS 4") << QByteArray("NET_EVENT_ADAS") << 4 << adas << QStringList{"Pcw"} << 4;
     QTest::newRow("DSM 15") << QByteArray("NET_EVENT_DSM") << 15 << dsm << dsm << 15;
     QTest::newRow("DSM 5") << QByteArray("NET_EVENT_DSM") << 5 << dsm << QStringList{"Sleeping", "Smoking"} << 5;
-    QTest::newRow("panic 5") << QByteArray("NET_EVENT_PANIC") << 5 << QStringList{"Panic"} << QStringList{"Panic"}
-                             << 1;
+    QTest::newRow("panic 5") << QByteArray("NET_EVENT_PANIC") << 5 << QStringList{"Panic"} << QStringList{"Panic"} << 1;
     QTest::newRow("overspeed 1") << QByteArray("NET_EVENT_OVERSPEED") << 1 << QStringList{"OverSpeed"}
                                  << QStringList{"OverSpeed"} << 1;
     // The upload keys use the same encoding for the "Transmit Image" checks.
-    QTest::newRow("image G 16") << QByteArray("NET_UPLOAD_EVENT_IMAGE_GSENSOR") << 16 << gsensor
-                                << QStringList{"ECall"} << 16;
+    QTest::newRow("image G 16") << QByteArray("NET_UPLOAD_EVENT_IMAGE_GSENSOR") << 16 << gsensor << QStringList{"ECall"}
+                                << 16;
     QTest::newRow("image ADAS 19") << QByteArray("NET_UPLOAD_EVENT_IMAGE_ADAS") << 19 << adas
                                    << QStringList{"Hmw", "Fcw", "Ldw"} << 19;
-    QTest::newRow("image DSM 8") << QByteArray("NET_UPLOAD_EVENT_IMAGE_DSM") << 8 << dsm << QStringList{"Calling"}
-                                 << 8;
-    QTest::newRow("image geofence 1") << QByteArray("NET_UPLOAD_EVENT_IMAGE_GEOFENCE") << 1
-                                      << QStringList{"Geofence"} << QStringList{"Geofence"} << 1;
-    QTest::newRow("image ignition 0") << QByteArray("NET_UPLOAD_EVENT_IMAGE_IGNITION") << 0
-                                      << QStringList{"Ignition"} << QStringList{} << 0;
+    QTest::newRow("image DSM 8") << QByteArray("NET_UPLOAD_EVENT_IMAGE_DSM") << 8 << dsm << QStringList{"Calling"} << 8;
+    QTest::newRow("image geofence 1") << QByteArray("NET_UPLOAD_EVENT_IMAGE_GEOFENCE") << 1 << QStringList{"Geofence"}
+                                      << QStringList{"Geofence"} << 1;
+    QTest::newRow("image ignition 0") << QByteArray("NET_UPLOAD_EVENT_IMAGE_IGNITION") << 0 << QStringList{"Ignition"}
+                                      << QStringList{} << 0;
 }
 
 void TestPageVxl5::triggerMasks()
@@ -626,9 +624,12 @@ void TestPageVxl5::triggerReadsSiblingPages()
         QCOMPARE(Main().IsNetEnabled(), server);
         QCOMPARE(t.m_chkGSensor->isEnabled(), server);
         QCOMPARE(t.m_chkGeofence->isEnabled(), server && dlg->m_pageEvent.m_pageGeofence.IsUseChecked());
-        QCOMPARE(t.m_chkPcw->isEnabled(), server && adas.IsUseChecked() && adas.IsWarningChecked(CDlgSetEventAdas::PCW));
-        QCOMPARE(t.m_chkLdw->isEnabled(), server && adas.IsUseChecked() && adas.IsWarningChecked(CDlgSetEventAdas::LDW));
-        QCOMPARE(t.m_chkSmoking->isEnabled(), server && dsm.IsUseChecked() && dsm.IsEventChecked(CDlgSetEventDsm::Smoke));
+        QCOMPARE(t.m_chkPcw->isEnabled(),
+                 server && adas.IsUseChecked() && adas.IsWarningChecked(CDlgSetEventAdas::PCW));
+        QCOMPARE(t.m_chkLdw->isEnabled(),
+                 server && adas.IsUseChecked() && adas.IsWarningChecked(CDlgSetEventAdas::LDW));
+        QCOMPARE(t.m_chkSmoking->isEnabled(),
+                 server && dsm.IsUseChecked() && dsm.IsEventChecked(CDlgSetEventDsm::Smoke));
         QCOMPARE(t.m_cboDsmIgnore->isEnabled(), server && dsm.IsUseChecked());
     }
 }
@@ -648,8 +649,9 @@ void TestPageVxl5::uploadFollowsItsEvent()
     // Level lists go with their event.
     CDlgSetVXL5NewTrigger::Gates all{true, true, true, {true, true, true, true}, true, {true, true, true, true}};
     t.ApplyGates(all);
-    for (auto [event, level] : {std::pair{t.m_chkHmw, t.m_cboHmwLevel}, std::pair{t.m_chkSleeping, t.m_cboDrowsinessLevel},
-                                std::pair{t.m_chkDistraction, t.m_cboDistractionLevel}}) {
+    for (auto [event, level] :
+         {std::pair{t.m_chkHmw, t.m_cboHmwLevel}, std::pair{t.m_chkSleeping, t.m_cboDrowsinessLevel},
+          std::pair{t.m_chkDistraction, t.m_cboDistractionLevel}}) {
         QVERIFY(level->isEnabled());
         Click(event);
         QVERIFY(!level->isEnabled());
@@ -660,13 +662,12 @@ void TestPageVxl5::uploadFollowsItsEvent()
 
 void TestPageVxl5::edition25Layout()
 {
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(25));
+    QVERIFY(m_fx.Restart(25));
     m_fx.Load(kAllEvents + "NET_NETWORK_TIMEOUT_MDT=120\r\n");
     ShowServerTab(1);
     CDlgSetVXL5NewTrigger& t = Trigger();
-    for (QCheckBox* hidden : {t.m_chkPcw, t.m_chkPcwImage, t.m_chkSmoking, t.m_chkSmokingImage, t.m_chkCalling,
-                              t.m_chkCallingImage})
+    for (QCheckBox* hidden :
+         {t.m_chkPcw, t.m_chkPcwImage, t.m_chkSmoking, t.m_chkSmokingImage, t.m_chkCalling, t.m_chkCallingImage})
         QVERIFY(!hidden->isVisible());
     const auto pos = [&t](QWidget* w) { return w->mapTo(&t, QPoint(0, 0)); };
     // LDW stands where PCW stood (left, between HMW and Sleeping), Overspeed where Smoking stood (left, last).
@@ -705,8 +706,7 @@ void TestPageVxl5::networkTimeoutByEdition()
     QFETCH(int, vender);
     QFETCH(QByteArray, stored);
     QFETCH(QByteArray, saved);
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(vender));
+    QVERIFY(m_fx.Restart(vender));
     m_fx.Load("[VXL5]\r\n" + (stored.isNull() ? QByteArray() : "NET_NETWORK_TIMEOUT_MDT=" + stored + "\r\n"));
     const QList<QByteArray> lines = m_fx.SavedSection("VXL5");
     QCOMPARE(lines.size(), kDefaultLines.size() + (saved.isNull() ? 0 : 1));
