@@ -6,6 +6,8 @@
 #include "pages/PageFixture.h"
 
 #include "app/KvEdit.h"
+#include "pages/assist/DlgSetEventAdas.h"
+#include "pages/assist/DlgSetEventDsm.h"
 #include "pages/general/DlgSetNetwork.h"
 #include "pages/general/DlgSetVXL5New.h"
 
@@ -611,27 +613,50 @@ void TestPageVxl5::triggerEnableMatrix()
 
 void TestPageVxl5::triggerReadsSiblingPages()
 {
-    // The rows follow what the server main page, the geofence, ADAS and DSM pages report, whenever the
-    // network page applies its Enable.
-    m_fx.Load(kAllEvents);
+    // The ADAS page uses HMW but not PCW, the DSM page drowsiness but not phone calls.
+    m_fx.Load(kAllEvents
+              + "[ADAS]\r\nADAS_ENABLE=1\r\nADAS_HMW_ENABLE=1\r\nADAS_PCW_ENABLE=0\r\n"
+                "[DSM]\r\nDSM_ENABLE=1\r\nDSM_DROWSINESS_ENABLE=1\r\nDSM_PHONE_ENABLE=0\r\n");
     CVarnelDlg* dlg = m_fx.Dlg();
-    const CDlgSetEventAdas& adas = dlg->m_pageEvent.m_pageAdas;
-    const CDlgSetEventDsm& dsm = dlg->m_pageEvent.m_pageDsm;
+    CDlgSetEventAdas& adas = dlg->m_pageEvent.m_pageAdas;
+    CDlgSetEventDsm& dsm = dlg->m_pageEvent.m_pageDsm;
     CDlgSetVXL5NewTrigger& t = Trigger();
-    for (bool server : {true, false, true}) {
-        if (dlg->m_pageNetwork.m_chkEnable->isChecked() != server)
-            Click(dlg->m_pageNetwork.m_chkEnable);
-        QCOMPARE(Main().IsNetEnabled(), server);
-        QCOMPARE(t.m_chkGSensor->isEnabled(), server);
-        QCOMPARE(t.m_chkGeofence->isEnabled(), server && dlg->m_pageEvent.m_pageGeofence.IsUseChecked());
-        QCOMPARE(t.m_chkPcw->isEnabled(),
-                 server && adas.IsUseChecked() && adas.IsWarningChecked(CDlgSetEventAdas::PCW));
-        QCOMPARE(t.m_chkLdw->isEnabled(),
-                 server && adas.IsUseChecked() && adas.IsWarningChecked(CDlgSetEventAdas::LDW));
-        QCOMPARE(t.m_chkSmoking->isEnabled(),
-                 server && dsm.IsUseChecked() && dsm.IsEventChecked(CDlgSetEventDsm::Smoke));
-        QCOMPARE(t.m_cboDsmIgnore->isEnabled(), server && dsm.IsUseChecked());
-    }
+    QVERIFY(adas.IsUseChecked() && dsm.IsUseChecked());
+    QVERIFY(t.m_chkHmw->isEnabled());
+    QVERIFY(t.m_chkHmwImage->isEnabled());
+    QVERIFY(!t.m_chkPcw->isEnabled());
+    QVERIFY(t.m_cboAdasIgnore->isEnabled());
+    QVERIFY(t.m_chkSleeping->isEnabled());
+    QVERIFY(!t.m_chkCalling->isEnabled());
+    QVERIFY(t.m_cboDsmIgnore->isEnabled());
+
+    // The sibling's checks take effect at once.
+    Click(adas.m_Rows[CDlgSetEventAdas::PCW].m_chkWarning);
+    QVERIFY(t.m_chkPcw->isEnabled());
+    QVERIFY(t.m_chkPcwImage->isEnabled());
+    Click(dsm.m_Rows[CDlgSetEventDsm::Phone].m_chkEvent);
+    QVERIFY(t.m_chkCalling->isEnabled());
+    Click(adas.m_chkUse);
+    for (QWidget* w : std::initializer_list<QWidget*>{t.m_chkHmw, t.m_chkFcw, t.m_chkPcw, t.m_chkLdw, t.m_cboHmwLevel,
+                                                      t.m_cboAdasIgnore})
+        QVERIFY(!w->isEnabled());
+    QVERIFY(t.m_chkSleeping->isEnabled());
+    Click(dsm.m_chkUse);
+    QVERIFY(!t.m_chkSleeping->isEnabled());
+    QVERIFY(!t.m_cboDsmIgnore->isEnabled());
+    QVERIFY(t.m_chkGSensor->isEnabled());
+
+    // The server upload's Enable comes first; the geofence row needs the geofence page's Use.
+    Click(adas.m_chkUse);
+    Click(dlg->m_pageNetwork.m_chkEnable);
+    QVERIFY(!t.m_chkHmw->isEnabled());
+    QVERIFY(!t.m_chkGSensor->isEnabled());
+    Click(dlg->m_pageNetwork.m_chkEnable);
+    QVERIFY(t.m_chkHmw->isEnabled());
+    QCOMPARE(t.m_chkGeofence->isEnabled(), dlg->m_pageEvent.m_pageGeofence.IsUseChecked());
+    // Disabled or not, every check is written as it stands.
+    QCOMPARE(m_fx.SavedValue("VXL5", "NET_EVENT_ADAS"), QByteArray("23"));
+    QCOMPARE(m_fx.SavedValue("VXL5", "NET_EVENT_DSM"), QByteArray("15"));
 }
 
 void TestPageVxl5::uploadFollowsItsEvent()
