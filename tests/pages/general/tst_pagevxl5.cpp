@@ -8,6 +8,7 @@
 #include "app/KvEdit.h"
 #include "pages/assist/DlgSetEventAdas.h"
 #include "pages/assist/DlgSetEventDsm.h"
+#include "pages/event/DlgSetEventGeofence.h"
 #include "pages/general/DlgSetNetwork.h"
 #include "pages/general/DlgSetVXL5New.h"
 
@@ -613,10 +614,12 @@ void TestPageVxl5::triggerEnableMatrix()
 
 void TestPageVxl5::triggerReadsSiblingPages()
 {
-    // The ADAS page uses HMW but not PCW, the DSM page drowsiness but not phone calls.
+    // The geofence page is used, the ADAS page uses HMW but not PCW, the DSM page drowsiness but not phone
+    // calls.
     m_fx.Load(kAllEvents
               + "[ADAS]\r\nADAS_ENABLE=1\r\nADAS_HMW_ENABLE=1\r\nADAS_PCW_ENABLE=0\r\n"
-                "[DSM]\r\nDSM_ENABLE=1\r\nDSM_DROWSINESS_ENABLE=1\r\nDSM_PHONE_ENABLE=0\r\n");
+                "[DSM]\r\nDSM_ENABLE=1\r\nDSM_DROWSINESS_ENABLE=1\r\nDSM_PHONE_ENABLE=0\r\n"
+                "[EVENT]\r\nGEOFENCE_ENABLE=1\r\n");
     CVarnelDlg* dlg = m_fx.Dlg();
     CDlgSetEventAdas& adas = dlg->m_pageEvent.m_pageAdas;
     CDlgSetEventDsm& dsm = dlg->m_pageEvent.m_pageDsm;
@@ -653,7 +656,12 @@ void TestPageVxl5::triggerReadsSiblingPages()
     QVERIFY(!t.m_chkGSensor->isEnabled());
     Click(dlg->m_pageNetwork.m_chkEnable);
     QVERIFY(t.m_chkHmw->isEnabled());
-    QCOMPARE(t.m_chkGeofence->isEnabled(), dlg->m_pageEvent.m_pageGeofence.IsUseChecked());
+    QVERIFY(t.m_chkGeofence->isEnabled());
+    Click(dlg->m_pageEvent.m_pageGeofence.m_chkUse);
+    QVERIFY(!t.m_chkGeofence->isEnabled());
+    QVERIFY(!t.m_chkGeofenceImage->isEnabled());
+    Click(dlg->m_pageEvent.m_pageGeofence.m_chkUse);
+    QVERIFY(t.m_chkGeofenceImage->isEnabled());
     // Disabled or not, every check is written as it stands.
     QCOMPARE(m_fx.SavedValue("VXL5", "NET_EVENT_ADAS"), QByteArray("23"));
     QCOMPARE(m_fx.SavedValue("VXL5", "NET_EVENT_DSM"), QByteArray("15"));
