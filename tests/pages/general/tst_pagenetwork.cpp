@@ -7,6 +7,7 @@
 #include "app/DlgSelectMedia.h"
 #include "app/KvEdit.h"
 #include "pages/general/DlgSetNetwork.h"
+#include "pages/general/DlgSetSystemService.h"
 #include "pages/general/DlgSetVXL5NewMain.h"
 #include "pages/general/DlgSetVXL5NewTrigger.h"
 
@@ -481,8 +482,8 @@ void TestPageNetwork::numberEditsTakeAsciiDigitsAndPlus()
 {
     CDlgSetNetwork* p = m_page;
     EnableNetwork();
+    Choose(m_fx.Dlg()->m_pageSystem.m_pageService.m_cboButtonFunc, 0);  // an emergency-call button
     for (CKvEdit* number : {p->m_edtCallNumber, p->m_edtAcceptNumber}) {
-        number->setEnabled(true);  // whatever the button functions say
         // Arabic-Indic and full-width digits would reach the file as '?'.
         TypeInto(number, QStringLiteral(u"+49 (30) 12-3\u0663\uFF14a#"));
         QCOMPARE(number->text(), QStringLiteral("+4930123"));
@@ -524,19 +525,37 @@ void TestPageNetwork::enableGatesPageAndServerUpload()
 
 void TestPageNetwork::voiceCallFollowsButtonFunctions()
 {
-    // The numbers serve the "Emergency Call" button function: with both buttons on "Panic Button"
-    // (item data 1) nothing can call, so they stay disabled.
-    const CDlgSetSystemService& service = m_fx.Dlg()->m_pageSystem.m_pageService;
-    const bool bothPanic = service.ButtonFunction(0) == 1 && service.ButtonFunction(1) == 1;
+    // The numbers serve the "Emergency Call" button function (0): with both buttons on "Panic Button" (1)
+    // nothing can place a call.
+    m_fx.Load("[DEVICE]\r\nBT_PANIC_DEVICE=1\r\nBT_BUTTON_FUNC=1\r\nEMERGENCY_BUTTON_FUNC=1\r\n"
+              "[3G/LTE]\r\nNET_3G_ENABLE=1\r\nNUMBER_TO_CALL=112\r\n");
     CDlgSetNetwork* p = m_page;
-    QVERIFY(!p->m_edtCallNumber->isEnabled());
-    EnableNetwork();
-    QCOMPARE(p->m_edtCallNumber->isEnabled(), !bothPanic);
-    QCOMPARE(p->m_edtAcceptNumber->isEnabled(), !bothPanic);
-    Click(p->m_chkEnable);
-    p->UpdateVoiceCall();
+    CDlgSetSystemService& service = m_fx.Dlg()->m_pageSystem.m_pageService;
     QVERIFY(!p->m_edtCallNumber->isEnabled());
     QVERIFY(!p->m_edtAcceptNumber->isEnabled());
+    Choose(service.m_cboButtonFunc, 0);
+    QVERIFY(p->m_edtCallNumber->isEnabled() && p->m_edtAcceptNumber->isEnabled());
+    Choose(service.m_cboButtonFunc, 1);
+    QVERIFY(!p->m_edtCallNumber->isEnabled());
+    Choose(service.m_cboBtButtonFunc, 0);
+    QVERIFY(p->m_edtCallNumber->isEnabled() && p->m_edtAcceptNumber->isEnabled());
+
+    // Enable off: the service page forces its button functions, and the numbers go with the network.
+    Click(p->m_chkEnable);
+    QVERIFY(!p->m_edtCallNumber->isEnabled() && !p->m_edtAcceptNumber->isEnabled());
+    QVERIFY(!service.m_cboButtonFunc->isEnabled());
+    QCOMPARE(service.ButtonFunction(0), 1);
+    QCOMPARE(service.ButtonFunction(1), 1);
+    Click(p->m_chkEnable);
+    QVERIFY(service.m_cboButtonFunc->isEnabled());
+    QVERIFY(!p->m_edtCallNumber->isEnabled());
+    Choose(service.m_cboButtonFunc, 0);
+    QVERIFY(p->m_edtCallNumber->isEnabled());
+    QCOMPARE(m_fx.SavedValue("3G/LTE", "NUMBER_TO_CALL"), QByteArray("112"));
+
+    // A file whose button is an emergency button opens with the numbers enabled.
+    m_fx.Load("[DEVICE]\r\nEMERGENCY_BUTTON_FUNC=0\r\n[3G/LTE]\r\nNET_3G_ENABLE=1\r\n");
+    QVERIFY(p->m_edtCallNumber->isEnabled() && p->m_edtAcceptNumber->isEnabled());
 }
 
 void TestPageNetwork::languageTexts()
