@@ -19,6 +19,9 @@ constexpr ushort kBackspace = 8;
 
 bool IsDigit(QChar c) { return c.isLetterOrNumber() && !c.isLetter(); }
 
+// The digits 0 to 9 and nothing else: the file keeps such a text in a narrow form.
+bool IsAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
 }  // namespace
 
 CKvEdit::CKvEdit(QWidget* parent) : QLineEdit(parent) {}
@@ -31,7 +34,7 @@ bool CKvEdit::Accepts(int mode, QChar c)
     case 2: return c.isLetterOrNumber() || u == kBackspace || u == '-' || u == '.' || u == '/' || u == ':'
                    || u == '_';
     case 3: return IsDigit(c) || u == kBackspace;
-    case 4: return IsDigit(c) || u == kBackspace || u == '+';
+    case 4: return IsAsciiDigit(c) || u == kBackspace || u == '+';
     case 5: return c.isLetterOrNumber() || u == kBackspace || u == '-' || u == '.' || u == ':' || u == '_';
     case 6: return c.isLetterOrNumber() || u == kBackspace;
     case 7: return (u >= 0x21 && u <= 0x7E) || u == kBackspace;

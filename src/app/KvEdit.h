@@ -2,7 +2,7 @@
 // A one-line edit that lets through only the characters of its filter mode. Mode 0 lets everything
 // through and reports the Enter key to its owner (returnReported), before the key goes on its normal way.
 //
-// Modes: 0 all (Enter reported); 1 digits # *; 2 letters/digits _ - . / :; 3 digits; 4 digits +;
+// Modes: 0 all (Enter reported); 1 digits # *; 2 letters/digits _ - . / :; 3 digits; 4 ASCII digits +;
 // 5 letters/digits _ - . :; 6 letters/digits; 7 printable ASCII without space; 8 all but space;
 // any other value all. Backspace passes in modes 1 to 7. Typed characters are filtered, and pasted or
 // dropped text is filtered the same way; text set by the program is shown as it is.

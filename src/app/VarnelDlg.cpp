@@ -317,6 +317,12 @@ void CVarnelDlg::OnBnClickedSave()
             return;
         }
     }
+    // In access-point mode the Wi-Fi edits become the access-point pair, whose password must pass the filter.
+    const QString apPassword = m_pageNetwork.IsApMode() ? m_pageNetwork.TakeApCredentials() : QString();
+    if (!JudgeApPassword(apPassword)) {
+        Say(this, "APMODEPASSWORD", "AP Mode Password : Enter a complex password.", ui::MB_ICONWARNING);
+        return;
+    }
     SaveSettingsFile();
 }
 

@@ -398,8 +398,10 @@ void TestPageSystem::serviceDefaultsWithoutKeys()
     QCOMPARE(s->m_cboVoiceType->currentText(), QStringLiteral("Beep"));
     QCOMPARE(s->m_cboSpeakerVolume->currentText(), QStringLiteral("Middle"));
     QCOMPARE(s->m_cboBtPanic->currentText(), QStringLiteral("Flic"));
+    // The network page, loaded next with its Enable off, forces both functions to "Panic Button".
     QCOMPARE(s->m_cboBtButtonFunc->currentText(), QStringLiteral("Panic Button"));
-    QCOMPARE(s->m_cboButtonFunc->currentText(), QStringLiteral("Emergency Call"));
+    QCOMPARE(s->m_cboButtonFunc->currentText(), QStringLiteral("Panic Button"));
+    QVERIFY(!s->m_cboBtButtonFunc->isEnabled() && !s->m_cboButtonFunc->isEnabled());
     QVERIFY(!s->m_chkAutoFormat->isChecked());
     QVERIFY(s->m_chkWarningUse->isChecked());
     QVERIFY(s->m_chkSourceSd->isChecked());
@@ -453,7 +455,7 @@ void TestPageSystem::saveWritesEveryKeyInOrder()
                                 "DST_END=10.05.00.03", "AUTOFORMAT=1", "BAT_PROTECT_OFF_VOLT=12500", "MODEL=1000"}));
     QCOMPARE(LastLines(SectionLines(saved, "DEVICE"), 8),
              (QList<QByteArray>{"SPEED_SOURCE=1", "SPEED_UNIT=1", "VOICE_TYPE=2", "SPEAKER_VOLUME=3", "SOUND_TYPE=3",
-                                "BT_PANIC_DEVICE=0", "BT_BUTTON_FUNC=0", "EMERGENCY_BUTTON_FUNC=1"}));
+                                "BT_PANIC_DEVICE=0", "BT_BUTTON_FUNC=1", "EMERGENCY_BUTTON_FUNC=1"}));
     QCOMPARE(LastLines(SectionLines(saved, "EVENT"), 4),
              (QList<QByteArray>{"SYSTEMWARNING_ENABLE=1", "SYSTEMWARNING_SOURCE=54", "SYSTEMWARNING_SOUND=1",
                                 "SYSTEMWARNING_LED=1"}));
@@ -645,8 +647,8 @@ void TestPageSystem::speakerVolumeAllowsSoundChecks()
 
 void TestPageSystem::buttonFunctionsWithoutNetwork_data()
 {
-    // Whatever the panic device and the functions were, a change of one of the three lists with the network
-    // page's Enable off forces both functions to "Panic Button" and disables them.
+    // Whatever the panic device and the functions were, the network page's Enable off forces both functions
+    // to "Panic Button" and disables them, from the load on and after a change of the panic device.
     QTest::addColumn<int>("panicDevice");
     QTest::addColumn<int>("changed");  // 0 the panic device, 1 the BT button function, 2 the button function
     // clang-format off
@@ -665,12 +667,12 @@ void TestPageSystem::buttonFunctionsWithoutNetwork()
     m_fx.Load("[DEVICE]\r\nBT_PANIC_DEVICE=" + QByteArray::number(1 - panicDevice)
               + "\r\nBT_BUTTON_FUNC=0\r\nEMERGENCY_BUTTON_FUNC=0\r\n");
     QVERIFY(!m_fx.Dlg()->m_pageNetwork.IsNetworkEnabled());
-    QCOMPARE(m_svc->ButtonFunction(0), 0);
-    QCOMPARE(m_svc->ButtonFunction(1), 0);
+    QCOMPARE(m_svc->ButtonFunction(0), 1);
+    QCOMPARE(m_svc->ButtonFunction(1), 1);
     if (changed == 0)
         Choose(m_svc->m_cboBtPanic, panicDevice);
     else
-        Choose(changed == 1 ? m_svc->m_cboBtButtonFunc : m_svc->m_cboButtonFunc, 0);
+        QVERIFY(!(changed == 1 ? m_svc->m_cboBtButtonFunc : m_svc->m_cboButtonFunc)->isEnabled());
     QVERIFY(!m_svc->m_cboBtButtonFunc->isEnabled());
     QVERIFY(!m_svc->m_cboButtonFunc->isEnabled());
     QCOMPARE(m_svc->ButtonFunction(0), 1);
