@@ -3,8 +3,8 @@
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
-#include "pages/event/DlgSetEventGeofencing.h"
 #include "pages/event/GeofenceZone.h"
+#include "pages/event/MapModule.h"
 #include "platform/ProfileFile.h"
 
 #include <QCheckBox>
@@ -196,11 +196,6 @@ void CDlgSetEventGeofence::OnUseClicked() { UpdateControls(); }
 
 void CDlgSetEventGeofence::OnZoneSelection()
 {
-    // The browser is part of the tool: the map dialog always opens.
-    CDlgSetEventGeofencing dlg(window());
-    dlg.m_pZoneTitles = &ZoneTitles;
-    dlg.m_pZonePoints = &ZonePoints;
-    m_pMapDlg = &dlg;
-    ui::RunModal(dlg);
-    m_pMapDlg = nullptr;
+    // The map and its browser are loaded on this first use; without them a message box says why.
+    RunMapDialog(window(), &ZoneTitles, &ZonePoints, &m_pMapDlg);
 }
