@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,18 +94,43 @@ bool ParseKey(const QByteArray& line, QByteArray* key, QByteArray* value)
     return true;
 }
 
+// Cut to the buffer, but never between the two halves of a surrogate pair.
 QString CutChars(const QString& s, int bufChars)
 {
     if (bufChars <= 0)
         return QString();
-    return s.size() > bufChars - 1 ? s.left(bufChars - 1) : s;
+    if (s.size() <= bufChars - 1)
+        return s;
+    qsizetype n = bufChars - 1;
+    if (n > 0 && s[n - 1].isHighSurrogate() && s[n].isLowSurrogate())
+        --n;
+    return s.left(n);
 }
 
+bool IsContinuationByte(char c) { return (uchar(c) & 0xC0) == 0x80; }
+
+// Cut to the buffer, but never inside a UTF-8 character: a character that does not fit whole is left out.
+// Bytes that are no UTF-8 are cut where the buffer ends.
 QByteArray CutBytes(const QByteArray& s, int bufBytes)
 {
     if (bufBytes <= 0)
         return QByteArray();
-    return s.size() > bufBytes - 1 ? s.left(bufBytes - 1) : s;
+    if (s.size() <= bufBytes - 1)
+        return s;
+    qsizetype n = bufBytes - 1;
+    qsizetype start = n;  // first byte of the character that the cut falls into
+    for (int back = 0; back < 3 && start > 0 && IsContinuationByte(s[start]); ++back)
+        --start;
+    if (start < n && (uchar(s[start]) & 0xC0) == 0xC0)
+        n = start;
+    return s.left(n);
+}
+
+// A line break inside a section, key or value would end its line early and make the rest lines of their own.
+QByteArray WithoutLineBreaks(QByteArray s)
+{
+    s.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    return s;
 }
 
 // Decimal integer with the profile rules: optional sign, digits up to the first non-digit, modulo 2^32.
@@ -239,9 +265,11 @@ bool ProfileDocument::FindValue(const QByteArray& section, const QByteArray& key
     return s >= 0 && FindKey(s, key, value) >= 0;
 }
 
-void ProfileDocument::SetValue(const QByteArray& section, const QByteArray& key, const QByteArray& value)
+void ProfileDocument::SetValue(const QByteArray& rawSection, const QByteArray& rawKey, const QByteArray& value)
 {
-    const QByteArray line = key + '=' + value;
+    const QByteArray section = WithoutLineBreaks(rawSection);
+    const QByteArray key = WithoutLineBreaks(rawKey);
+    const QByteArray line = key + '=' + WithoutLineBreaks(value);
     const int s = FindSection(section);
     if (s < 0) {
         m_lines.append('[' + section + ']');
@@ -331,6 +359,48 @@ void ProfileDocument::WriteStringUtf8(const QString& section, const QString& key
     SetValue(EncodeName(section), EncodeName(key), value);
 }
 
+namespace {
+
+// "<name>." and six letters or digits: the temporary files mkstemp makes for a commit to <name>.
+bool IsCommitTempName(const QString& candidate, const QString& targetName)
+{
+    if (candidate.size() != targetName.size() + 7 || !candidate.startsWith(targetName)
+        || candidate[targetName.size()] != QLatin1Char('.'))
+        return false;
+    for (qsizetype i = targetName.size() + 1; i < candidate.size(); ++i) {
+        const char16_t c = candidate[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that interrupted commits to `target` left beside it. A commit holds a lock on
+// its temporary file until the file is renamed, so one that is still being written is skipped; symbolic
+// links, folders and every other name are never touched.
+void RemoveLeftoverTempFiles(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString name = info.fileName();
+    const QDir dir = info.absoluteDir();
+    const QStringList candidates = dir.entryList({name + QStringLiteral(".??????")},
+                                                 QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& candidate : candidates) {
+        if (!IsCommitTempName(candidate, name))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(candidate));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 bool ProfileDocument::Commit(const QString& path, QString* error) const
 {
     auto fail = [&](const QString& why) {
@@ -338,12 +408,15 @@ bool ProfileDocument::Commit(const QString& path, QString* error) const
             *error = why;
         return false;
     };
+    RemoveLeftoverTempFiles(path);
     const QByteArray target = QFile::encodeName(path);
     QByteArray tmpl = target + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     const QString tempPath = QFile::decodeName(tmpl);
+    // Held until the file is renamed or removed: the mark of a temporary file still in use.
+    ::flock(fd, LOCK_EX | LOCK_NB);
 
     // Keep the permissions of the file being replaced; a new file gets the usual 0644.
     struct stat st;
@@ -366,8 +439,6 @@ bool ProfileDocument::Commit(const QString& path, QString* error) const
     }
     if (why.isEmpty() && ::fsync(fd) != 0)
         why = QString::fromLocal8Bit(std::strerror(errno));
-    if (::close(fd) != 0 && why.isEmpty())
-        why = QString::fromLocal8Bit(std::strerror(errno));
     if (why.isEmpty()) {
         const auto& hook = Reg().commitFault;  // set by tests only, before any commit runs
         if (hook && !hook(tempPath))
@@ -375,10 +446,13 @@ bool ProfileDocument::Commit(const QString& path, QString* error) const
     }
     if (why.isEmpty() && ::rename(tmpl.constData(), target.constData()) != 0)
         why = QString::fromLocal8Bit(std::strerror(errno));
-    if (!why.isEmpty()) {
+    if (!why.isEmpty())
         ::unlink(tmpl.constData());
+    // Closed only now, so that the lock lasts as long as the temporary file; fsync has already reported any
+    // error of the writes.
+    ::close(fd);
+    if (!why.isEmpty())
         return fail(why);
-    }
     // Make the rename itself durable.
     const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
     const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
