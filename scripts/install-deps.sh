@@ -5,11 +5,11 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-nanum
   rapidjson-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libdlib-dev libdlib-data libopencv-dev libopenblas-dev liblapack-dev
-  dosfstools mtools util-linux
+  dosfstools mtools util-linux fdisk
   dbus-daemon
   python3-skimage
   xvfb xauth imagemagick
