@@ -3,6 +3,8 @@
 # Safe to run again: packages already present are left as they are.
 set -euo pipefail
 
+# fonts-nanum: Korean glyphs for the language dialog (the smallest such font package).
+# fdisk: sfdisk, which the FAT32 writer tests use to lay partition tables on disk images.
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-nanum
