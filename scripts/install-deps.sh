@@ -14,7 +14,7 @@ PACKAGES=(
   dosfstools mtools util-linux fdisk
   dbus-daemon
   python3-skimage
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick openbox
   locales
 )
 
