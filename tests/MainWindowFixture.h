@@ -62,7 +62,7 @@ public:
 
     // Closes the main window and starts the tool again in the same temporary world: files written since Start
     // (a default settings file, say) are there at this start. The hooks in force stay.
-    CVarnelDlg* Restart()
+    CVarnelDlg* StartAgain()
     {
         m_dlg.reset();
         m_dlg = std::make_unique<CVarnelDlg>();

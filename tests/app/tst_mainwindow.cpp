@@ -245,7 +245,7 @@ void TestMainWindow::startupPromptCentred()
         }
         return int(QDialog::Accepted);
     });
-    dlg = m_fx.Restart();
+    dlg = m_fx.StartAgain();
     QCOMPARE(prompts, 1);
     const QRect screen = dlg->screen()->availableGeometry();
     QVERIFY2((placed.center() - screen.center()).manhattanLength() <= 4,

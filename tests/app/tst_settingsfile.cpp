@@ -473,7 +473,7 @@ void TestSettingsFile::startupCancelLoadsBuiltInDefaults()
     WriteFile(dlg->DefaultSettingsFile(), "[DEVICE]\r\nCH0_TITLE=Default cam\r\n[RECORD]\r\nENC_USERPWD="
                                               + QByteArray::number(ScrambleEncNumber(4321)) + "\r\n");
     InstallHooks();
-    dlg = m_fx.Restart();
+    dlg = m_fx.StartAgain();
     QCOMPARE(m_promptRuns, 1);
     QCOMPARE(m_messages, QStringList{"Settings File Open Canceled.\nThe built-in default settings are shown."});
     QCOMPARE(m_fx.Saved(), builtIn);
@@ -488,7 +488,7 @@ void TestSettingsFile::startupCancelLoadsBuiltInDefaults()
 
     // The number opens it as before.
     m_promptAnswer = QDialog::Accepted;
-    dlg = m_fx.Restart();
+    dlg = m_fx.StartAgain();
     QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Default cam"));
 }
 
@@ -535,7 +535,7 @@ void TestSettingsFile::oversizedFileRefused()
     QVERIFY(QDir().mkpath(QFileInfo(dlg->DefaultSettingsFile()).absolutePath()));
     QVERIFY(QFile::rename(chosen, dlg->DefaultSettingsFile()));
     m_messages.clear();
-    dlg = m_fx.Restart();
+    dlg = m_fx.StartAgain();
     QCOMPARE(m_messages,
              QStringList{"Settings File Open Canceled.\nThe file is larger than 1 MiB; a settings file is far "
                          "smaller.\n" + dlg->DefaultSettingsFile() + "\nThe built-in default settings are shown."});
