@@ -18,6 +18,10 @@
 
 #include <memory>
 
+// In the sanitizer build: the X11 platform's session-bus connection keeps a buffer of libdbus until the
+// process ends, which LeakSanitizer reports; the leak is the library's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 QString g_skipReason;  // set by main when no X server with a window manager could be started
