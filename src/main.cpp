@@ -37,6 +37,8 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--quit-when-shown") == 0)
             quitWhenShown = true;
     }
+    // The map dialog's browser shares the application's graphics contexts; this must precede the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     return theApp.InitInstance(quitWhenShown);
 }

@@ -71,6 +71,15 @@ public:
         return m_dlg.get();
     }
 
+    // Ends the window of init() and builds a new one in another edition or language (same arguments as
+    // Start); the test's cleanup() ends it as usual.
+    CVarnelDlg* Restart(int vender, const QByteArray& langFile = QByteArray(),
+                        const QByteArray& appIniExtra = QByteArray())
+    {
+        Stop();
+        return Start(vender, langFile, appIniExtra);
+    }
+
     void Stop()
     {
         m_dlg.reset();

@@ -240,7 +240,8 @@ int CVarnelDlg::EjectDrive(const QString& root)
                          ? Text("MESSAGE", "NOSTORAGESERVICE", "The storage service (UDisks2) is not running.")
                          : error;
     } else if (root.isEmpty()) {
-        reason = Text("MESSAGE", "NOCARDTOEJECT", "There is no SD card to eject: open a settings file from the card or save to it first.");
+        reason = Text("MESSAGE", "NOCARDTOEJECT",
+                      "There is no SD card to eject: open a settings file from the card or save to it first.");
     } else {
         reason = Text("MESSAGE", "NOTREMOVABLECARD", "This is not the drive of a removable SD card.");
     }

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 CDlgPassword::CDlgPassword(QWidget* parent) : QDialog(parent)
 {

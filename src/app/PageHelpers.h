@@ -58,6 +58,8 @@ public:
     void LoadSettings(const QString& path) override;
     // Refreshes every sub-page of the load order.
     void UpdateControls() override;
+    // The sub-pages in the order a load reaches them.
+    const QList<CKvPage*>& LoadOrder() const { return m_loadOrder; }
 
     QTabWidget* m_tab = nullptr;
 
@@ -67,7 +69,6 @@ protected:
     // Builds `page` and adds it as the next tab, its text the language text `section`/`key`.
     void AddTab(const char* section, const char* key, const char* def, CKvPage* page);
     void SetLoadOrder(QList<CKvPage*> pages) { m_loadOrder = std::move(pages); }
-    const QList<CKvPage*>& LoadOrder() const { return m_loadOrder; }
 
 private:
     QList<CKvPage*> m_loadOrder;

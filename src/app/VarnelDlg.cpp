@@ -5,7 +5,6 @@
 #include "app/DlgSelectMedia.h"
 #include "app/AboutDlg.h"
 #include "app/DlgSetting.h"
-#include "app/KvEdit.h"
 #include "app/EncScramble.h"
 #include "app/NumberText.h"
 #include "app/UiSeam.h"
@@ -19,7 +18,6 @@
 #include <QLibrary>
 #include <QPushButton>
 #include <QScreen>
-#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,14 +87,7 @@ CVarnelDlg::~CVarnelDlg()
         g_pMainDlg = nullptr;
 }
 
-void CVarnelDlg::WaitForSave()
-{
-    if (!m_pSaveThread)
-        return;
-    m_pSaveThread->wait();
-    delete m_pSaveThread;
-    m_pSaveThread = nullptr;
-}
+void CVarnelDlg::WaitForSave() { m_saveWorker.Wait(); }
 
 void CVarnelDlg::done(int result)
 {
@@ -190,7 +181,7 @@ QList<CKvPage*> CVarnelDlg::SavePages()
     return pages;
 }
 
-platform::ProfileDocument CVarnelDlg::BuildSettingsDocument(const QString& path)
+platform::ProfileDocument CVarnelDlg::BuildSettingsDocument(const QString& path, platform::FileBatch* userFiles)
 {
     const QDateTime now = platform::Now();
     const QDate d = now.date();
@@ -200,8 +191,12 @@ platform::ProfileDocument CVarnelDlg::BuildSettingsDocument(const QString& path)
     platform::ProfileDocument doc;
     doc.SetBytes(platform::ToLocal8(header) + "\r\n");
     platform::ProfileRedirect redirect(path, &doc);
+    platform::FileBatch files;
+    platform::FileBatchRedirect collect(&files);
     for (CKvPage* page : SavePages())
         page->SaveSettings(path);
+    if (userFiles)
+        *userFiles = files;
     return doc;
 }
 
@@ -397,14 +392,16 @@ int CVarnelDlg::SaveSettingsFile()
     }
     QDir().mkdir(root + QStringLiteral("config"));
 
-    // The pages write into a document in memory; the worker puts it on the disk in one piece.
-    const platform::ProfileDocument doc = BuildSettingsDocument(target);
-    m_pSaveThread = QThread::create([this, doc, target] {
+    // The pages write into memory: the settings file and the files beside it. The worker puts them on the
+    // disk together; every new file is complete before any old one is replaced, the settings file last.
+    platform::FileBatch files;
+    const platform::ProfileDocument doc = BuildSettingsDocument(target, &files);
+    files.Write(target, doc.ToBytes());
+    m_saveWorker.Start([this, files] {
         QString error;
-        const bool ok = doc.Commit(target, &error);
+        const bool ok = files.Commit(&error);
         QMetaObject::invokeMethod(this, [this, ok, error] { OnSaveFinished(ok, error); }, Qt::QueuedConnection);
     });
-    m_pSaveThread->start();
     QMetaObject::invokeMethod(this, &CVarnelDlg::OnShowWaitMessage, Qt::QueuedConnection);
     return 1;
 }

@@ -5,6 +5,7 @@
 
 #include "app/DlgWelcome.h"
 #include "app/PageHelpers.h"
+#include "app/WorkerThread.h"
 #include "pages/event/DlgSetEvent.h"
 #include "pages/general/DlgSetDevice.h"
 #include "pages/general/DlgSetNetwork.h"
@@ -18,7 +19,6 @@
 
 class CDlgMessage;
 class QLibrary;
-class QThread;
 class QPushButton;
 class QTabWidget;
 
@@ -48,7 +48,7 @@ public:
     void OnShowWaitMessage();
 
     // Whether a save is running.
-    bool IsSaving() const { return m_pSaveThread != nullptr; }
+    bool IsSaving() const { return m_saveWorker.IsActive(); }
 
     // The root shown by Eject SD Card for a file that was opened: the mount point of the removable volume
     // holding it, else the file's folder; with a trailing '/'.
@@ -70,8 +70,9 @@ public:
     QList<CKvPage*> SavePages();
 
     // The settings file for `path` as a save writes it: the header line with the time of the save, then
-    // the keys of every page in the save order. Nothing touches the disk.
-    platform::ProfileDocument BuildSettingsDocument(const QString& path);
+    // the keys of every page in the save order. Nothing touches the disk: the files that pages keep beside
+    // the settings file go into `userFiles` (dropped when it is null).
+    platform::ProfileDocument BuildSettingsDocument(const QString& path, platform::FileBatch* userFiles = nullptr);
 
     QLibrary* m_hPasswordFilterLib = nullptr;
     int m_bPasswordFilter = 1;
@@ -116,7 +117,7 @@ private:
     void OnSaveFinished(bool ok, const QString& error);
     void WaitForSave();
 
-    QThread* m_pSaveThread = nullptr;
+    CWorkerThread m_saveWorker;
     bool m_bPagesLoaded = false;  // a settings file or the built-in defaults have filled the pages
 };
 

@@ -161,7 +161,6 @@ QByteArray EncodeName(const QString& s) { return ToLocal8(s); }
 struct Registry {
     QMutex mutex;
     QHash<QString, ProfileDocument*> redirects;
-    std::function<bool(const QString&)> commitFault;
 };
 
 Registry& Reg()
@@ -359,108 +358,11 @@ void ProfileDocument::WriteStringUtf8(const QString& section, const QString& key
     SetValue(EncodeName(section), EncodeName(key), value);
 }
 
-namespace {
-
-// "<name>." and six letters or digits: the temporary files mkstemp makes for a commit to <name>.
-bool IsCommitTempName(const QString& candidate, const QString& targetName)
-{
-    if (candidate.size() != targetName.size() + 7 || !candidate.startsWith(targetName)
-        || candidate[targetName.size()] != QLatin1Char('.'))
-        return false;
-    for (qsizetype i = targetName.size() + 1; i < candidate.size(); ++i) {
-        const char16_t c = candidate[i].unicode();
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
-            return false;
-    }
-    return true;
-}
-
-// Removes the temporary files that interrupted commits to `target` left beside it. A commit holds a lock on
-// its temporary file until the file is renamed, so one that is still being written is skipped; symbolic
-// links, folders and every other name are never touched.
-void RemoveLeftoverTempFiles(const QString& target)
-{
-    const QFileInfo info(target);
-    const QString name = info.fileName();
-    const QDir dir = info.absoluteDir();
-    const QStringList candidates = dir.entryList({name + QStringLiteral(".??????")},
-                                                 QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString& candidate : candidates) {
-        if (!IsCommitTempName(candidate, name))
-            continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(candidate));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.constData());
-        ::close(fd);
-    }
-}
-
-}  // namespace
-
 bool ProfileDocument::Commit(const QString& path, QString* error) const
 {
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    RemoveLeftoverTempFiles(path);
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray tmpl = target + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    const QString tempPath = QFile::decodeName(tmpl);
-    // Held until the file is renamed or removed: the mark of a temporary file still in use.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-
-    // Keep the permissions of the file being replaced; a new file gets the usual 0644.
-    struct stat st;
-    ::fchmod(fd, ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-
-    const QByteArray bytes = ToBytes();
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    QString why;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            why = QString::fromLocal8Bit(std::strerror(errno));
-            break;
-        }
-        p += n;
-        left -= n;
-    }
-    if (why.isEmpty() && ::fsync(fd) != 0)
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    if (why.isEmpty()) {
-        const auto& hook = Reg().commitFault;  // set by tests only, before any commit runs
-        if (hook && !hook(tempPath))
-            why = QStringLiteral("interrupted");
-    }
-    if (why.isEmpty() && ::rename(tmpl.constData(), target.constData()) != 0)
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    if (!why.isEmpty())
-        ::unlink(tmpl.constData());
-    // Closed only now, so that the lock lasts as long as the temporary file; fsync has already reported any
-    // error of the writes.
-    ::close(fd);
-    if (!why.isEmpty())
-        return fail(why);
-    // Make the rename itself durable.
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    FileBatch batch;
+    batch.Write(path, ToBytes());
+    return batch.Commit(error);
 }
 
 // ---- file functions -------------------------------------------------------------------------------
@@ -543,11 +445,6 @@ ProfileRedirect::~ProfileRedirect()
 {
     QMutexLocker lock(&Reg().mutex);
     Reg().redirects.remove(m_key);
-}
-
-void SetCommitFaultHook(std::function<bool(const QString&)> hook)
-{
-    Reg().commitFault = std::move(hook);
 }
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 // Text sections, keys and values go through the locale's character set; the UTF-8 form carries value bytes.
 // Every function is safe to call from several threads at once.
 
+#include "platform/FileBatch.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -80,9 +82,5 @@ public:
 private:
     QString m_key;
 };
-
-// Test hook: called after the temporary file of a commit is written and before it is renamed; returning
-// false makes the commit fail there.
-void SetCommitFaultHook(std::function<bool(const QString& tempPath)> hook);
 
 }  // namespace platform

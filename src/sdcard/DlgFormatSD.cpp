@@ -11,8 +11,6 @@
 #include "sdcard/LogSink.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,14 +120,7 @@ CDlgFormatSD::~CDlgFormatSD()
     g_pFormatDlg.compare_exchange_strong(self, nullptr);
 }
 
-void CDlgFormatSD::WaitForWorker()
-{
-    if (!m_pThread)
-        return;
-    m_pThread->wait();
-    delete m_pThread;
-    m_pThread = nullptr;
-}
+void CDlgFormatSD::WaitForWorker() { m_worker.Wait(); }
 
 bool CDlgFormatSD::OnInitDialog()
 {
@@ -251,8 +242,7 @@ void CDlgFormatSD::OnStart()
     ++m_nStarts;
 
     WaitForWorker();  // an earlier worker has already reported; let it end
-    m_pThread = QThread::create([this] { FormatThreadProc(this); });
-    m_pThread->start();
+    m_worker.Start([this] { FormatThreadProc(this); });
 }
 
 void CDlgFormatSD::OnCancelFormat() { m_bCancel = 1; }

@@ -3,6 +3,7 @@
 // three engines (FormatEngines.h) and reports back through queued signals; only the GUI thread touches the
 // widgets. The dialog closes with IDOK only after a successful format; the caller then reads the options.
 
+#include "app/WorkerThread.h"
 #include "platform/PowerInhibit.h"
 
 #include <QDialog>
@@ -17,7 +18,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QThread;
 
 class CDlgFormatSD : public QDialog {
     Q_OBJECT
@@ -112,7 +112,7 @@ private:
 
     Job m_job;
     std::atomic<bool> m_bFormatting {false};
-    QThread* m_pThread = nullptr;
+    CWorkerThread m_worker;
 };
 
 // The running format dialog, for FormatExCallback; set by OnInitDialog.

@@ -69,6 +69,7 @@ void TestApplication::editionFolders_data()
 {
     QTest::addColumn<int>("vender");
     QTest::addColumn<QString>("folder");
+    // clang-format off
     QTest::newRow("0") << 0 << "Quarnix/ConfigPemba/";
     QTest::newRow("5") << 5 << "Quarnix/ConfigPemba/";
     QTest::newRow("11") << 11 << "Brelmont/ConfigOrlo/";
@@ -78,6 +79,7 @@ void TestApplication::editionFolders_data()
     QTest::newRow("24") << 24 << "Ostrel/ConfigZarnok/";
     QTest::newRow("25") << 25 << "Brelmont/ConfigOrlo for Fennic/";
     QTest::newRow("-1") << -1 << "Quarnix/ConfigPemba/";
+    // clang-format on
 }
 
 void TestApplication::editionFolders()
@@ -95,12 +97,14 @@ void TestApplication::languageFiles_data()
 {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("file");
+    // clang-format off
     QTest::newRow("English") << 0 << "selvolang_en.ini";
     QTest::newRow("Korean present") << 1 << "selvolang_kr.ini";
     QTest::newRow("Japanese missing falls back") << 2 << "selvolang_en.ini";
     QTest::newRow("Vietnamese, last index") << 29 << "selvolang_vt.ini";
     QTest::newRow("30 out of range") << 30 << "selvolang_en.ini";
     QTest::newRow("-1 out of range") << -1 << "selvolang_en.ini";
+    // clang-format on
 }
 
 void TestApplication::languageFiles()
@@ -118,6 +122,7 @@ void TestApplication::langText_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("plain") << "PLAIN" << "Ouvrir";
     QTest::newRow("backslash n is a line break") << "TWO" << "Line one\nLine two";
     QTest::newRow("zero gives default") << "ZERO" << "Default";
@@ -125,6 +130,7 @@ void TestApplication::langText_data()
     QTest::newRow("missing gives default") << "NONE" << "Default";
     QTest::newRow("600 characters cut to 499") << "LONG" << QString(499, QLatin1Char('y'));
     QTest::newRow("00 is a text") << "ZEROZERO" << "00";
+    // clang-format on
 }
 
 void TestApplication::langText()
@@ -167,8 +173,10 @@ void TestApplication::missingAppIniGivesDefaults()
 void TestApplication::unusableUserFolder_data()
 {
     QTest::addColumn<bool>("noDataLocation");
+    // clang-format off
     QTest::newRow("data location below a file") << false;
     QTest::newRow("no data location") << true;
+    // clang-format on
 }
 
 void TestApplication::unusableUserFolder()
@@ -202,12 +210,14 @@ void TestApplication::splitCommaList_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("items");
+    // clang-format off
     QTest::newRow("three") << "a,b,c" << QStringList{"a", "b", "c"};
     QTest::newRow("adjacent commas stop") << "a,,b" << QStringList{"a"};
     QTest::newRow("leading comma gives none") << ",a" << QStringList{};
     QTest::newRow("trailing comma adds nothing") << "a,b," << QStringList{"a", "b"};
     QTest::newRow("empty") << "" << QStringList{};
     QTest::newRow("spaces kept") << " a , b" << QStringList{" a ", " b"};
+    // clang-format on
 }
 
 void TestApplication::splitCommaList()

@@ -206,22 +206,15 @@ void TestCardInit::initialisesCard_data()
     QTest::addColumn<QStringList>("config");      // the card's config folder afterwards, name=content
 
     const QStringList both {"device_info", "config"};
-    QTest::newRow("device_info restored")
-        << both << "backup" << true
-        << QStringList {"driverid.ini=device_info:driverid.ini", "setting.ini=device_info:setting.ini",
-                        "vehicleno.ini=device_info:vehicleno.ini"};
-    QTest::newRow("config restored")
-        << QStringList {"config"} << "backup" << true
-        << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=config:setting.ini",
-                        "vehicleno.ini=config:vehicleno.ini"};
+    // clang-format off
+    QTest::newRow("device_info restored") << both << "backup" << true << QStringList {"driverid.ini=device_info:driverid.ini", "setting.ini=device_info:setting.ini", "vehicleno.ini=device_info:vehicleno.ini"};
+    QTest::newRow("config restored") << QStringList {"config"} << "backup" << true << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=config:setting.ini", "vehicleno.ini=config:vehicleno.ini"};
     QTest::newRow("neither: default") << QStringList() << "backup" << true << QStringList {"setting.ini=DEFAULT"};
     QTest::newRow("neither, no default file") << QStringList() << "backup" << false << QStringList();
     QTest::newRow("backup unchecked: default") << both << "default" << true << QStringList {"setting.ini=DEFAULT"};
     QTest::newRow("do not copy") << both << "nocopy" << true << QStringList();
-    QTest::newRow("copy player")
-        << QStringList {"config"} << "player" << true
-        << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=config:setting.ini",
-                        "vehicleno.ini=config:vehicleno.ini", "pcsw/setup.exe=PLAYER"};
+    QTest::newRow("copy player") << QStringList {"config"} << "player" << true << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=config:setting.ini", "vehicleno.ini=config:vehicleno.ini", "pcsw/setup.exe=PLAYER"};
+    // clang-format on
 }
 
 void TestCardInit::initialisesCard()
@@ -269,6 +262,7 @@ void TestCardInit::refusesBeforeTouchingCard_data()
     QTest::addColumn<bool>("removable");
     QTest::addColumn<QString>("message");   // empty: nothing is said
 
+    // clang-format off
     QTest::newRow("browser cancelled") << "" << quint64(16000) << true << "";
     QTest::newRow("drive letter typed") << "!E:" << quint64(16000) << true << "Invalid SD Card Drive";
     QTest::newRow("drive root typed") << "!E:\\" << quint64(16000) << true << "Invalid SD Card Drive";
@@ -276,6 +270,7 @@ void TestCardInit::refusesBeforeTouchingCard_data()
     QTest::newRow("folder on the card") << "card/config" << quint64(16000) << true << "Invalid SD Card Drive";
     QTest::newRow("fixed disk") << "card" << quint64(16000) << false << "Invalid SD Card Drive";
     QTest::newRow("card of 11999 MiB") << "card" << quint64(11999) << true << "Invalid SD Card Size";
+    // clang-format on
 }
 
 void TestCardInit::refusesBeforeTouchingCard()
@@ -308,13 +303,12 @@ void TestCardInit::failedFormatKeepsBackups_data()
 
     const QString notMounted = "The SD card is formatted but could not be mounted again, so its folders and settings "
                                "file were not made.\nRemove the card, insert it again and initialize it once more.";
-    QTest::newRow("format error") << "fail" << true
-                                  << QStringList {"Format Error\norg.freedesktop.UDisks2.Error.Failed: the job ended"}
-                                  << true;
+    // clang-format off
+    QTest::newRow("format error") << "fail" << true << QStringList {"Format Error\norg.freedesktop.UDisks2.Error.Failed: the job ended"} << true;
     QTest::newRow("not mounted again") << "nomount" << true << QStringList {"Format Complete", notMounted} << true;
-    QTest::newRow("not mounted again, nothing backed up")
-        << "nomount" << false << QStringList {"Format Complete", notMounted} << false;
+    QTest::newRow("not mounted again, nothing backed up") << "nomount" << false << QStringList {"Format Complete", notMounted} << false;
     QTest::newRow("closed without a format") << "close" << true << QStringList() << false;
+    // clang-format on
 }
 
 void TestCardInit::failedFormatKeepsBackups()
@@ -362,9 +356,11 @@ void TestCardInit::unreadableSettingsAsk_data()
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("formatted");
 
+    // clang-format off
     QTest::newRow("config copy used") << true << int(ui::IDNO) << false << true;
     QTest::newRow("no copy, user stops") << false << int(ui::IDNO) << true << false;
     QTest::newRow("no copy, user goes on") << false << int(ui::IDYES) << true << true;
+    // clang-format on
 }
 
 void TestCardInit::unreadableSettingsAsk()
@@ -414,19 +410,15 @@ void TestCardInit::eject_data()
     QTest::addColumn<QString>("reason");   // second line of the failure box
 
     const QString noCard = "There is no SD card to eject: open a settings file from the card or save to it first.";
-    QTest::newRow("card ejected") << "card" << true << "" << true << QStringList {"Unmount card1", "Eject reader"} << true
-                                  << "";
-    QTest::newRow("card powered off") << "card" << false << "" << true << QStringList {"Unmount card1", "PowerOff reader"}
-                                      << true << "";
-    QTest::newRow("eject fails") << "card" << true << "Eject" << true << QStringList {"Unmount card1", "Eject reader"}
-                                 << false << "org.freedesktop.UDisks2.Error.Failed: Eject failed";
-    QTest::newRow("card busy") << "card" << true << "Unmount" << true << QStringList {"Unmount card1"} << false
-                               << "org.freedesktop.UDisks2.Error.DeviceBusy: target is busy";
-    QTest::newRow("no service") << "card" << true << "" << false << QStringList() << false
-                                << "The storage service (UDisks2) is not running.";
-    QTest::newRow("fixed disk folder") << "folder" << true << "" << true << QStringList() << false
-                                       << "This is not the drive of a removable SD card.";
+    // clang-format off
+    QTest::newRow("card ejected") << "card" << true << "" << true << QStringList {"Unmount card1", "Eject reader"} << true << "";
+    QTest::newRow("card powered off") << "card" << false << "" << true << QStringList {"Unmount card1", "PowerOff reader"} << true << "";
+    QTest::newRow("eject fails") << "card" << true << "Eject" << true << QStringList {"Unmount card1", "Eject reader"} << false << "org.freedesktop.UDisks2.Error.Failed: Eject failed";
+    QTest::newRow("card busy") << "card" << true << "Unmount" << true << QStringList {"Unmount card1"} << false << "org.freedesktop.UDisks2.Error.DeviceBusy: target is busy";
+    QTest::newRow("no service") << "card" << true << "" << false << QStringList() << false << "The storage service (UDisks2) is not running.";
+    QTest::newRow("fixed disk folder") << "folder" << true << "" << true << QStringList() << false << "This is not the drive of a removable SD card.";
     QTest::newRow("nothing opened") << "none" << true << "" << true << QStringList() << false << noCard;
+    // clang-format on
 }
 
 void TestCardInit::eject()

@@ -90,12 +90,14 @@ void TestMainWindow::editionTitles_data()
     QTest::addColumn<int>("vender");
     QTest::addColumn<bool>("withLanguage");
     QTest::addColumn<QString>("title");
+    // clang-format off
     QTest::newRow("default") << 0 << false << "Configuration Tool";
     QTest::newRow("default, translated") << 0 << true << "Outil de configuration";
     QTest::newRow("11") << 11 << false << "Orlo Ludo Config Tool";
     QTest::newRow("11 ignores the language file") << 11 << true << "Orlo Ludo Config Tool";
     QTest::newRow("25 ignores the language file") << 25 << true << "Orlo Config Tool";
     QTest::newRow("24") << 24 << false << "Configuration Tool";
+    // clang-format on
 }
 
 void TestMainWindow::editionTitles()
@@ -123,7 +125,9 @@ void TestMainWindow::splashSteps_data()
 {
     QTest::addColumn<int>("step");
     for (int step = 0; step <= 9; ++step)
+        // clang-format off
         QTest::addRow("step %d", step) << step;
+        // clang-format on
 }
 
 void TestMainWindow::splashSteps()

@@ -170,17 +170,14 @@ void TestMediaDialogs::buttonText_data()
     QTest::addColumn<quint64>("freeBytes");
     QTest::addColumn<quint64>("totalBytes");
     QTest::addColumn<QString>("text");
-    QTest::newRow("7.999 GiB is truncated, not rounded")
-        << "/media/card" << quint64(7.999 * GiB) << 8 * GiB << "/media/card  KAVLN (7.99GB/8.00GB)";
-    QTest::newRow("one byte short of 1 GiB")
-        << "/media/card" << GiB - 1 << GiB << "/media/card  KAVLN (0.99GB/1.00GB)";
+    // clang-format off
+    QTest::newRow("7.999 GiB is truncated, not rounded") << "/media/card" << quint64(7.999 * GiB) << 8 * GiB << "/media/card  KAVLN (7.99GB/8.00GB)";
+    QTest::newRow("one byte short of 1 GiB") << "/media/card" << GiB - 1 << GiB << "/media/card  KAVLN (0.99GB/1.00GB)";
     QTest::newRow("exact hundredths stay") << "/media/card" << GiB / 4 << GiB / 2 << "/media/card  KAVLN (0.25GB/0.50GB)";
-    QTest::newRow("a 32 GB card") << "/run/media/u/KAVLN" << quint64(31902400512) << quint64(31914983424)
-                                  << "/run/media/u/KAVLN  KAVLN (29.71GB/29.72GB)";
-    QTest::newRow("empty card of nothing") << "/media/card" << quint64(0) << quint64(0)
-                                           << "/media/card  KAVLN (0.00GB/0.00GB)";
-    QTest::newRow("wider than the width") << "/media/my card" << 1000 * GiB << 2000 * GiB
-                                          << "/media/my card  KAVLN (1000.00GB/2000.00GB)";
+    QTest::newRow("a 32 GB card") << "/run/media/u/KAVLN" << quint64(31902400512) << quint64(31914983424) << "/run/media/u/KAVLN  KAVLN (29.71GB/29.72GB)";
+    QTest::newRow("empty card of nothing") << "/media/card" << quint64(0) << quint64(0) << "/media/card  KAVLN (0.00GB/0.00GB)";
+    QTest::newRow("wider than the width") << "/media/my card" << 1000 * GiB << 2000 * GiB << "/media/my card  KAVLN (1000.00GB/2000.00GB)";
+    // clang-format on
 }
 
 void TestMediaDialogs::buttonText()
@@ -221,10 +218,12 @@ void TestMediaDialogs::mediaButtonGivesMountPoint_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("code");
+    // clang-format off
     QTest::newRow("first") << 0 << "/media/a/" << int(QDialog::Accepted);
     QTest::newRow("second, with a space") << 1 << "/media/my card/" << int(QDialog::Accepted);
     QTest::newRow("a card mounted on the root") << 2 << "/" << int(QDialog::Accepted);
     QTest::newRow("an empty button does nothing") << 3 << "" << int(QDialog::Rejected);
+    // clang-format on
 }
 
 void TestMediaDialogs::mediaButtonGivesMountPoint()
@@ -270,10 +269,12 @@ void TestMediaDialogs::folderButton_data()
 {
     QTest::addColumn<QString>("typed");   // relative to the temporary folder unless absolute
     QTest::addColumn<QString>("result");  // likewise
+    // clang-format off
     QTest::newRow("folder gets one slash") << "folder" << "folder/";
     QTest::newRow("slash not doubled") << "folder/" << "folder/";
     QTest::newRow("root stays root") << "/" << "/";
     QTest::newRow("a link gives its folder") << "link-to-folder" << "folder/";
+    // clang-format on
 }
 
 void TestMediaDialogs::folderButton()
@@ -369,6 +370,7 @@ void TestMediaDialogs::selectionRules_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("result");  // after OK, relative to the temporary folder
+    // clang-format off
     QTest::newRow("normal: folder") << false << "folder" << true << "folder";
     QTest::newRow("normal: folder in a folder") << false << "folder/sub" << true << "folder/sub";
     QTest::newRow("normal: file") << false << "file.txt" << false << "";
@@ -383,6 +385,7 @@ void TestMediaDialogs::selectionRules_data()
     QTest::newRow("removable: link to the card") << true << "link-to-card" << false << "";
     QTest::newRow("removable: file") << true << "file.txt" << false << "";
     QTest::newRow("removable: the card's mount point") << true << "card" << true << "card";
+    // clang-format on
 }
 
 void TestMediaDialogs::selectionRules()
@@ -420,11 +423,13 @@ void TestMediaDialogs::typedTextEnablesOk_data()
     QTest::addColumn<bool>("removableOnly");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
+    // clang-format off
     QTest::newRow("removable: anything typed") << true << "/no/such/card" << "/no/such/card";
     QTest::newRow("removable: a folder on the card") << true << "@card/config" << "@card/config";
     QTest::newRow("normal: not even a path") << false << "not a path" << "not a path";
     QTest::newRow("normal: typed link resolves") << false << "@link-to-folder" << "@folder";
     QTest::newRow("normal: typed dangling link stays") << false << "@dangling-link" << "@dangling-link";
+    // clang-format on
 }
 
 void TestMediaDialogs::typedTextEnablesOk()
@@ -454,9 +459,11 @@ void TestMediaDialogs::typedTextEnablesOk()
 void TestMediaDialogs::cancelReturnsMinusOne_data()
 {
     QTest::addColumn<int>("how");
+    // clang-format off
     QTest::newRow("Cancel button") << 0;
     QTest::newRow("Escape") << 1;
     QTest::newRow("close box") << 2;
+    // clang-format on
 }
 
 void TestMediaDialogs::cancelReturnsMinusOne()

@@ -48,11 +48,13 @@ void TestPageHelpers::selectComboByData_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("index");
+    // clang-format off
     QTest::newRow("first of two equal") << 5 << 0;
     QTest::newRow("negative") << -3 << 1;
     QTest::newRow("unsigned data read as signed") << -1 << 3;
     QTest::newRow("missing selects first") << 7 << 0;
     QTest::newRow("largest") << 0x7fffffff << 4;
+    // clang-format on
 }
 
 void TestPageHelpers::selectComboByData()
@@ -83,6 +85,7 @@ void TestPageHelpers::filterModes_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("0 everything") << 0 << "a b+-" << "a b+-";
     QTest::newRow("1 digits # *") << 1 << "12#*a b-+" << "12#*";
     QTest::newRow("2 names and paths") << 2 << "aZ9_-./: ;é,+" << "aZ9_-./:é";
@@ -94,6 +97,7 @@ void TestPageHelpers::filterModes_data()
     QTest::newRow("7 printable ASCII") << 7 << "ab c~é!\bx" << "abc~x";
     QTest::newRow("8 all but space") << 8 << "a bé! " << "abé!";
     QTest::newRow("9 unknown mode") << 9 << "a b" << "a b";
+    // clang-format on
 }
 
 void TestPageHelpers::filterModes()
@@ -113,10 +117,12 @@ void TestPageHelpers::clipboardShortcuts_data()
     QTest::addColumn<QString>("afterCtrlV");
     QTest::addColumn<QString>("afterShiftInsert");
     QTest::addColumn<bool>("ctrlCCopies");
+    // clang-format off
     QTest::newRow("3: shortcuts swallowed, paste filtered") << 3 << "9" << "956" << false;
     QTest::newRow("7: shortcuts swallowed") << 7 << "9" << "95a6" << false;
     QTest::newRow("8: shortcuts work, paste filtered") << 8 << "95a6" << "95a65a6" << true;
     QTest::newRow("0: unfiltered") << 0 << "95 a6" << "95 a65 a6" << true;
+    // clang-format on
 }
 
 void TestPageHelpers::clipboardShortcuts()
@@ -174,11 +180,13 @@ void TestPageHelpers::pageSwallowsEnterAndEscape_data()
     QTest::addColumn<bool>("filtered");
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("reaches");
+    // clang-format off
     QTest::newRow("Enter in a page") << true << int(Qt::Key_Return) << false;
     QTest::newRow("keypad Enter in a page") << true << int(Qt::Key_Enter) << false;
     QTest::newRow("Escape in a page") << true << int(Qt::Key_Escape) << false;
     QTest::newRow("Enter outside pages") << false << int(Qt::Key_Return) << true;
     QTest::newRow("Escape outside pages") << false << int(Qt::Key_Escape) << true;
+    // clang-format on
 }
 
 void TestPageHelpers::pageSwallowsEnterAndEscape()

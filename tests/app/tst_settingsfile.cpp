@@ -152,6 +152,7 @@ void TestSettingsFile::scrambleRejects_data()
 {
     QTest::addColumn<qint64>("value");
     QTest::addColumn<bool>("isNumber");  // a number, else a stored value
+    // clang-format off
     QTest::newRow("stored 0") << qint64(0) << false;
     QTest::newRow("stored negative") << qint64(-5) << false;
     QTest::newRow("stored below range") << qint64(99999999) << false;
@@ -160,6 +161,7 @@ void TestSettingsFile::scrambleRejects_data()
     QTest::newRow("number 0") << qint64(0) << true;
     QTest::newRow("number 999") << qint64(999) << true;
     QTest::newRow("number 100000000") << qint64(100000000) << true;
+    // clang-format on
 }
 
 void TestSettingsFile::scrambleRejects()
@@ -191,6 +193,7 @@ void TestSettingsFile::passwordJudge_data()
     QTest::addColumn<QString>("message");  // empty: accepted
     const QString wrong = QStringLiteral("Encryption No is Incorrect.");
     const QString invalid = QStringLiteral("Invaild Encryption No. Valid range is 1000 ~ 99999999");
+    // clang-format off
     QTest::newRow("the number") << false << "12345678" << 12345678 << "";
     QTest::newRow("trailing letters") << false << "1234abc" << 1234 << "";
     QTest::newRow("nine digits cannot be typed") << false << "123456789" << 12345678 << "";
@@ -200,6 +203,7 @@ void TestSettingsFile::passwordJudge_data()
     QTest::newRow("letters") << false << "abc" << 1000 << invalid;
     QTest::newRow("master number set") << true << "55555555" << 1000 << "";
     QTest::newRow("master number unset") << false << "55555555" << 1000 << wrong;
+    // clang-format on
 }
 
 void TestSettingsFile::passwordJudge()
@@ -278,9 +282,10 @@ void TestSettingsFile::saveRefusals_data()
 {
     QTest::addColumn<bool>("chooseNothing");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("overwrite declined")
-        << false << QStringList{"File already exists.\nOverwrite?", "Settings File Save Canceled."};
+    // clang-format off
+    QTest::newRow("overwrite declined") << false << QStringList{"File already exists.\nOverwrite?", "Settings File Save Canceled."};
     QTest::newRow("no target") << true << QStringList{"Settings File Save Canceled."};
+    // clang-format on
 }
 
 void TestSettingsFile::saveRefusals()
@@ -303,8 +308,10 @@ void TestSettingsFile::saveRefusals()
 void TestSettingsFile::failedWriteKeepsOldFile_data()
 {
     QTest::addColumn<bool>("configIsAFile");
+    // clang-format off
     QTest::newRow("write interrupted") << false;
     QTest::newRow("config folder cannot be made") << true;
+    // clang-format on
 }
 
 void TestSettingsFile::failedWriteKeepsOldFile()
@@ -398,6 +405,7 @@ void TestSettingsFile::encryptionTexts_data()
     QTest::addColumn<QString>("message");  // the first message box
     const QString invalid = QStringLiteral("Invaild Encryption No. Valid range is 1000 ~ 99999999.");
     const QString cancelled = QStringLiteral("Settings File Save Canceled.");
+    // clang-format off
     QTest::newRow("empty saves without a prompt") << "" << 0 << "Settings File Save Complete.";
     QTest::newRow("0") << "0" << 0 << invalid;
     QTest::newRow("0999") << "0999" << 0 << invalid;
@@ -406,6 +414,7 @@ void TestSettingsFile::encryptionTexts_data()
     QTest::newRow("99999999") << "99999999" << 1 << cancelled;
     QTest::newRow("100000000") << "100000000" << 0 << invalid;
     QTest::newRow("1234abc") << "1234abc" << 1 << cancelled;
+    // clang-format on
 }
 
 void TestSettingsFile::encryptionTexts()
@@ -548,14 +557,15 @@ void TestSettingsFile::badFilesOpen_data()
     QByteArray garbage(4096, '\0');
     for (int i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 7919 + 13) & 0xff);
+    // clang-format off
     QTest::newRow("binary garbage") << garbage;
     QTest::newRow("truncated") << QByteArray("[DEVICE]\r\nCH0_TITLE=Cam\r\n[RECO");
-    QTest::newRow("duplicate sections and keys")
-        << QByteArray("[DEVICE]\r\nCH0_TITLE=First\r\nCH0_TITLE=Second\r\n[DEVICE]\r\nCH0_TITLE=Third\r\n");
+    QTest::newRow("duplicate sections and keys") << QByteArray("[DEVICE]\r\nCH0_TITLE=First\r\nCH0_TITLE=Second\r\n[DEVICE]\r\nCH0_TITLE=Third\r\n");
     QTest::newRow("ENC_USERPWD huge") << QByteArray("[RECORD]\r\nENC_USERPWD=99999999999999999999\r\n");
     QTest::newRow("ENC_USERPWD negative") << QByteArray("[RECORD]\r\nENC_USERPWD=-2147483648\r\n");
     QTest::newRow("ENC_USERPWD letters") << QByteArray("[RECORD]\r\nENC_USERPWD=abc\r\n");
     QTest::newRow("very long lines") << (QByteArray("[DEVICE]\r\nCH0_TITLE=") + QByteArray(100000, 'x') + "\r\n");
+    // clang-format on
 }
 
 void TestSettingsFile::badFilesOpen()
@@ -605,10 +615,12 @@ void TestSettingsFile::languageDialog_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<bool>("restarted");
     QTest::addColumn<bool>("mainClosed");
+    // clang-format off
     QTest::newRow("same language, no restart") << 0 << 0 << true << QByteArray("0") << false << false;
     QTest::newRow("English to Korean") << 0 << 1 << true << QByteArray("1") << true << true;
     QTest::newRow("unknown language opens unselected") << 5 << -1 << true << QByteArray("-1") << true << true;
     QTest::newRow("restart fails, program stays") << 0 << 1 << false << QByteArray("1") << true << false;
+    // clang-format on
 }
 
 void TestSettingsFile::languageDialog()
@@ -645,11 +657,13 @@ void TestSettingsFile::aboutBox_data()
     QTest::addColumn<int>("vender");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("year");
+    // clang-format off
     QTest::newRow("22") << 22 << "Configuration Tool" << "2020";
     QTest::newRow("11") << 11 << "Orlo Ludo Config Tool" << "2021";
     QTest::newRow("25") << 25 << "Orlo Config Tool" << "2021";
     QTest::newRow("16") << 16 << "Configuration Tool" << "2020";
     QTest::newRow("0") << 0 << "Configuration Tool" << "2021";
+    // clang-format on
 }
 
 void TestSettingsFile::aboutBox()

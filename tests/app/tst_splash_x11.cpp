@@ -105,7 +105,9 @@ void TestSplashX11::everyStepReachesTheScreen()
         for (const QPoint p : {QPoint(5, 5), QPoint(20, 175), QPoint(49 + 30 * step, 175), QPoint(330, 185)})
             QVERIFY2(shown.pixel(p) == expected.pixel(p),
                      qPrintable(QString("step %1, pixel %2,%3: %4 on the screen, %5 painted")
-                                    .arg(step).arg(p.x()).arg(p.y())
+                                    .arg(step)
+                                    .arg(p.x())
+                                    .arg(p.y())
                                     .arg(shown.pixel(p), 8, 16, QLatin1Char('0'))
                                     .arg(expected.pixel(p), 8, 16, QLatin1Char('0'))));
         // The work of one loading step, with no event processing.

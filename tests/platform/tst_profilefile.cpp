@@ -63,49 +63,27 @@ void TestProfileFile::writes_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("replace in place") << QByteArray("[A]\r\nX=1\r\nY=2\r\n") << "w" << "A" << "X" << "9"
-                                      << QByteArray("[A]\r\nX=9\r\nY=2\r\n");
-    QTest::newRow("replace drops blanks") << QByteArray("[A]\r\n X = 1 \r\n") << "w" << "A" << "X" << "5"
-                                          << QByteArray("[A]\r\nX=5\r\n");
-    QTest::newRow("new key after last key of section")
-        << QByteArray("[A]\r\nX=1\r\n\r\n;c\r\n[B]\r\nZ=1\r\n") << "w" << "A" << "Y" << "2"
-        << QByteArray("[A]\r\nX=1\r\nY=2\r\n\r\n;c\r\n[B]\r\nZ=1\r\n");
-    QTest::newRow("new key in empty section") << QByteArray("[A]\r\n[B]\r\n") << "w" << "A" << "K" << "v"
-                                              << QByteArray("[A]\r\nK=v\r\n[B]\r\n");
-    QTest::newRow("new section at end, no blank line")
-        << QByteArray(";Configuration Tool 2026/01/02 03:04:05\r\n[A]\r\nX=1\r\n") << "w" << "B" << "K" << "v"
-        << QByteArray(";Configuration Tool 2026/01/02 03:04:05\r\n[A]\r\nX=1\r\n[B]\r\nK=v\r\n");
-    QTest::newRow("missing file created") << QByteArray() << "w" << "A" << "K" << "v"
-                                          << QByteArray("[A]\r\nK=v\r\n");
-    QTest::newRow("LF lines become CR LF") << QByteArray("[A]\nX=1\n") << "w" << "A" << "Y" << "2"
-                                           << QByteArray("[A]\r\nX=1\r\nY=2\r\n");
-    QTest::newRow("CR-only file") << QByteArray("[A]\rX=1\r") << "w" << "A" << "X" << "2"
-                                  << QByteArray("[A]\r\nX=2\r\n");
-    QTest::newRow("no final line end") << QByteArray("[A]\r\nX=1") << "w" << "A" << "Y" << "2"
-                                       << QByteArray("[A]\r\nX=1\r\nY=2\r\n");
-    QTest::newRow("case-insensitive match") << QByteArray("[Sec]\r\nkey=1\r\n") << "w" << "SEC" << "KEY" << "2"
-                                            << QByteArray("[Sec]\r\nKEY=2\r\n");
-    QTest::newRow("first occurrence wins")
-        << QByteArray("[A]\r\nX=1\r\nX=2\r\n[a]\r\nX=3\r\n") << "w" << "A" << "X" << "9"
-        << QByteArray("[A]\r\nX=9\r\nX=2\r\n[a]\r\nX=3\r\n");
-    QTest::newRow("section name with slash") << QByteArray("[3G/LTE]\r\nAPN=a\r\n") << "w" << "3G/LTE" << "APN"
-                                             << "b" << QByteArray("[3G/LTE]\r\nAPN=b\r\n");
-    QTest::newRow("other lines kept")
-        << QByteArray(";hdr\r\n\r\n[A]\r\n; note\r\nnoequals\r\nX=1\r\n") << "w" << "A" << "X" << "2"
-        << QByteArray(";hdr\r\n\r\n[A]\r\n; note\r\nnoequals\r\nX=2\r\n");
-    QTest::newRow("header without ] is no section") << QByteArray("[A\r\nX=1\r\n") << "w" << "A" << "X" << "2"
-                                                    << QByteArray("[A\r\nX=1\r\n[A]\r\nX=2\r\n");
-    QTest::newRow("binary bytes kept") << Bytes("\x00\xff\x01\r\n[A]\r\nX=1\r\n", 15) << "w" << "A" << "Y" << "2"
-                                       << Bytes("\x00\xff\x01\r\n[A]\r\nX=1\r\nY=2\r\n", 20);
-    QTest::newRow("delete key") << QByteArray("[A]\r\nX=1\r\nY=2\r\n") << "k" << "a" << "x" << ""
-                                << QByteArray("[A]\r\nY=2\r\n");
-    QTest::newRow("delete section with its lines")
-        << QByteArray("[A]\r\nX=1\r\n;c\r\n\r\n[B]\r\nY=2\r\n") << "s" << "A" << "" << ""
-        << QByteArray("[B]\r\nY=2\r\n");
-    QTest::newRow("delete missing key leaves bytes alone") << QByteArray("[A]\nX=1\n") << "k" << "A" << "Q" << ""
-                                                           << QByteArray("[A]\nX=1\n");
-    QTest::newRow("delete in missing file creates nothing") << QByteArray() << "s" << "A" << "" << ""
-                                                            << QByteArray();
+    // clang-format off
+    QTest::newRow("replace in place") << QByteArray("[A]\r\nX=1\r\nY=2\r\n") << "w" << "A" << "X" << "9" << QByteArray("[A]\r\nX=9\r\nY=2\r\n");
+    QTest::newRow("replace drops blanks") << QByteArray("[A]\r\n X = 1 \r\n") << "w" << "A" << "X" << "5" << QByteArray("[A]\r\nX=5\r\n");
+    QTest::newRow("new key after last key of section") << QByteArray("[A]\r\nX=1\r\n\r\n;c\r\n[B]\r\nZ=1\r\n") << "w" << "A" << "Y" << "2" << QByteArray("[A]\r\nX=1\r\nY=2\r\n\r\n;c\r\n[B]\r\nZ=1\r\n");
+    QTest::newRow("new key in empty section") << QByteArray("[A]\r\n[B]\r\n") << "w" << "A" << "K" << "v" << QByteArray("[A]\r\nK=v\r\n[B]\r\n");
+    QTest::newRow("new section at end, no blank line") << QByteArray(";Configuration Tool 2026/01/02 03:04:05\r\n[A]\r\nX=1\r\n") << "w" << "B" << "K" << "v" << QByteArray(";Configuration Tool 2026/01/02 03:04:05\r\n[A]\r\nX=1\r\n[B]\r\nK=v\r\n");
+    QTest::newRow("missing file created") << QByteArray() << "w" << "A" << "K" << "v" << QByteArray("[A]\r\nK=v\r\n");
+    QTest::newRow("LF lines become CR LF") << QByteArray("[A]\nX=1\n") << "w" << "A" << "Y" << "2" << QByteArray("[A]\r\nX=1\r\nY=2\r\n");
+    QTest::newRow("CR-only file") << QByteArray("[A]\rX=1\r") << "w" << "A" << "X" << "2" << QByteArray("[A]\r\nX=2\r\n");
+    QTest::newRow("no final line end") << QByteArray("[A]\r\nX=1") << "w" << "A" << "Y" << "2" << QByteArray("[A]\r\nX=1\r\nY=2\r\n");
+    QTest::newRow("case-insensitive match") << QByteArray("[Sec]\r\nkey=1\r\n") << "w" << "SEC" << "KEY" << "2" << QByteArray("[Sec]\r\nKEY=2\r\n");
+    QTest::newRow("first occurrence wins") << QByteArray("[A]\r\nX=1\r\nX=2\r\n[a]\r\nX=3\r\n") << "w" << "A" << "X" << "9" << QByteArray("[A]\r\nX=9\r\nX=2\r\n[a]\r\nX=3\r\n");
+    QTest::newRow("section name with slash") << QByteArray("[3G/LTE]\r\nAPN=a\r\n") << "w" << "3G/LTE" << "APN" << "b" << QByteArray("[3G/LTE]\r\nAPN=b\r\n");
+    QTest::newRow("other lines kept") << QByteArray(";hdr\r\n\r\n[A]\r\n; note\r\nnoequals\r\nX=1\r\n") << "w" << "A" << "X" << "2" << QByteArray(";hdr\r\n\r\n[A]\r\n; note\r\nnoequals\r\nX=2\r\n");
+    QTest::newRow("header without ] is no section") << QByteArray("[A\r\nX=1\r\n") << "w" << "A" << "X" << "2" << QByteArray("[A\r\nX=1\r\n[A]\r\nX=2\r\n");
+    QTest::newRow("binary bytes kept") << Bytes("\x00\xff\x01\r\n[A]\r\nX=1\r\n", 15) << "w" << "A" << "Y" << "2" << Bytes("\x00\xff\x01\r\n[A]\r\nX=1\r\nY=2\r\n", 20);
+    QTest::newRow("delete key") << QByteArray("[A]\r\nX=1\r\nY=2\r\n") << "k" << "a" << "x" << "" << QByteArray("[A]\r\nY=2\r\n");
+    QTest::newRow("delete section with its lines") << QByteArray("[A]\r\nX=1\r\n;c\r\n\r\n[B]\r\nY=2\r\n") << "s" << "A" << "" << "" << QByteArray("[B]\r\nY=2\r\n");
+    QTest::newRow("delete missing key leaves bytes alone") << QByteArray("[A]\nX=1\n") << "k" << "A" << "Q" << "" << QByteArray("[A]\nX=1\n");
+    QTest::newRow("delete in missing file creates nothing") << QByteArray() << "s" << "A" << "" << "" << QByteArray();
+    // clang-format on
 }
 
 void TestProfileFile::writes()
@@ -141,36 +119,28 @@ void TestProfileFile::reads_data()
     QTest::addColumn<QString>("expected");
 
     const QByteArray longValue(10000, 'x');
+    // clang-format off
     QTest::newRow("plain") << QByteArray("[A]\r\nX=hello\r\n") << "A" << "X" << "d" << 500 << "hello";
-    QTest::newRow("blanks trimmed") << QByteArray("[A]\r\n  X =  hello world \t\r\n") << "A" << "X" << "d" << 500
-                                    << "hello world";
+    QTest::newRow("blanks trimmed") << QByteArray("[A]\r\n  X =  hello world \t\r\n") << "A" << "X" << "d" << 500 << "hello world";
     QTest::newRow("quotes removed") << QByteArray("[A]\r\nX=\"a b \"\r\n") << "A" << "X" << "d" << 500 << "a b ";
-    QTest::newRow("inner quotes kept") << QByteArray("[A]\r\nX=\"a\"b\"\r\n") << "A" << "X" << "d" << 500
-                                       << "a\"b";
+    QTest::newRow("inner quotes kept") << QByteArray("[A]\r\nX=\"a\"b\"\r\n") << "A" << "X" << "d" << 500 << "a\"b";
     QTest::newRow("lone quote kept") << QByteArray("[A]\r\nX=\"\r\n") << "A" << "X" << "d" << 500 << "\"";
-    QTest::newRow("unmatched quote kept") << QByteArray("[A]\r\nX=\"abc\r\n") << "A" << "X" << "d" << 500
-                                          << "\"abc";
+    QTest::newRow("unmatched quote kept") << QByteArray("[A]\r\nX=\"abc\r\n") << "A" << "X" << "d" << 500 << "\"abc";
     QTest::newRow("empty value is no default") << QByteArray("[A]\r\nX=\r\n") << "A" << "X" << "d" << 500 << "";
-    QTest::newRow("missing key: default without trailing blanks")
-        << QByteArray("[A]\r\nX=1\r\n") << "A" << "Y" << " def  " << 500 << " def";
+    QTest::newRow("missing key: default without trailing blanks") << QByteArray("[A]\r\nX=1\r\n") << "A" << "Y" << " def  " << 500 << " def";
     QTest::newRow("missing section") << QByteArray("[A]\r\nX=1\r\n") << "B" << "X" << "d" << 500 << "d";
     QTest::newRow("missing file") << QByteArray() << "A" << "X" << "d" << 500 << "d";
-    QTest::newRow("case-insensitive") << QByteArray("[gui]\r\nvender=5\r\n") << "GUI" << "Vender" << "d" << 500
-                                      << "5";
-    QTest::newRow("key of another section not found")
-        << QByteArray("[A]\r\n[B]\r\nX=1\r\n") << "A" << "X" << "d" << 500 << "d";
+    QTest::newRow("case-insensitive") << QByteArray("[gui]\r\nvender=5\r\n") << "GUI" << "Vender" << "d" << 500 << "5";
+    QTest::newRow("key of another section not found") << QByteArray("[A]\r\n[B]\r\nX=1\r\n") << "A" << "X" << "d" << 500 << "d";
     QTest::newRow("line without = is no key") << QByteArray("[A]\r\nX\r\n") << "A" << "X" << "d" << 500 << "d";
-    QTest::newRow("first section of two") << QByteArray("[A]\r\nX=1\r\n[A]\r\nX=2\r\nY=3\r\n") << "A" << "Y" << "d"
-                                          << 500 << "d";
+    QTest::newRow("first section of two") << QByteArray("[A]\r\nX=1\r\n[A]\r\nX=2\r\nY=3\r\n") << "A" << "Y" << "d" << 500 << "d";
     QTest::newRow("CR-only lines") << QByteArray("[A]\rX=1\rY=2\r") << "A" << "Y" << "d" << 500 << "2";
     QTest::newRow("value cut to buffer") << QByteArray("[A]\r\nX=abcdef\r\n") << "A" << "X" << "d" << 4 << "abc";
     QTest::newRow("default cut to buffer") << QByteArray() << "A" << "X" << "abcdef" << 3 << "ab";
-    QTest::newRow("text cut between the halves of a surrogate pair")
-        << QByteArray("[A]\r\nX=ab\xf0\x9f\x98\x80\r\n") << "A" << "X" << "d" << 4 << "ab";
-    QTest::newRow("very long line") << (QByteArray("[A]\r\nX=") + longValue + "\r\n") << "A" << "X" << "d" << 500
-                                    << QString(499, QLatin1Char('x'));
-    QTest::newRow("binary garbage before section")
-        << Bytes("\x00\x01\xfe]]==[\r\n[A]\r\nX=ok\r\n", 21) << "A" << "X" << "d" << 500 << "ok";
+    QTest::newRow("text cut between the halves of a surrogate pair") << QByteArray("[A]\r\nX=ab\xf0\x9f\x98\x80\r\n") << "A" << "X" << "d" << 4 << "ab";
+    QTest::newRow("very long line") << (QByteArray("[A]\r\nX=") + longValue + "\r\n") << "A" << "X" << "d" << 500 << QString(499, QLatin1Char('x'));
+    QTest::newRow("binary garbage before section") << Bytes("\x00\x01\xfe]]==[\r\n[A]\r\nX=ok\r\n", 21) << "A" << "X" << "d" << 500 << "ok";
+    // clang-format on
 }
 
 void TestProfileFile::reads()
@@ -190,6 +160,7 @@ void TestProfileFile::integers_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<int>("expected");
+    // clang-format off
     QTest::newRow("plain") << QByteArray("N=42") << 42;
     QTest::newRow("leading digits") << QByteArray("N=42A9") << 42;
     QTest::newRow("no digits") << QByteArray("N=B42") << 0;
@@ -203,6 +174,7 @@ void TestProfileFile::integers_data()
     QTest::newRow("wraps to 0") << QByteArray("N=4294967296") << 0;
     QTest::newRow("past int max") << QByteArray("N=2147483648") << int(0x80000000u);
     QTest::newRow("sign alone") << QByteArray("N=-") << 0;
+    // clang-format on
 }
 
 void TestProfileFile::integers()

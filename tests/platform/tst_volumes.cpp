@@ -74,6 +74,7 @@ void TestVolumes::decodeMountField_data()
 {
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<QString>("decoded");
+    // clang-format off
     QTest::newRow("plain") << QByteArray("/media/card") << "/media/card";
     QTest::newRow("space") << QByteArray("/media/my\\040card") << "/media/my card";
     QTest::newRow("tab, newline, backslash") << QByteArray("a\\011b\\012c\\134d") << "a\tb\nc\\d";
@@ -81,6 +82,7 @@ void TestVolumes::decodeMountField_data()
     QTest::newRow("not octal stays") << QByteArray("/a\\09x") << "/a\\09x";
     QTest::newRow("cut escape stays") << QByteArray("/a\\04") << "/a\\04";
     QTest::newRow("UTF-8 bytes") << QByteArray("/media/caf\xc3\xa9") << QString::fromUtf8("/media/caf\xc3\xa9");
+    // clang-format on
 }
 
 void TestVolumes::decodeMountField()
@@ -94,12 +96,14 @@ void TestVolumes::decodeUdevName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("decoded");
+    // clang-format off
     QTest::newRow("plain") << "KAVLN" << "KAVLN";
     QTest::newRow("space") << "MY\\x20CARD" << "MY CARD";
     QTest::newRow("slash") << "A\\x2fB" << "A/B";
     QTest::newRow("UTF-8 bytes") << "CAF\\xc3\\x89" << QString::fromUtf8("CAF\xc3\x89");
     QTest::newRow("not hex stays") << "A\\xzz" << "A\\xzz";
     QTest::newRow("cut escape stays") << "A\\x2" << "A\\x2";
+    // clang-format on
 }
 
 void TestVolumes::decodeUdevName()
@@ -195,15 +199,14 @@ void TestVolumes::fakeTree_data()
     QTest::addColumn<QString>("fs");
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<bool>("removable");
+    // clang-format off
     QTest::newRow("fixed disk") << "/dev/vda" << "root" << "" << "ext4" << false << false;
-    QTest::newRow("card with a space in its mount point")
-        << "/dev/sdb1" << "my card" << "KAVLN" << "vfat" << false << true;
-    QTest::newRow("write-protected card, escaped label")
-        << "/dev/sdc1" << "locked" << "MY CARD" << "vfat" << true << true;
+    QTest::newRow("card with a space in its mount point") << "/dev/sdb1" << "my card" << "KAVLN" << "vfat" << false << true;
+    QTest::newRow("write-protected card, escaped label") << "/dev/sdc1" << "locked" << "MY CARD" << "vfat" << true << true;
     QTest::newRow("SD slot though its disk says 0") << "/dev/mmcblk0p1" << "sd" << "kavln" << "exfat" << false << true;
     QTest::newRow("soldered eMMC") << "/dev/mmcblk1p1" << "emmc" << "" << "ext4" << false << false;
-    QTest::newRow("read-only by super options, optional fields")
-        << "/dev/sda2" << "data" << "" << "ext4" << true << false;
+    QTest::newRow("read-only by super options, optional fields") << "/dev/sda2" << "data" << "" << "ext4" << true << false;
+    // clang-format on
 }
 
 void TestVolumes::fakeTree()
@@ -261,6 +264,7 @@ void TestVolumes::volumeOfPath_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("mount");  // empty: none
+    // clang-format off
     QTest::newRow("file on the card") << "/media/card/config/setting.ini" << "/media/card";
     QTest::newRow("the mount point itself") << "/media/card" << "/media/card";
     QTest::newRow("mount point with slash") << "/media/card/" << "/media/card";
@@ -270,6 +274,7 @@ void TestVolumes::volumeOfPath_data()
     QTest::newRow("mount point with a space") << "/media/my card/x" << "/media/my card";
     QTest::newRow("anything else is on the root") << "/nonexistent-volume-test/a" << "/";
     QTest::newRow("empty path") << "" << "";
+    // clang-format on
 }
 
 void TestVolumes::volumeOfPath()

@@ -295,9 +295,11 @@ void TestFat32Writer::formatsImage_data()
     QTest::addColumn<quint32>("fatSize");
     QTest::addColumn<quint32>("clusters");
     // 64 GiB and 128 GiB need one FAT sector more than the plain estimate; the 64 GB card keeps it.
+    // clang-format off
     QTest::newRow("exactly 64 GiB") << 134217728ull << 16381u << 2096639u;
     QTest::newRow("64 GB card") << 124735488ull << 15223u << 1948515u;
     QTest::newRow("128 GiB") << 268435456ull << 32761u << 4193279u;
+    // clang-format on
 }
 
 void TestFat32Writer::formatsImage()
@@ -432,20 +434,14 @@ void TestFat32Writer::refusesSize_data()
 {
     QTest::addColumn<quint64>("bytes");
     QTest::addColumn<QString>("message");
-    QTest::newRow("65536 sectors: too few clusters")
-        << 65536ull * 512
-        << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the default "
-           "(i.e. don't use -cXX)\n";
-    QTest::newRow("2 GiB: 65519 clusters")
-        << 2 * kGiB
-        << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the default "
-           "(i.e. don't use -cXX)\n";
-    QTest::newRow("65535 sectors")
-        << 65535ull * 512 << "This drive is too small for FAT32 - there must be at least 64K clusters\n";
+    // clang-format off
+    QTest::newRow("65536 sectors: too few clusters") << 65536ull * 512 << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the default " "(i.e. don't use -cXX)\n";
+    QTest::newRow("2 GiB: 65519 clusters") << 2 * kGiB << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the default " "(i.e. don't use -cXX)\n";
+    QTest::newRow("65535 sectors") << 65535ull * 512 << "This drive is too small for FAT32 - there must be at least 64K clusters\n";
     QTest::newRow("empty") << 0ull << "This drive is too small for FAT32 - there must be at least 64K clusters\n";
-    QTest::newRow("0xFFFFFFFF sectors")
-        << 0xFFFFFFFFull * 512 << "This drive is too big for FAT32 - max 2TB supported\n";
+    QTest::newRow("0xFFFFFFFF sectors") << 0xFFFFFFFFull * 512 << "This drive is too big for FAT32 - max 2TB supported\n";
     QTest::newRow("above 2 TiB") << 3 * 1024 * kGiB << "This drive is too big for FAT32 - max 2TB supported\n";
+    // clang-format on
 }
 
 void TestFat32Writer::refusesSize()
@@ -504,13 +500,12 @@ void TestFat32Writer::leavesMismatchedEntryAlone_data()
     QTest::addColumn<QStringList>("messages");
     const QStringList setFailed {"Failed to set parition info"};
     // The entry no longer starts where the volume does: the type is not written and the format fails.
+    // clang-format off
     QTest::newRow("entry starts elsewhere") << 446 + 8 << QByteArray("\x00\x10\x00\x00", 4) << 0 << setFailed;
     QTest::newRow("entry emptied") << 446 + 4 << QByteArray("\x00", 1) << 0 << setFailed;
     // Without a signature the disk is not read as MBR: nothing to update, like a GPT disk.
-    QTest::newRow("no signature") << 510 << QByteArray("\x00\x00", 2) << 1
-                                  << QStringList {"IOCTL_DISK_GET_PARTITION_INFO failed, trying "
-                                                  "IOCTL_DISK_GET_PARTITION_INFO_EX\n",
-                                                  "IOCTL_DISK_GET_PARTITION_INFO_EX ok, GPTMode = 1"};
+    QTest::newRow("no signature") << 510 << QByteArray("\x00\x00", 2) << 1 << QStringList {"IOCTL_DISK_GET_PARTITION_INFO failed, trying " "IOCTL_DISK_GET_PARTITION_INFO_EX\n", "IOCTL_DISK_GET_PARTITION_INFO_EX ok, GPTMode = 1"};
+    // clang-format on
 }
 
 void TestFat32Writer::leavesMismatchedEntryAlone()
@@ -688,12 +683,14 @@ void TestFat32Writer::refusesBadDrive_data()
 {
     QTest::addColumn<QString>("drive");
     QTest::addColumn<QString>("reason");
+    // clang-format off
     QTest::newRow("empty") << QString() << "no volume given";
     QTest::newRow("missing") << "@/no-such.img" << "does not exist";
     QTest::newRow("folder, no mount point") << "@" << "is not a mount point";
     QTest::newRow("character device") << "/dev/null" << "is not a block device or an image file";
     QTest::newRow("drive letter") << "E:" << "does not exist";
     QTest::newRow("shell text") << "$(touch @/pwned); /dev/sdz" << "does not exist";
+    // clang-format on
 }
 
 void TestFat32Writer::refusesBadDrive()
@@ -717,10 +714,11 @@ void TestFat32Writer::failedWriteClosesVolume_data()
 {
     QTest::addColumn<quint64>("failingSector");
     // A 64 GB card: FAT of 15223 sectors, system area of 30542 sectors.
+    // clang-format off
     QTest::newRow("while clearing") << 128ull * 3;
-    QTest::newRow("boot sector") << 0ull;  // cleared first, then the boot sector fails
-    QTest::newRow("backup boot sector") << 6ull;
+    QTest::newRow("boot sector") << 0ull;  // cleared first, then the boot sector fails QTest::newRow("backup boot sector") << 6ull;
     QTest::newRow("second FAT") << 32ull + 15223;
+    // clang-format on
 }
 
 void TestFat32Writer::failedWriteClosesVolume()

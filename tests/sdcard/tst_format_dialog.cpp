@@ -272,10 +272,12 @@ void TestFormatDialog::refusesDrive_data()
 {
     QTest::addColumn<QString>("drive");   // relative to the temporary folder; "@" is the empty text
     QTest::addColumn<bool>("removable");
+    // clang-format off
     QTest::newRow("fixed disk") << "card" << false;
     QTest::newRow("folder on the card") << "card/config" << true;
     QTest::newRow("drive letter") << "E:" << true;
     QTest::newRow("empty") << "@" << true;
+    // clang-format on
 }
 
 void TestFormatDialog::refusesDrive()
@@ -306,6 +308,7 @@ void TestFormatDialog::engineByCardSize_data()
     QTest::addColumn<QString>("fatType");     // what the image holds afterwards (engines that write it)
     QTest::addColumn<quint64>("imageMiB");
 
+    // clang-format off
     QTest::newRow("11999 quick: mkfs FAT") << quint64(11999) << true << "mkfs" << "FAT16" << quint64(1024);
     QTest::newRow("11999 full: service") << quint64(11999) << false << "service" << "" << quint64(1);
     QTest::newRow("12000 quick: mkfs FAT32") << quint64(12000) << true << "mkfs" << "FAT32" << quint64(2200);
@@ -316,6 +319,7 @@ void TestFormatDialog::engineByCardSize_data()
     QTest::newRow("56301 full: writer") << quint64(56301) << false << "writer" << "FAT32" << quint64(2200);
     QTest::newRow("unknown quick: mkfs FAT32") << quint64(0) << true << "mkfs" << "FAT32" << quint64(2200);
     QTest::newRow("unknown full: service") << quint64(0) << false << "service" << "" << quint64(1);
+    // clang-format on
 }
 
 void TestFormatDialog::engineByCardSize()
@@ -424,8 +428,10 @@ void TestFormatDialog::missingServiceRefusesOnlyFullFormat()
 void TestFormatDialog::cancelFullFormat_data()
 {
     QTest::addColumn<QString>("cancelError");
+    // clang-format off
     QTest::newRow("service reports cancelled") << "org.freedesktop.UDisks2.Error.Cancelled";
     QTest::newRow("service reports a failure") << "org.freedesktop.UDisks2.Error.Failed";
+    // clang-format on
 }
 
 void TestFormatDialog::cancelFullFormat()
@@ -479,24 +485,13 @@ void TestFormatDialog::failureLeavesDialogReady_data()
     QTest::addColumn<QString>("reason");     // the second line of "Format Error"; a trailing * matches any rest
 
     const QString jobFailed = "org.freedesktop.UDisks2.Error.Failed: *";
-    QTest::newRow("service job fails") << false << "" << true << quint64(0)
-                                       << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN",
-                                                       "Mount card1"}
-                                       << true << jobFailed;
-    QTest::newRow("card busy") << true << "Unmount" << false << quint64(64 * kMiB)
-                               << QStringList {"Unmount card1"} << true
-                               << "The card could not be unmounted: org.freedesktop.UDisks2.Error.DeviceBusy: target is busy";
-    QTest::newRow("mkfs.fat fails") << true << "" << false << quint64(4096)
-                                    << QStringList {"Unmount card1", "Mount card1"} << true
-                                    << "mkfs.fat ended with exit code 1: *";
-    QTest::newRow("card pulled") << false << "Mount" << true << quint64(0)
-                                 << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN",
-                                                 "Mount card1"}
-                                 << false << jobFailed;
-    QTest::newRow("own writer fails") << true << "" << false << quint64(64 * kMiB)
-                                      << QStringList {"Unmount card1", "Mount card1"} << true
-                                      << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster "
-                                         "size or use the default (i.e. don't use -cXX)";
+    // clang-format off
+    QTest::newRow("service job fails") << false << "" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"} << true << jobFailed;
+    QTest::newRow("card busy") << true << "Unmount" << false << quint64(64 * kMiB) << QStringList {"Unmount card1"} << true << "The card could not be unmounted: org.freedesktop.UDisks2.Error.DeviceBusy: target is busy";
+    QTest::newRow("mkfs.fat fails") << true << "" << false << quint64(4096) << QStringList {"Unmount card1", "Mount card1"} << true << "mkfs.fat ended with exit code 1: *";
+    QTest::newRow("card pulled") << false << "Mount" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"} << false << jobFailed;
+    QTest::newRow("own writer fails") << true << "" << false << quint64(64 * kMiB) << QStringList {"Unmount card1", "Mount card1"} << true << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the default (i.e. don't use -cXX)";
+    // clang-format on
 }
 
 void TestFormatDialog::failureLeavesDialogReady()
@@ -558,9 +553,11 @@ void TestFormatDialog::failureLeavesDialogReady()
 void TestFormatDialog::startRechecksDrive_data()
 {
     QTest::addColumn<QString>("change");
+    // clang-format off
     QTest::newRow("card pulled") << "pulled";
     QTest::newRow("now a fixed disk") << "fixed";
     QTest::newRow("another device") << "other";
+    // clang-format on
 }
 
 void TestFormatDialog::startRechecksDrive()
@@ -607,9 +604,11 @@ void TestFormatDialog::mkfsArguments_data()
     QTest::addColumn<bool>("fat32");
     QTest::addColumn<quint32>("sector");
     QTest::addColumn<QStringList>("args");
+    // clang-format off
     QTest::newRow("FAT32, 512") << true << 512u << QStringList {"-F", "32", "-s", "64", "-n", "KAVLN", "/dev/sdz1"};
     QTest::newRow("FAT, 512") << false << 512u << QStringList {"-F", "16", "-s", "64", "-n", "KAVLN", "/dev/sdz1"};
     QTest::newRow("FAT32, 4096") << true << 4096u << QStringList {"-F", "32", "-s", "8", "-n", "KAVLN", "/dev/sdz1"};
+    // clang-format on
 }
 
 void TestFormatDialog::mkfsArguments()

@@ -62,6 +62,7 @@ void TestLogSink::recordFields_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stored");
     const QString korean = QString::fromUtf8("로그 2.0");
+    // clang-format off
     QTest::newRow("app name") << 0 << "varnel-config" << "varnel-config";
     QTest::newRow("app name, not ASCII") << 0 << korean << korean;
     QTest::newRow("app name cut") << 0 << QString(1500, 'a') << QString(1023, 'a');
@@ -73,6 +74,7 @@ void TestLogSink::recordFields_data()
     QTest::newRow("extra") << 3 << korean << korean;
     QTest::newRow("extra cut") << 3 << QString(2048, 'x') << QString(2047, 'x');
     QTest::newRow("empty") << 2 << QString() << QString();
+    // clang-format on
 }
 
 void TestLogSink::recordFields()
@@ -102,9 +104,11 @@ void TestLogSink::recordLevel_data()
 {
     QTest::addColumn<int>("level");
     QTest::addColumn<QByteArray>("bytes");
+    // clang-format off
     QTest::newRow("0") << 0 << QByteArray(4, '\0');
     QTest::newRow("little-endian") << 0x01020304 << QByteArray("\x04\x03\x02\x01", 4);
     QTest::newRow("negative") << -2 << QByteArray("\xFE\xFF\xFF\xFF", 4);
+    // clang-format on
 }
 
 void TestLogSink::recordLevel()
@@ -163,9 +167,11 @@ void TestLogSink::logPrintfCutsLongTexts()
 void TestLogSink::noViewerDropsRecord_data()
 {
     QTest::addColumn<int>("leftBehind");  // 0 nothing, 1 a socket nobody listens on, 2 a plain file
+    // clang-format off
     QTest::newRow("nothing at the path") << 0;
     QTest::newRow("stale socket") << 1;
     QTest::newRow("plain file") << 2;
+    // clang-format on
 }
 
 void TestLogSink::noViewerDropsRecord()

@@ -1,7 +1,14 @@
 #pragma once
-// The "Misc" page of the Event tab: the panic button and the speed-over trigger.
+// The "Misc" page of the Event tab: the panic button's event (channels, sound, masks) and the speed-over
+// event with its speed limit. Its keys live in section EVENT; the limit is stored in km/h and shown in
+// the service page's unit.
 
 #include "app/PageHelpers.h"
+#include "pages/event/EventChannelRow.h"
+
+class CKvEdit;
+class QGroupBox;
+class QLabel;
 
 class CDlgSetEventEtc : public CKvPage {
     Q_OBJECT
@@ -11,7 +18,27 @@ public:
     void OnInitDialog() override;
     void LoadSettings(const QString& path) override;
     void SaveSettings(const QString& path) override;
+    // Enables the record-channel checks of both events from the record mode and the device page's cameras.
     void UpdateControls() override;
+    // Shows the speed limit in `unit` (0 km/h, 1 mi/h), converting it when the unit changes.
     void SetSpeedUnit(int unit) override;
+    // The service page's speaker volume enables both Sound checks.
     void AllowSound(bool allowed) override;
+
+    // The unit the speed limit is shown in.
+    int SpeedUnit() const { return m_nSpeedUnit; }
+
+    // Panic button
+    QGroupBox* m_grpPanic = nullptr;
+    EventChannelRow m_rowPanic;
+
+    // Speed over
+    QGroupBox* m_grpSpeedOver = nullptr;
+    QLabel* m_lblSpeedLimit = nullptr;
+    CKvEdit* m_edtSpeedLimit = nullptr;
+    QLabel* m_lblSpeedUnit = nullptr;
+    EventChannelRow m_rowSpeedOver;
+
+private:
+    int m_nSpeedUnit = 0;
 };

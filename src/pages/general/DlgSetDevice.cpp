@@ -67,14 +67,6 @@ void FillMinutes(const QComboBox* hours, QComboBox* minutes)
         minutes->addItem(TwoDigits(m), m);
 }
 
-// Selects the hours and minutes of a time stored in seconds.
-void SelectTime(QComboBox* hours, QComboBox* minutes, int seconds)
-{
-    SelectComboByData(hours, seconds / 3600);
-    FillMinutes(hours, minutes);
-    SelectComboByData(minutes, (seconds % 3600) / 60);
-}
-
 // Refills the minutes after a change of the hours, keeping the minutes where the list still has them.
 void RefillMinutes(const QComboBox* hours, QComboBox* minutes)
 {
@@ -245,8 +237,14 @@ void CDlgSetDevice::LoadSettings(const QString& path)
     device.LoadCheck(m_chkCam2, kCh1Enable);
     device.LoadUtf8Text(m_edtCam2Title, kCh1Title);
 
-    SelectTime(m_cboPowerOffHours, m_cboPowerOffMinutes, device.Int(kPowerOffDelay));
-    SelectTime(m_cboRegisterHours, m_cboRegisterMinutes, device.Int(kRegisterInterval));
+    const int powerOffDelay = device.Int(kPowerOffDelay);
+    SelectComboByData(m_cboPowerOffHours, powerOffDelay / 3600);
+    FillPowerOffMinutes();
+    SelectComboByData(m_cboPowerOffMinutes, powerOffDelay % 3600 / 60);
+    const int registerInterval = device.Int(kRegisterInterval);
+    SelectComboByData(m_cboRegisterHours, registerInterval / 3600);
+    FillRegisterMinutes();
+    SelectComboByData(m_cboRegisterMinutes, registerInterval % 3600 / 60);
     device.LoadCombo(m_cboWakeupInterval, kWakeupInterval);
     PageSection(QStringLiteral("SYSTEM"), path).LoadNumber(m_edtPowerOffVolt, kBatProtectOffVolt);
 

@@ -114,10 +114,12 @@ void TestCameraPosition::faceFound_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QList<int>>("headArea");
 
+    // clang-format off
     QTest::newRow("whole picture") << "astronaut" << QList<int>{0, 0, 100, 100};
     QTest::newRow("head area round the face") << "astronaut" << QList<int>{30, 10, 60, 40};
     QTest::newRow("picture rotated 12 degrees") << "astronaut-rotated" << QList<int>{20, 0, 80, 60};
     QTest::newRow("1920x1080 frame") << "astronaut-1920x1080" << QList<int>{40, 5, 60, 45};
+    // clang-format on
 }
 
 void TestCameraPosition::faceFound()
@@ -140,8 +142,10 @@ void TestCameraPosition::mirroredPictureFlipsYaw_data()
 {
     QTest::addColumn<QString>("picture");
 
+    // clang-format off
     QTest::newRow("512x512") << "astronaut";
     QTest::newRow("1920x1080") << "astronaut-1920x1080";
+    // clang-format on
 }
 
 void TestCameraPosition::mirroredPictureFlipsYaw()
@@ -192,13 +196,12 @@ void TestCameraPosition::failures_data()
 
     const int engine = int(CameraPositionOutcome::Failure::Engine);
     const int picture = int(CameraPositionOutcome::Failure::Picture);
-    QTest::newRow("missing picture") << "nothing-here" << "default" << picture << 0
-                                     << "PSR_GetCategoryNum ret = 0, num = 3";
-    QTest::newRow("PNG named .jpg") << "coffee-png" << "default" << picture << 0
-                                    << "PSR_GetCategoryNum ret = 0, num = 3";
+    // clang-format off
+    QTest::newRow("missing picture") << "nothing-here" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3";
+    QTest::newRow("PNG named .jpg") << "coffee-png" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3";
     QTest::newRow("model folder missing") << "astronaut" << "missing" << engine << -3 << QString(87, '=');
-    QTest::newRow("model file corrupt") << "astronaut" << "corrupt" << engine << -7
-                                        << "[ERROR] PFID_Init Error. ErrorCode = -2";
+    QTest::newRow("model file corrupt") << "astronaut" << "corrupt" << engine << -7 << "[ERROR] PFID_Init Error. ErrorCode = -2";
+    // clang-format on
 }
 
 void TestCameraPosition::failures()
@@ -258,6 +261,7 @@ void TestCameraPosition::angleLimits_data()
     QTest::addColumn<int>("pitch");
     QTest::addColumn<bool>("accepted");
 
+    // clang-format off
     QTest::newRow("straight") << 0 << 0 << true;
     QTest::newRow("yaw 90, pitch -45") << 90 << -45 << true;
     QTest::newRow("yaw -90, pitch 45") << -90 << 45 << true;
@@ -266,6 +270,7 @@ void TestCameraPosition::angleLimits_data()
     QTest::newRow("pitch 46") << 0 << 46 << false;
     QTest::newRow("pitch -46") << 0 << -46 << false;
     QTest::newRow("no estimate") << facekit::kNoAngle << facekit::kNoAngle << false;
+    // clang-format on
 }
 
 void TestCameraPosition::angleLimits()
@@ -302,9 +307,11 @@ void TestCameraPosition::fifthPassDecides_data()
     QTest::addColumn<QList<int>>("facesOnCall");
     QTest::addColumn<bool>("accepted");
 
+    // clang-format off
     QTest::newRow("every pass") << QList<int>{1, 1, 1, 1, 1} << true;
     QTest::newRow("only the fifth") << QList<int>{0, 0, 0, 0, 1} << true;
     QTest::newRow("all but the fifth") << QList<int>{1, 1, 1, 1, 0} << false;
+    // clang-format on
 }
 
 void TestCameraPosition::fifthPassDecides()

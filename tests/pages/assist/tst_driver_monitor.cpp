@@ -105,12 +105,14 @@ void TestDriverMonitor::initialize_printsSwitches_data()
     QTest::addColumn<QString>("firstLine");
     QTest::addColumn<QString>("secondLine");
 
+    // clang-format off
     QTest::newRow("all blocks") << QList<int>{1, 1, 1, 1} << 1 << "(1,1,1)" << "(1,1,1)";
     QTest::newRow("drowsiness only") << QList<int>{1, 0, 0, 0} << 1 << "(1,0,1)" << "(1,1,1)";
     QTest::newRow("distraction, no gaze") << QList<int>{0, 1, 0, 0} << 0 << "(1,0,1)" << "(0,1,1)";
     QTest::newRow("driver state only") << QList<int>{0, 0, 1, 0} << 1 << "(1,1,0)" << "(0,0,0)";
     QTest::newRow("category 1 only") << QList<int>{0, 0, 0, 2} << 1 << "(1,1,0)" << "(0,0,0)";
     QTest::newRow("nothing") << QList<int>{0, 0, 0, 0} << 1 << "(0,0,0)" << "(0,0,0)";
+    // clang-format on
 }
 
 void TestDriverMonitor::initialize_printsSwitches()
@@ -146,10 +148,12 @@ void TestDriverMonitor::initialize_failures_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("lastLine");
 
+    // clang-format off
     QTest::newRow("face model missing") << -1 << 0 << 0 << 0 << -3 << Rule();
     QTest::newRow("face part fails") << 0 << -21 << 0 << 0 << -7 << "[ERROR] PFID_Init Error. ErrorCode = -21";
     QTest::newRow("driver-state model missing") << 0 << 0 << -1 << 0 << -4 << Rule();
     QTest::newRow("driver-state part fails") << 0 << 0 << 0 << -6 << -8 << "[ERROR] PSR_Init Error. ErrorCode = -6";
+    // clang-format on
 }
 
 void TestDriverMonitor::initialize_failures()
@@ -221,16 +225,13 @@ void TestDriverMonitor::searchRegion_data()
     QTest::addColumn<bool>("regionGiven");
     QTest::addColumn<QList<int>>("region");
 
-    QTest::newRow("no head area") << QList<int>{0, 0, 0, 0} << QList<int>{640, 480} << false
-                                  << QList<int>{0, 0, 639, 479};
-    QTest::newRow("centre box") << QList<int>{40, 30, 60, 70} << QList<int>{640, 480} << true
-                                << QList<int>{128, 48, 511, 431};
-    QTest::newRow("wide box reaches the edges") << QList<int>{10, 10, 90, 90} << QList<int>{640, 480} << true
-                                                << QList<int>{0, 0, 639, 479};
-    QTest::newRow("fractions truncate") << QList<int>{33, 17, 66, 51} << QList<int>{640, 480} << true
-                                        << QList<int>{0, 0, 632, 325};
-    QTest::newRow("odd height halves toward zero") << QList<int>{45, 21, 55, 52} << QList<int>{1920, 1080} << true
-                                                   << QList<int>{672, 64, 1247, 722};
+    // clang-format off
+    QTest::newRow("no head area") << QList<int>{0, 0, 0, 0} << QList<int>{640, 480} << false << QList<int>{0, 0, 639, 479};
+    QTest::newRow("centre box") << QList<int>{40, 30, 60, 70} << QList<int>{640, 480} << true << QList<int>{128, 48, 511, 431};
+    QTest::newRow("wide box reaches the edges") << QList<int>{10, 10, 90, 90} << QList<int>{640, 480} << true << QList<int>{0, 0, 639, 479};
+    QTest::newRow("fractions truncate") << QList<int>{33, 17, 66, 51} << QList<int>{640, 480} << true << QList<int>{0, 0, 632, 325};
+    QTest::newRow("odd height halves toward zero") << QList<int>{45, 21, 55, 52} << QList<int>{1920, 1080} << true << QList<int>{672, 64, 1247, 722};
+    // clang-format on
 }
 
 void TestDriverMonitor::searchRegion()
@@ -267,14 +268,14 @@ void TestDriverMonitor::chosenFace_data()
     QTest::addColumn<QList<QList<int>>>("faces");
     QTest::addColumn<int>("chosen");
 
+    // clang-format off
     QTest::newRow("one face") << QList<QList<int>>{{100, 100, 199, 199}} << 0;
-    QTest::newRow("second nearer the centre")
-        << QList<QList<int>>{{0, 0, 99, 99}, {280, 200, 379, 299}, {500, 380, 639, 479}} << 1;
+    QTest::newRow("second nearer the centre") << QList<QList<int>>{{0, 0, 99, 99}, {280, 200, 379, 299}, {500, 380, 639, 479}} << 1;
     // Centres (270, 240) and (370, 240): both 50 from (320, 240).
-    QTest::newRow("equal distance, first wins") << QList<QList<int>>{{220, 190, 320, 290}, {320, 190, 420, 290}}
-                                                << 0;
+    QTest::newRow("equal distance, first wins") << QList<QList<int>>{{220, 190, 320, 290}, {320, 190, 420, 290}} << 0;
     // Centre halves truncate: (301 + 340) / 2 = 320 exactly on the centre.
     QTest::newRow("integer centre") << QList<QList<int>>{{300, 200, 339, 279}, {301, 201, 340, 280}} << 1;
+    // clang-format on
 }
 
 void TestDriverMonitor::chosenFace()
@@ -329,11 +330,13 @@ void TestDriverMonitor::driverStateBox_data()
     QTest::addColumn<QList<int>>("face");
     QTest::addColumn<QList<int>>("box");
 
+    // clang-format off
     QTest::newRow("clipped at the top left") << QList<int>{100, 50, 199, 149} << QList<int>{0, 0, 299, 199};
     QTest::newRow("inside the frame") << QList<int>{300, 200, 339, 239} << QList<int>{260, 180, 379, 259};
     QTest::newRow("clipped at the bottom right") << QList<int>{560, 400, 639, 479} << QList<int>{480, 360, 639, 479};
     QTest::newRow("odd width halves toward zero") << QList<int>{200, 200, 300, 300} << QList<int>{100, 150, 400, 350};
     QTest::newRow("no box passes unchanged") << QList<int>{-1, -1, -1, -1} << QList<int>{-1, -1, -1, -1};
+    // clang-format on
 }
 
 void TestDriverMonitor::driverStateBox()
@@ -360,20 +363,15 @@ void TestDriverMonitor::scores_data()
     QTest::addColumn<QList<int>>("scores");
 
     // The result's scores start as 7, 7, 7.
-    QTest::newRow("three categories") << 3 << QList<int>{0, 1, 2} << QList<double>{0.5, 0.254, 0.996} << -1
-                                      << QList<int>{50, 25, 100};
-    QTest::newRow("entries name their category") << 3 << QList<int>{2, 0, 1} << QList<double>{0.1, 0.2, 0.3} << -1
-                                                 << QList<int>{20, 30, 10};
-    QTest::newRow("only the first three entries") << 5 << QList<int>{0, 1, 2, 1, 0}
-                                                  << QList<double>{0.1, 0.2, 0.3, 0.9, 0.9} << -1
-                                                  << QList<int>{10, 20, 30};
+    // clang-format off
+    QTest::newRow("three categories") << 3 << QList<int>{0, 1, 2} << QList<double>{0.5, 0.254, 0.996} << -1 << QList<int>{50, 25, 100};
+    QTest::newRow("entries name their category") << 3 << QList<int>{2, 0, 1} << QList<double>{0.1, 0.2, 0.3} << -1 << QList<int>{20, 30, 10};
+    QTest::newRow("only the first three entries") << 5 << QList<int>{0, 1, 2, 1, 0} << QList<double>{0.1, 0.2, 0.3, 0.9, 0.9} << -1 << QList<int>{10, 20, 30};
     QTest::newRow("one entry returned") << 3 << QList<int>{1} << QList<double>{0.4} << -1 << QList<int>{7, 40, 7};
-    QTest::newRow("part claims more than the room") << 1 << QList<int>{2, 0, 1} << QList<double>{0.6, 0.7, 0.8} << 3
-                                                    << QList<int>{7, 7, 60};
-    QTest::newRow("no categories") << 0 << QList<int>{0, 1, 2} << QList<double>{0.6, 0.7, 0.8} << 3
-                                   << QList<int>{7, 7, 7};
-    QTest::newRow("unknown category ignored") << 3 << QList<int>{3, -1, 0} << QList<double>{0.6, 0.7, 0.8} << -1
-                                              << QList<int>{80, 7, 7};
+    QTest::newRow("part claims more than the room") << 1 << QList<int>{2, 0, 1} << QList<double>{0.6, 0.7, 0.8} << 3 << QList<int>{7, 7, 60};
+    QTest::newRow("no categories") << 0 << QList<int>{0, 1, 2} << QList<double>{0.6, 0.7, 0.8} << 3 << QList<int>{7, 7, 7};
+    QTest::newRow("unknown category ignored") << 3 << QList<int>{3, -1, 0} << QList<double>{0.6, 0.7, 0.8} << -1 << QList<int>{80, 7, 7};
+    // clang-format on
 }
 
 void TestDriverMonitor::scores()
@@ -410,10 +408,12 @@ void TestDriverMonitor::processFrame_failures_data()
     QTest::addColumn<int>("recognizeCode");
     QTest::addColumn<int>("code");
 
+    // clang-format off
     QTest::newRow("every alarm off") << false << 0 << 1 << 0 << -1;
     QTest::newRow("detection fails") << true << -4 << 1 << 0 << -9;
     QTest::newRow("no face") << true << 0 << 0 << 0 << -11;
     QTest::newRow("driver state fails") << true << 0 << 1 << -2 << -10;
+    // clang-format on
 }
 
 void TestDriverMonitor::processFrame_failures()
@@ -546,26 +546,22 @@ void TestDriverMonitor::smoothing_data()
     QTest::addColumn<QList<int>>("input");     // kNoFace: a frame without a face
     QTest::addColumn<QList<int>>("expected");  // the field after smoothing
 
+    // clang-format off
     QTest::newRow("identical frames") << "yaw" << QList<int>{12, 12, 12, 12, 12} << QList<int>{12, 12, 12, 12, 12};
-    QTest::newRow("mean, then trimmed mean") << "yaw" << QList<int>{10, 20, 30, 40, 100}
-                                             << QList<int>{10, 15, 20, 25, 30};
-    QTest::newRow("window of five") << "pitch" << QList<int>{100, 100, 0, 0, 0, 0, 0}
-                                    << QList<int>{100, 100, 66, 50, 33, 0, 0};
-    QTest::newRow("window of eight") << "score" << QList<int>{80, 80, 0, 0, 0, 0, 0, 0, 0, 0}
-                                     << QList<int>{80, 80, 53, 40, 26, 20, 16, 13, 0, 0};
+    QTest::newRow("mean, then trimmed mean") << "yaw" << QList<int>{10, 20, 30, 40, 100} << QList<int>{10, 15, 20, 25, 30};
+    QTest::newRow("window of five") << "pitch" << QList<int>{100, 100, 0, 0, 0, 0, 0} << QList<int>{100, 100, 66, 50, 33, 0, 0};
+    QTest::newRow("window of eight") << "score" << QList<int>{80, 80, 0, 0, 0, 0, 0, 0, 0, 0} << QList<int>{80, 80, 53, 40, 26, 20, 16, 13, 0, 0};
     QTest::newRow("division truncates toward zero") << "yaw" << QList<int>{-3, -4} << QList<int>{-3, -3};
     QTest::newRow("no estimate ignored") << "yaw" << QList<int>{-999, 10, -999, 20} << QList<int>{-999, 10, 10, 15};
     QTest::newRow("never an estimate") << "yaw" << QList<int>{-999, -999, -999} << QList<int>{-999, -999, -999};
     QTest::newRow("minimum of a score is 0") << "score" << QList<int>{-5, 4, -5} << QList<int>{-5, 4, 4};
     QTest::newRow("box jump restarts") << "left" << QList<int>{100, 102, 120, 121} << QList<int>{100, 101, 120, 120};
     QTest::newRow("box step of 10 is no jump") << "left" << QList<int>{100, 110} << QList<int>{100, 105};
-    QTest::newRow("landmark jump restarts") << "landmark" << QList<int>{50, 53, 59, 60}
-                                            << QList<int>{50, 51, 59, 59};
+    QTest::newRow("landmark jump restarts") << "landmark" << QList<int>{50, 53, 59, 60} << QList<int>{50, 51, 59, 59};
     QTest::newRow("no limit on angles") << "yaw" << QList<int>{0, 60} << QList<int>{0, 30};
-    QTest::newRow("no face restarts") << "yaw" << QList<int>{10, 20, kNoFace, 40, 50}
-                                      << QList<int>{10, 15, kNoFace, 40, 45};
-    QTest::newRow("no face restarts the box") << "left" << QList<int>{100, 104, kNoFace, 300, 302}
-                                              << QList<int>{100, 102, -1, 300, 301};
+    QTest::newRow("no face restarts") << "yaw" << QList<int>{10, 20, kNoFace, 40, 50} << QList<int>{10, 15, kNoFace, 40, 45};
+    QTest::newRow("no face restarts the box") << "left" << QList<int>{100, 104, kNoFace, 300, 302} << QList<int>{100, 102, -1, 300, 301};
+    // clang-format on
 }
 
 void TestDriverMonitor::smoothing()
@@ -664,6 +660,7 @@ void TestDriverMonitor::alarm_conditions_data()
     const QList<int> awake{1, 1, 0};
     const QList<int> noScores{0, 0, 0};
     // Threshold 30 everywhere; seconds 0, so a condition raises its flag at once.
+    // clang-format off
     QTest::newRow("calm") << all << 0 << 0 << awake << noScores << QList<int>{0, 0, 0, 0};
     QTest::newRow("yaw at the threshold") << all << 30 << 0 << awake << noScores << QList<int>{0, 1, 0, 0};
     QTest::newRow("yaw to the other side") << all << -30 << 0 << awake << noScores << QList<int>{0, 1, 0, 0};
@@ -671,23 +668,18 @@ void TestDriverMonitor::alarm_conditions_data()
     QTest::newRow("pitch up") << all << 0 << 30 << awake << noScores << QList<int>{0, 1, 0, 0};
     QTest::newRow("pitch down at half") << all << 0 << -15 << awake << noScores << QList<int>{0, 1, 0, 0};
     QTest::newRow("pitch down less") << all << 0 << -14 << awake << noScores << QList<int>{0, 0, 0, 0};
-    QTest::newRow("distraction off") << QList<int>{1, 0, 1, 1} << 60 << 0 << awake << noScores
-                                     << QList<int>{0, 0, 0, 0};
+    QTest::newRow("distraction off") << QList<int>{1, 0, 1, 1} << 60 << 0 << awake << noScores << QList<int>{0, 0, 0, 0};
     QTest::newRow("eyes both 0") << all << 0 << 0 << QList<int>{0, 0, 0} << noScores << QList<int>{1, 0, 0, 0};
     QTest::newRow("one eye 0") << all << 0 << 0 << QList<int>{0, 1, 0} << noScores << QList<int>{0, 0, 0, 0};
-    QTest::newRow("third input at half") << all << 0 << 0 << QList<int>{1, 1, 15} << noScores
-                                         << QList<int>{1, 0, 0, 0};
-    QTest::newRow("drowsiness off") << QList<int>{0, 1, 1, 1} << 0 << 0 << QList<int>{0, 0, 0} << noScores
-                                    << QList<int>{0, 0, 0, 0};
+    QTest::newRow("third input at half") << all << 0 << 0 << QList<int>{1, 1, 15} << noScores << QList<int>{1, 0, 0, 0};
+    QTest::newRow("drowsiness off") << QList<int>{0, 1, 1, 1} << 0 << 0 << QList<int>{0, 0, 0} << noScores << QList<int>{0, 0, 0, 0};
     QTest::newRow("category 1 best") << all << 0 << 0 << awake << QList<int>{10, 40, 20} << QList<int>{0, 0, 0, 1};
     QTest::newRow("category 2 best") << all << 0 << 0 << awake << QList<int>{10, 20, 40} << QList<int>{0, 0, 1, 0};
-    QTest::newRow("category 1 below threshold") << all << 0 << 0 << awake << QList<int>{10, 29, 20}
-                                                << QList<int>{0, 0, 0, 0};
-    QTest::newRow("tie goes to the first") << all << 0 << 0 << awake << QList<int>{40, 40, 40}
-                                           << QList<int>{0, 0, 0, 0};
+    QTest::newRow("category 1 below threshold") << all << 0 << 0 << awake << QList<int>{10, 29, 20} << QList<int>{0, 0, 0, 0};
+    QTest::newRow("tie goes to the first") << all << 0 << 0 << awake << QList<int>{40, 40, 40} << QList<int>{0, 0, 0, 0};
     QTest::newRow("tie of 1 and 2") << all << 0 << 0 << awake << QList<int>{0, 50, 50} << QList<int>{0, 0, 0, 1};
-    QTest::newRow("category 1 block off") << QList<int>{1, 1, 1, 0} << 0 << 0 << awake << QList<int>{10, 40, 20}
-                                          << QList<int>{0, 0, 0, 0};
+    QTest::newRow("category 1 block off") << QList<int>{1, 1, 1, 0} << 0 << 0 << awake << QList<int>{10, 40, 20} << QList<int>{0, 0, 0, 0};
+    // clang-format on
 }
 
 void TestDriverMonitor::alarm_conditions()

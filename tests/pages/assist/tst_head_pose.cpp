@@ -116,6 +116,7 @@ void TestHeadPose::recovered_data()
         s.distance = distance;
         return s;
     };
+    // clang-format off
     QTest::newRow("frontal") << shot(0, 0, 0, 640, 480) << false;
     QTest::newRow("turned right") << shot(30, 0, 0, 640, 480) << false;
     QTest::newRow("turned left, looking up") << shot(-45, 10, 0, 640, 480) << false;
@@ -131,6 +132,7 @@ void TestHeadPose::recovered_data()
     QTest::newRow("whole pixels, frontal") << shot(0, 0, 0, 640, 480) << true;
     QTest::newRow("whole pixels, 1920x1080 squashed") << shot(-25, 15, 0, 1920, 1080, 0, 0, 500) << true;
     QTest::newRow("whole pixels, turned") << shot(40, -20, 5, 640, 480, 0, 0, 500) << true;
+    // clang-format on
 }
 
 void TestHeadPose::recovered()

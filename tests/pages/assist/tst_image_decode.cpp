@@ -163,6 +163,7 @@ void TestImageDecode::layouts_data()
     QTest::addColumn<int>("components");
     QTest::addColumn<int>("sampling");
 
+    // clang-format off
     QTest::newRow("4:2:0") << "convert" << "2x2" << 1280 << 960 << 3 << 0x22;
     QTest::newRow("4:2:2") << "convert" << "2x1" << 1280 << 960 << 3 << 0x21;
     QTest::newRow("4:4:4") << "convert" << "1x1" << 1280 << 960 << 3 << 0x11;
@@ -172,6 +173,7 @@ void TestImageDecode::layouts_data()
     QTest::newRow("greyscale smaller than the frame") << "convert" << "gray" << 320 << 200 << 1 << 0x11;
     QTest::newRow("Qt's own 4:2:0") << "qt" << "2x2" << 1280 << 960 << 3 << 0x22;
     QTest::newRow("Qt's own greyscale") << "qt" << "gray" << 1280 << 960 << 1 << 0x11;
+    // clang-format on
 }
 
 void TestImageDecode::layouts()
@@ -232,6 +234,7 @@ void TestImageDecode::failsCleanly_data()
 {
     QTest::addColumn<QString>("what");
 
+    // clang-format off
     QTest::newRow("missing file") << "missing";
     QTest::newRow("empty file") << "empty";
     QTest::newRow("text file") << "text";
@@ -239,6 +242,7 @@ void TestImageDecode::failsCleanly_data()
     QTest::newRow("cut in the header") << "header";
     QTest::newRow("cut in the picture data") << "half";
     QTest::newRow("no frame size") << "zero size";
+    // clang-format on
 }
 
 void TestImageDecode::failsCleanly()

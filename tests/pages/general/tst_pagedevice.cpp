@@ -137,9 +137,11 @@ void TestPageDevice::saveWritesEveryKeyInOrder()
         "POWEROFFDELAY=8100",  "WAKEUP_INTERVAL=10800", "REGISTER_INTERVAL=5400",
     };
     const QByteArray saved = m_fx.Saved();
-    QCOMPARE(SectionLines(saved, "DEVICE"), expected);
-    // The power-off voltage belongs to the service page's save.
-    QVERIFY(!saved.contains("BAT_PROTECT_OFF_VOLT"));
+    // The device page writes first; the service page adds its keys of this section after these.
+    QCOMPARE(SectionLines(saved, "DEVICE").mid(0, expected.size()), expected);
+    // The power-off voltage belongs to the service page's save, in section SYSTEM.
+    QCOMPARE(saved.count("BAT_PROTECT_OFF_VOLT"), 1);
+    QCOMPARE(m_fx.SavedValue("SYSTEM", "BAT_PROTECT_OFF_VOLT"), QByteArray("12500"));
     QCOMPARE(m_page->m_edtPowerOffVolt->text(), QStringLiteral("12500"));
 }
 
@@ -149,6 +151,7 @@ void TestPageDevice::storedTimes_data()
     QTest::addColumn<int>("stored");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("saved");
+    // clang-format off
     QTest::newRow("delay 60 s") << QByteArray("POWEROFFDELAY") << 60 << "00:01" << 60;
     QTest::newRow("delay 0 saved as 1") << QByteArray("POWEROFFDELAY") << 0 << "00:00" << 1;
     QTest::newRow("delay 1 shown as 00:00") << QByteArray("POWEROFFDELAY") << 1 << "00:00" << 1;
@@ -160,6 +163,7 @@ void TestPageDevice::storedTimes_data()
     QTest::newRow("register 0 stays 0") << QByteArray("REGISTER_INTERVAL") << 0 << "00:00" << 0;
     QTest::newRow("register 23:59") << QByteArray("REGISTER_INTERVAL") << 86340 << "23:59" << 86340;
     QTest::newRow("register 25 h") << QByteArray("REGISTER_INTERVAL") << 90000 << "00:00" << 0;
+    // clang-format on
 }
 
 void TestPageDevice::storedTimes()
@@ -239,13 +243,12 @@ void TestPageDevice::powerTypeMatrix_data()
     QTest::addColumn<QList<QByteArray>>("derived");
     const QList<QByteArray> none = {"S1_DEVICE=0", "TACHO_TYPE=0",  "TACHO_GPS=0",         "TACHO_PULSE=0",
                                     "TACHO_RPM=0", "TACHO_ALARM=0", "TACHO_RECORD_TEXT=0", "TACHO_SEND_HEALTH=0"};
+    // clang-format off
     QTest::newRow("Cig-PWR") << 0 << false << false << "0" << none;
     QTest::newRow("3Wire-PWR") << 7 << false << true << "12000" << none;
     QTest::newRow("OBD-PWR") << 5 << true << true << "12000" << none;
-    QTest::newRow("OBDll-Data") << 6 << false << true << "12000"
-                                << QList<QByteArray>{"S1_DEVICE=2",         "TACHO_TYPE=14",      "TACHO_GPS=0",
-                                                     "TACHO_PULSE=1",       "TACHO_RPM=1",        "TACHO_ALARM=1",
-                                                     "TACHO_RECORD_TEXT=1", "TACHO_SEND_HEALTH=1"};
+    QTest::newRow("OBDll-Data") << 6 << false << true << "12000" << QList<QByteArray>{"S1_DEVICE=2",         "TACHO_TYPE=14",      "TACHO_GPS=0", "TACHO_PULSE=1",       "TACHO_RPM=1",        "TACHO_ALARM=1", "TACHO_RECORD_TEXT=1", "TACHO_SEND_HEALTH=1"};
+    // clang-format on
 }
 
 void TestPageDevice::powerTypeMatrix()
@@ -291,6 +294,7 @@ void TestPageDevice::editTextAsNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
+    // clang-format off
     QTest::newRow("plain") << "12000" << 12000;
     QTest::newRow("empty") << "" << 0;
     QTest::newRow("letters first") << "x12" << 0;
@@ -300,6 +304,7 @@ void TestPageDevice::editTextAsNumber_data()
     QTest::newRow("sign alone") << "-" << 0;
     QTest::newRow("above 32 bits") << "99999999999" << 2147483647;
     QTest::newRow("below 32 bits") << "-99999999999" << -2147483647 - 1;
+    // clang-format on
 }
 
 // How the voltage edits and the encryption edit read their text.
@@ -316,45 +321,21 @@ void TestPageDevice::voltageClampOnLeaving_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("beforeLeaving");
     QTest::addColumn<QString>("afterLeaving");
-    QTest::newRow("12 V 9000") << 0 << "9000"
-                               << "9000"
-                               << "10000";
-    QTest::newRow("12 V 18001") << 0 << "18001"
-                                << "18001"
-                                << "18000";
-    QTest::newRow("12 V in range") << 0 << "14500"
-                                   << "14500"
-                                   << "14500";
-    QTest::newRow("12 V letters") << 0 << "abc"
-                                  << "abc"
-                                  << "10000";
-    QTest::newRow("12 V typing stops at 5") << 0 << "123456"
-                                            << "12345"
-                                            << "12345";
-    QTest::newRow("12 V number then letters") << 0 << "12x"
-                                              << "12x"
-                                              << "10000";
-    QTest::newRow("24 V 19999") << 1 << "19999"
-                                << "19999"
-                                << "20000";
-    QTest::newRow("24 V 31000") << 1 << "31000"
-                                << "31000"
-                                << "30000";
-    QTest::newRow("24 V letters") << 1 << "x"
-                                  << "x"
-                                  << "20000";
-    QTest::newRow("power-off 60000") << 2 << "60000"
-                                     << "60000"
-                                     << "50000";
-    QTest::newRow("power-off 9999") << 2 << "9999"
-                                    << "9999"
-                                    << "10000";
-    QTest::newRow("power-off takes digits only") << 2 << "a1b2c"
-                                                 << "12"
-                                                 << "10000";
-    QTest::newRow("power-off empty") << 2 << ""
-                                     << ""
-                                     << "10000";
+    // clang-format off
+    QTest::newRow("12 V 9000") << 0 << "9000" << "9000" << "10000";
+    QTest::newRow("12 V 18001") << 0 << "18001" << "18001" << "18000";
+    QTest::newRow("12 V in range") << 0 << "14500" << "14500" << "14500";
+    QTest::newRow("12 V letters") << 0 << "abc" << "abc" << "10000";
+    QTest::newRow("12 V typing stops at 5") << 0 << "123456" << "12345" << "12345";
+    QTest::newRow("12 V number then letters") << 0 << "12x" << "12x" << "10000";
+    QTest::newRow("24 V 19999") << 1 << "19999" << "19999" << "20000";
+    QTest::newRow("24 V 31000") << 1 << "31000" << "31000" << "30000";
+    QTest::newRow("24 V letters") << 1 << "x" << "x" << "20000";
+    QTest::newRow("power-off 60000") << 2 << "60000" << "60000" << "50000";
+    QTest::newRow("power-off 9999") << 2 << "9999" << "9999" << "10000";
+    QTest::newRow("power-off takes digits only") << 2 << "a1b2c" << "12" << "10000";
+    QTest::newRow("power-off empty") << 2 << "" << "" << "10000";
+    // clang-format on
 }
 
 void TestPageDevice::voltageClampOnLeaving()
@@ -376,15 +357,13 @@ void TestPageDevice::outOfRangeVoltageSavesDefault_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("saved12");
     QTest::addColumn<QByteArray>("saved24");
-    QTest::newRow("in range") << QByteArray("VACC_IGN_12V=10000\r\nVACC_IGN_24V=30000") << QByteArray("10000")
-                              << QByteArray("30000");
-    QTest::newRow("below") << QByteArray("VACC_IGN_12V=9999\r\nVACC_IGN_24V=0") << QByteArray("13000")
-                           << QByteArray("27000");
-    QTest::newRow("above") << QByteArray("VACC_IGN_12V=18001\r\nVACC_IGN_24V=123456") << QByteArray("13000")
-                           << QByteArray("27000");
+    // clang-format off
+    QTest::newRow("in range") << QByteArray("VACC_IGN_12V=10000\r\nVACC_IGN_24V=30000") << QByteArray("10000") << QByteArray("30000");
+    QTest::newRow("below") << QByteArray("VACC_IGN_12V=9999\r\nVACC_IGN_24V=0") << QByteArray("13000") << QByteArray("27000");
+    QTest::newRow("above") << QByteArray("VACC_IGN_12V=18001\r\nVACC_IGN_24V=123456") << QByteArray("13000") << QByteArray("27000");
     // Other power types leave the edits disabled; their values are written all the same.
-    QTest::newRow("disabled, in range") << QByteArray("POWERTYPE=0\r\nVACC_IGN_12V=17000\r\nVACC_IGN_24V=21000")
-                                        << QByteArray("17000") << QByteArray("21000");
+    QTest::newRow("disabled, in range") << QByteArray("POWERTYPE=0\r\nVACC_IGN_12V=17000\r\nVACC_IGN_24V=21000") << QByteArray("17000") << QByteArray("21000");
+    // clang-format on
 }
 
 void TestPageDevice::outOfRangeVoltageSavesDefault()
@@ -449,14 +428,12 @@ void TestPageDevice::typingLimitKeepsLoadedText()
 void TestPageDevice::powerOffVoltageFollowsTheFileLoaded_data()
 {
     QTest::addColumn<QByteArray>("before");
-    QTest::newRow("after a Cig-PWR file") << QByteArray(
-        "[DEVICE]\r\nPOWERTYPE=0\r\nPOWEROFFDELAY=1800\r\n"
-        "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12000\r\n");
+    // clang-format off
+    QTest::newRow("after a Cig-PWR file") << QByteArray( "[DEVICE]\r\nPOWERTYPE=0\r\nPOWEROFFDELAY=1800\r\n" "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12000\r\n");
     QTest::newRow("after a file without delay") << QByteArray("[DEVICE]\r\nPOWERTYPE=5\r\nPOWEROFFDELAY=0\r\n");
-    QTest::newRow("after an OBD-PWR file") << QByteArray(
-        "[DEVICE]\r\nPOWERTYPE=5\r\nPOWEROFFDELAY=600\r\n"
-        "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=14000\r\n");
+    QTest::newRow("after an OBD-PWR file") << QByteArray( "[DEVICE]\r\nPOWERTYPE=5\r\nPOWEROFFDELAY=600\r\n" "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=14000\r\n");
     QTest::newRow("at start") << QByteArray();
+    // clang-format on
 }
 
 void TestPageDevice::powerOffVoltageFollowsTheFileLoaded()
@@ -493,18 +470,19 @@ void TestPageDevice::editionPowerTypeTexts_data()
     QTest::addColumn<QStringList>("texts");
     const QStringList plain = {"Cig-PWR", "3Wire-PWR", "OBD-PWR", "OBDll-Data"};
     const QStringList orlo = {"Orlo-Cig-PWR", "Orlo-3Wire-PWR", "Orlo-OBD-PWR", "Orlo-OBDll-Data"};
+    // clang-format off
     QTest::newRow("0") << 0 << plain;
     QTest::newRow("5") << 5 << plain;
     QTest::newRow("11") << 11 << orlo;
     QTest::newRow("25") << 25 << orlo;
+    // clang-format on
 }
 
 void TestPageDevice::editionPowerTypeTexts()
 {
     QFETCH(int, vender);
     QFETCH(QStringList, texts);
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(vender));
+    QVERIFY(m_fx.Restart(vender));
     m_page = &m_fx.Dlg()->m_pageDevice;
     QCOMPARE(Items(m_page->m_cboPowerType), texts);
     QCOMPARE(m_page->m_cboPowerType->currentIndex(), 2);
@@ -519,8 +497,7 @@ void TestPageDevice::languageTexts()
     QCOMPARE(m_page->m_lblPowerOffVolt->text(), QStringLiteral("Power Off Voltage (10000~50000)"));
     QCOMPARE(m_page->m_lblAccOffDelay->text(), QStringLiteral("ACC Off Judgment Time"));
 
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(0,
+    QVERIFY(m_fx.Restart(0,
                        "[DEVICE]\r\nACCONVOLT=Tension ACC\r\nCAMTITLE=Titre\r\n[SYSTEM]\r\nPOWEROFFVOLT=Coupure\r\n"
                        "[ETC]\r\nSEC=s\r\nHOURS=heures\r\nOFF=Arr\xc3\xaat\r\n"));
     CDlgSetDevice* p = &m_fx.Dlg()->m_pageDevice;

@@ -171,18 +171,19 @@ void TestPageRecord::byPanicByEdition_data()
 {
     QTest::addColumn<int>("vender");
     QTest::addColumn<bool>("hasByPanic");
+    // clang-format off
     QTest::newRow("0") << 0 << false;
     QTest::newRow("5") << 5 << false;
     QTest::newRow("11") << 11 << true;
     QTest::newRow("25") << 25 << true;
+    // clang-format on
 }
 
 void TestPageRecord::byPanicByEdition()
 {
     QFETCH(int, vender);
     QFETCH(bool, hasByPanic);
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(vender));
+    QVERIFY(m_fx.Restart(vender));
     m_page = &m_fx.Dlg()->m_pageRecord;
     m_fx.Load("[RECORD]\r\nCH0_AUDIO=1\r\nRECORD_AUD_BYPANIC=1\r\n");
 
@@ -207,12 +208,14 @@ void TestPageRecord::recordModeRules_data()
     QTest::addColumn<bool>("slider");
     QTest::addColumn<bool>("parking");
     QTest::addColumn<bool>("byPanic");
+    // clang-format off
     QTest::newRow("Off") << 0 << true << false << false << false;
     QTest::newRow("Continuous") << 1 << false << false << true << false;
     QTest::newRow("Continuous, audio") << 1 << true << false << true << true;
     QTest::newRow("Event, audio") << 2 << true << false << false << false;
     QTest::newRow("Continuous+Event") << 3 << false << true << false << false;
     QTest::newRow("Continuous+Event, audio") << 3 << true << true << false << true;
+    // clang-format on
 }
 
 void TestPageRecord::recordModeRules()
@@ -222,8 +225,7 @@ void TestPageRecord::recordModeRules()
     QFETCH(bool, slider);
     QFETCH(bool, parking);
     QFETCH(bool, byPanic);
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(11));
+    QVERIFY(m_fx.Restart(11));
     m_page = &m_fx.Dlg()->m_pageRecord;
     CDlgSetRecord* p = m_page;
 
@@ -253,34 +255,18 @@ void TestPageRecord::removalRowsLoadAndSave_data()
     QTest::addColumn<int>("saved");
     const QByteArray media = "MEDIA_EXPIRE_TIME";
     const QByteArray driving = "SD_DRIVING_EXPIRE_TIME";
-    QTest::newRow("0: no removal") << media << 0 << false << "0 Days"
-                                   << "2 Hours"
-                                   << "2 Hours" << 0;
-    QTest::newRow("1 shows the shortest, 2 hours") << media << 1 << true << "0 Days"
-                                                   << "2 Hours"
-                                                   << "2 Hours" << 2;
-    QTest::newRow("5 hours") << driving << 5 << true << "0 Days"
-                             << "5 Hours"
-                             << "2 Hours" << 5;
-    QTest::newRow("24 hours") << media << 24 << true << "1 Days"
-                              << "0 Hours"
-                              << "0 Hours" << 24;
-    QTest::newRow("30 hours") << media << 30 << true << "1 Days"
-                              << "6 Hours"
-                              << "0 Hours" << 30;
-    QTest::newRow("59 days 23 hours") << driving << 1439 << true << "59 Days"
-                                      << "23 Hours"
-                                      << "0 Hours" << 1439;
+    // clang-format off
+    QTest::newRow("0: no removal") << media << 0 << false << "0 Days" << "2 Hours" << "2 Hours" << 0;
+    QTest::newRow("1 shows the shortest, 2 hours") << media << 1 << true << "0 Days" << "2 Hours" << "2 Hours" << 2;
+    QTest::newRow("5 hours") << driving << 5 << true << "0 Days" << "5 Hours" << "2 Hours" << 5;
+    QTest::newRow("24 hours") << media << 24 << true << "1 Days" << "0 Hours" << "0 Hours" << 24;
+    QTest::newRow("30 hours") << media << 30 << true << "1 Days" << "6 Hours" << "0 Hours" << 30;
+    QTest::newRow("59 days 23 hours") << driving << 1439 << true << "59 Days" << "23 Hours" << "0 Hours" << 1439;
     // 60 days and more are beyond the days list: its first item shows, with the hours of the last day.
-    QTest::newRow("1440 hours") << media << 1440 << true << "0 Days"
-                                << "0 Hours"
-                                << "0 Hours" << 0;
-    QTest::newRow("1445 hours") << driving << 1445 << true << "0 Days"
-                                << "5 Hours"
-                                << "0 Hours" << 5;
-    QTest::newRow("negative") << media << -5 << true << "0 Days"
-                              << "2 Hours"
-                              << "2 Hours" << 2;
+    QTest::newRow("1440 hours") << media << 1440 << true << "0 Days" << "0 Hours" << "0 Hours" << 0;
+    QTest::newRow("1445 hours") << driving << 1445 << true << "0 Days" << "5 Hours" << "0 Hours" << 5;
+    QTest::newRow("negative") << media << -5 << true << "0 Days" << "2 Hours" << "2 Hours" << 2;
+    // clang-format on
 }
 
 void TestPageRecord::removalRowsLoadAndSave()
@@ -357,28 +343,19 @@ void TestPageRecord::encryptionNumber_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("saved");
-    QTest::newRow("no number") << QByteArray("0") << ""
-                               << "" << 0;
-    QTest::newRow("missing key") << QByteArray("") << ""
-                                 << "" << 0;
-    QTest::newRow("stored 1000") << QByteArray::number(ScrambleEncNumber(1000)) << ""
-                                 << "1000" << ScrambleEncNumber(1000);
-    QTest::newRow("stored 99999999") << QByteArray::number(ScrambleEncNumber(99999999)) << ""
-                                     << "99999999" << ScrambleEncNumber(99999999);
-    QTest::newRow("stored outside the scramble") << QByteArray("12345") << ""
-                                                 << "" << 0;
-    QTest::newRow("stored negative") << QByteArray("-1") << ""
-                                     << "" << 0;
-    QTest::newRow("typed 1000") << QByteArray() << "1000"
-                                << "1000" << ScrambleEncNumber(1000);
-    QTest::newRow("typed 999") << QByteArray() << "999"
-                               << "999" << 0;
-    QTest::newRow("typed letters are not taken") << QByteArray() << "a12b"
-                                                 << "12" << 0;
-    QTest::newRow("typing stops at 8 digits") << QByteArray() << "123456789"
-                                              << "12345678" << ScrambleEncNumber(12345678);
-    QTest::newRow("typed with a leading 0") << QByteArray() << "01234"
-                                            << "01234" << ScrambleEncNumber(1234);
+    // clang-format off
+    QTest::newRow("no number") << QByteArray("0") << "" << "" << 0;
+    QTest::newRow("missing key") << QByteArray("") << "" << "" << 0;
+    QTest::newRow("stored 1000") << QByteArray::number(ScrambleEncNumber(1000)) << "" << "1000" << ScrambleEncNumber(1000);
+    QTest::newRow("stored 99999999") << QByteArray::number(ScrambleEncNumber(99999999)) << "" << "99999999" << ScrambleEncNumber(99999999);
+    QTest::newRow("stored outside the scramble") << QByteArray("12345") << "" << "" << 0;
+    QTest::newRow("stored negative") << QByteArray("-1") << "" << "" << 0;
+    QTest::newRow("typed 1000") << QByteArray() << "1000" << "1000" << ScrambleEncNumber(1000);
+    QTest::newRow("typed 999") << QByteArray() << "999" << "999" << 0;
+    QTest::newRow("typed letters are not taken") << QByteArray() << "a12b" << "12" << 0;
+    QTest::newRow("typing stops at 8 digits") << QByteArray() << "123456789" << "12345678" << ScrambleEncNumber(12345678);
+    QTest::newRow("typed with a leading 0") << QByteArray() << "01234" << "01234" << ScrambleEncNumber(1234);
+    // clang-format on
 }
 
 void TestPageRecord::encryptionNumber()
@@ -436,14 +413,12 @@ void TestPageRecord::ratioSlider_data()
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("continuous");
     QTest::addColumn<QString>("event");
-    QTest::newRow("3") << 3 << 3 << "30 %"
-                       << "70 %";
-    QTest::newRow("7") << 7 << 7 << "70 %"
-                       << "30 %";
-    QTest::newRow("below the range") << 1 << 3 << "30 %"
-                                     << "70 %";
-    QTest::newRow("above the range") << 9 << 7 << "70 %"
-                                     << "30 %";
+    // clang-format off
+    QTest::newRow("3") << 3 << 3 << "30 %" << "70 %";
+    QTest::newRow("7") << 7 << 7 << "70 %" << "30 %";
+    QTest::newRow("below the range") << 1 << 3 << "30 %" << "70 %";
+    QTest::newRow("above the range") << 9 << 7 << "70 %" << "30 %";
+    // clang-format on
 }
 
 void TestPageRecord::ratioSlider()
@@ -475,14 +450,15 @@ void TestPageRecord::estimate_data()
     QTest::addColumn<bool>("audio");
     QTest::addColumn<int>("card");
     QTest::addColumn<QString>("label");
+    // clang-format off
     QTest::newRow("1080p High 30 fps, audio, 64GB") << true << 6 << 1 << 30 << true << 64 << "About 12.8 Hours";
     QTest::newRow("1080p Super 30 fps, audio, 16GB") << true << 6 << 2 << 30 << true << 16 << "About 2.5 Hours";
     QTest::newRow("0 fps, 16GB") << true << 6 << 1 << 0 << false << 16 << "About 623.5 Hours";
     QTest::newRow("0 fps, 32GB") << true << 6 << 1 << 0 << false << 32 << "About 834.0 Hours";
     QTest::newRow("0 fps, 256GB") << true << 6 << 1 << 0 << false << 256 << "About 834.0 Hours";
-    QTest::newRow("CAM1 only, 720p High 3 fps, audio, 128GB")
-        << false << 0 << 1 << 3 << true << 128 << "About 343.8 Hours";
+    QTest::newRow("CAM1 only, 720p High 3 fps, audio, 128GB") << false << 0 << 1 << 3 << true << 128 << "About 343.8 Hours";
     QTest::newRow("1080p Super 30 fps, audio, 256GB") << true << 6 << 2 << 30 << true << 256 << "About 43.2 Hours";
+    // clang-format on
 }
 
 void TestPageRecord::estimate()
@@ -538,8 +514,7 @@ void TestPageRecord::languageTexts()
     QCOMPARE(m_page->m_grpDriving->title(), QStringLiteral("Driving Data"));
     QCOMPARE(m_page->m_chkDrivingAutoRemove->text(), QStringLiteral("Automatically remove"));
 
-    m_fx.Stop();
-    QVERIFY(m_fx.Start(0,
+    QVERIFY(m_fx.Restart(0,
                        "[RECORD]\r\nABOUT=Environ\r\nENCRYPTION=Code\r\nQ_SUPER=Ultra\r\n"
                        "[ETC]\r\nHOURS=heures\r\nDAYS=jours\r\n"));
     CDlgSetRecord* p = &m_fx.Dlg()->m_pageRecord;

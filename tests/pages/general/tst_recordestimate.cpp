@@ -43,27 +43,25 @@ void TestRecordEstimate::shownFigure_data()
     QTest::addColumn<QString>("shown");
 
     // 0 = "720p"/"Normal", 1 = "1080p"/"High", 2 = "Super" (list positions).
+    // clang-format off
     QTest::newRow("two 1080p High 30 fps, audio, 64GB") << Cam(1, 1, 30) << Cam(1, 1, 30) << true << 64 << "12.8";
     QTest::newRow("two 1080p Super 30 fps, audio, 16GB") << Cam(1, 2, 30) << Cam(1, 2, 30) << true << 16 << "2.5";
     QTest::newRow("no frames, no audio, 16GB") << Cam(1, 1, 0) << Cam(1, 1, 0) << false << 16 << "623.5";
     QTest::newRow("no frames, no audio, 32GB hits the cap") << Cam(1, 1, 0) << Cam(1, 1, 0) << false << 32 << "834.0";
     QTest::newRow("no frames, no audio, 256GB hits the cap") << Cam(1, 1, 0) << Cam(1, 1, 0) << false << 256 << "834.0";
     QTest::newRow("both cameras off, no audio, 16GB") << kOff << kOff << false << 16 << "623.5";
-    QTest::newRow("camera off: its rate does not count")
-        << RecordEstimateChannel{false, 1, 2, 30} << kOff << false << 16 << "623.5";
+    QTest::newRow("camera off: its rate does not count") << RecordEstimateChannel{false, 1, 2, 30} << kOff << false << 16 << "623.5";
 
     // Combinations where the single-precision steps change the printed digit (double precision would
     // print one tenth less).
     QTest::newRow("CAM1 720p High 3 fps, audio, 128GB") << Cam(0, 1, 3) << kOff << true << 128 << "343.8";
     QTest::newRow("CAM2 720p High 4 fps, audio, 256GB") << kOff << Cam(0, 1, 4) << true << 256 << "631.9";
     QTest::newRow("720p Super 4 fps, no audio, 128GB") << Cam(0, 2, 4) << kOff << false << 128 << "290.5";
-    QTest::newRow("720p Normal 2 + 1080p High 2, audio, 128GB")
-        << Cam(0, 0, 2) << Cam(1, 1, 2) << true << 128 << "152.7";
-    QTest::newRow("720p High 30 + 720p High 3, no audio, 256GB")
-        << Cam(0, 1, 30) << Cam(0, 1, 3) << false << 256 << "162.8";
-    QTest::newRow("720p High 30 + 1080p Normal 10, audio, 128GB")
-        << Cam(0, 1, 30) << Cam(1, 0, 10) << true << 128 << "58.7";
+    QTest::newRow("720p Normal 2 + 1080p High 2, audio, 128GB") << Cam(0, 0, 2) << Cam(1, 1, 2) << true << 128 << "152.7";
+    QTest::newRow("720p High 30 + 720p High 3, no audio, 256GB") << Cam(0, 1, 30) << Cam(0, 1, 3) << false << 256 << "162.8";
+    QTest::newRow("720p High 30 + 1080p Normal 10, audio, 128GB") << Cam(0, 1, 30) << Cam(1, 0, 10) << true << 128 << "58.7";
     QTest::newRow("720p High 1 + 1080p Normal 3, audio, 64GB") << Cam(0, 1, 1) << Cam(1, 0, 3) << true << 64 << "79.1";
+    // clang-format on
 }
 
 void TestRecordEstimate::shownFigure()
@@ -84,14 +82,14 @@ void TestRecordEstimate::bytesPerSecond_data()
     QTest::addColumn<bool>("audio");
     QTest::addColumn<uint>("bytes");
     // Overheads only: 1200 + 2340 + 1296 + 2340, and with audio 9200 + 3510 + 1296 + 3510.
+    // clang-format off
     QTest::newRow("nothing, no audio") << kOff << kOff << false << 7176u;
     QTest::newRow("nothing, audio") << kOff << kOff << true << 17516u;
     // 30 fps adds the whole 655360 bytes/s of 1080p High, times 1.1, plus 117 per frame twice.
-    QTest::newRow("1080p High 30 fps, audio")
-        << Cam(1, 1, 30) << kOff << true << uint(9200 + 7020 + 720896 + 1296 + 7020);
+    QTest::newRow("1080p High 30 fps, audio") << Cam(1, 1, 30) << kOff << true << uint(9200 + 7020 + 720896 + 1296 + 7020);
     // 1 fps adds a fifth of 2048 kbit/s = 52428.8, times 1.1 = 57671.68, truncated with the overheads.
-    QTest::newRow("720p Normal 1 fps, no audio")
-        << Cam(0, 0, 1) << kOff << false << uint(1200 + 2457 + 57671 + 1296 + 2457);
+    QTest::newRow("720p Normal 1 fps, no audio") << Cam(0, 0, 1) << kOff << false << uint(1200 + 2457 + 57671 + 1296 + 2457);
+    // clang-format on
 }
 
 void TestRecordEstimate::bytesPerSecond()

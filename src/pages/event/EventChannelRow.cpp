@@ -1,0 +1,68 @@
+#include "pages/event/EventChannelRow.h"
+
+#include "app/VarnelApp.h"
+#include "app/VarnelDlg.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+
+constexpr int kAudioMaskSet = 255;
+
+QString ChannelText(int ch) { return ch == 0 ? QStringLiteral("CH1") : QStringLiteral("CH2"); }
+
+}  // namespace
+
+void EventChannelRow::Build(QWidget* parent, QGridLayout* grid, int row)
+{
+    m_lblRecCh = new QLabel(theApp.GetLangText("EVENT", "RECCH", "Record CH"), parent);
+    m_lblSound = new QLabel(theApp.GetLangText("EVENT", "SPEAKER", "Speaker"), parent);
+    m_lblMaskCh = new QLabel(theApp.GetLangText("EVENT", "MASKCH", "Mask CH"), parent);
+    m_lblMaskAudio = new QLabel(theApp.GetLangText("EVENT", "MASKAUDIO", "Mask\nAudio"), parent);
+    for (int ch = 0; ch < 2; ++ch) {
+        m_chkRecCh[ch] = new QCheckBox(ChannelText(ch), parent);
+        m_chkMaskCh[ch] = new QCheckBox(ChannelText(ch), parent);
+    }
+    m_chkSound = new QCheckBox(parent);
+    m_chkMaskAudio = new QCheckBox(parent);
+
+    grid->addWidget(m_lblRecCh, row, 0, 1, 2, Qt::AlignHCenter | Qt::AlignBottom);
+    grid->addWidget(m_lblSound, row, 2, Qt::AlignHCenter | Qt::AlignBottom);
+    grid->addWidget(m_lblMaskCh, row, 3, 1, 2, Qt::AlignHCenter | Qt::AlignBottom);
+    grid->addWidget(m_lblMaskAudio, row, 5, Qt::AlignHCenter | Qt::AlignBottom);
+    grid->addWidget(m_chkRecCh[0], row + 1, 0);
+    grid->addWidget(m_chkRecCh[1], row + 1, 1);
+    grid->addWidget(m_chkSound, row + 1, 2, Qt::AlignHCenter);
+    grid->addWidget(m_chkMaskCh[0], row + 1, 3);
+    grid->addWidget(m_chkMaskCh[1], row + 1, 4);
+    grid->addWidget(m_chkMaskAudio, row + 1, 5, Qt::AlignHCenter);
+}
+
+void EventChannelRow::Load(const PageSection& section, const EventRowKeys& keys) const
+{
+    const int recCh = section.Int(keys.recCh);
+    const int maskCh = section.Int(keys.maskCh);
+    for (int ch = 0; ch < 2; ++ch) {
+        m_chkRecCh[ch]->setChecked((recCh >> ch) & 1);
+        m_chkMaskCh[ch]->setChecked((maskCh >> ch) & 1);
+    }
+    section.LoadCheck(m_chkSound, keys.sound);
+    section.LoadCheck(m_chkMaskAudio, keys.audioMask);
+}
+
+void EventChannelRow::Save(const PageSection& section, const EventRowKeys& keys) const
+{
+    section.WriteInt(keys.recCh.name, int(m_chkRecCh[0]->isChecked()) + 2 * int(m_chkRecCh[1]->isChecked()));
+    section.WriteInt(keys.maskCh.name, int(m_chkMaskCh[0]->isChecked()) + 2 * int(m_chkMaskCh[1]->isChecked()));
+    section.SaveCheck(keys.sound.name, m_chkSound);
+    section.WriteInt(keys.audioMask.name, m_chkMaskAudio->isChecked() ? kAudioMaskSet : 0);
+}
+
+void EventChannelRow::UpdateRecordChannels(bool recordsEvents) const
+{
+    const CDlgSetDevice& device = g_pMainDlg->m_pageDevice;
+    for (int ch = 0; ch < 2; ++ch)
+        m_chkRecCh[ch]->setEnabled(recordsEvents && device.IsCameraOn(ch));
+}

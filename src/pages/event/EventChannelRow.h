@@ -1,0 +1,39 @@
+#pragma once
+// The row of check boxes that every event trigger of the Event tab shares: which channels record the event,
+// whether the recorder sounds, which channels and whether the audio are masked in the recording.
+
+#include "app/PageHelpers.h"
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+
+// The four keys of one trigger's row, in the order they are written.
+struct EventRowKeys {
+    IntKey recCh;      // record channels: bit 0 CH1, bit 1 CH2
+    IntKey maskCh;     // masked channels, the same bits
+    IntKey sound;      // 0 or 1
+    IntKey audioMask;  // written 255 or 0
+};
+
+struct EventChannelRow {
+    QLabel* m_lblRecCh = nullptr;
+    QLabel* m_lblSound = nullptr;
+    QLabel* m_lblMaskCh = nullptr;
+    QLabel* m_lblMaskAudio = nullptr;
+    QCheckBox* m_chkRecCh[2] = {nullptr, nullptr};
+    QCheckBox* m_chkSound = nullptr;
+    QCheckBox* m_chkMaskCh[2] = {nullptr, nullptr};
+    QCheckBox* m_chkMaskAudio = nullptr;
+
+    // Builds the controls as children of `parent` and puts them into `grid`: the column labels in row
+    // `row`, the checks below them, in columns 0 to 5.
+    void Build(QWidget* parent, QGridLayout* grid, int row = 0);
+
+    void Load(const PageSection& section, const EventRowKeys& keys) const;
+    void Save(const PageSection& section, const EventRowKeys& keys) const;
+
+    // The record checks can be used only while the record mode records events and the channel's camera is
+    // on; their states never change here.
+    void UpdateRecordChannels(bool recordsEvents) const;
+};

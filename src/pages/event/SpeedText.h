@@ -1,0 +1,33 @@
+#pragma once
+// Speeds in the speed edits of the Event tab. The settings file holds km/h; an edit shows km/h or mi/h as
+// the service page's unit says, converted when the unit changes and converted back when the page saves.
+// Conversions round half up and cut toward zero, so a value can drift by one on a round trip (125 km/h
+// shows as 78 mi/h, which saves as 126 km/h). That drift is intended.
+
+#include <QString>
+
+class QLineEdit;
+
+constexpr int kSpeedKmh = 0;
+constexpr int kSpeedMph = 1;
+
+// A whole km/h value shown in mi/h, at most 621 (999 km/h).
+int KmhToMph(int kmh);
+// A whole mi/h value shown in km/h, at most 999 (the largest number a three-digit edit holds).
+int MphToKmh(int mph);
+
+// Converts the number `edit` shows from unit `shown` to `unit`. Any other pair (the same unit, or a value
+// that is no unit) leaves the text as it is.
+void ConvertSpeedEdit(QLineEdit* edit, int shown, int unit);
+
+// The km/h value a speed edit saves. Shown in mi/h, the text is read as a decimal fraction (a dot is the
+// decimal point, whatever the locale), converted and cut, without a cap; shown in km/h, its leading whole
+// number is taken. A text without a number saves 0.
+int SavedKmh(const QString& text, int shown);
+
+// "km/h Over" or "mi/h Over" (the language text EVENT/OVER) for `unit`.
+QString SpeedOverLabel(int unit);
+
+// The decimal fraction a text begins with: leading blanks, an optional sign, digits with an optional dot
+// and more digits. No exponent, no other decimal mark; 0 when the text does not begin with a number.
+double LeadingDecimal(const QString& text);

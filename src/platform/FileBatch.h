@@ -1,0 +1,65 @@
+#pragma once
+// Whole files written or removed together, as one step: a save puts the settings file and the small files
+// beside it on the disk through one batch, so that a failure leaves the old files in place.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+class FileBatch {
+public:
+    // `bytes` becomes the whole content of `path` (a later call for the same path replaces an earlier one).
+    void Write(const QString& path, const QByteArray& bytes);
+    // `path` goes; a file that does not exist is no error.
+    void Remove(const QString& path);
+
+    bool IsEmpty() const { return m_entries.isEmpty(); }
+    // What the batch does to `path`: true with its new bytes for a write, true with a null array for a
+    // removal, false when the batch does not touch it.
+    bool Find(const QString& path, QByteArray* bytes) const;
+
+    // Applies the batch in two phases.
+    //  1. Every new content goes into a temporary file beside its target, flushed to the disk. A failure
+    //     here removes the temporary files again and leaves every target as it was.
+    //  2. The temporary files are renamed over their targets and the removals are done, in the order
+    //     given. Only a failure in this phase (a rename or removal refused after every temporary file was
+    //     written) can leave the targets before it changed; those after it stay as they were.
+    // A replaced file keeps its permissions; a new one gets 0644. `error` says what failed and where.
+    // Before phase 1, temporary files that an interrupted commit left beside a target ("<name>.XXXXXX") are
+    // removed; one that a running commit still holds (it stays locked until renamed) is not.
+    bool Commit(QString* error = nullptr) const;
+
+private:
+    struct Entry {
+        QString path;
+        QByteArray bytes;
+        bool remove = false;
+    };
+    QList<Entry> m_entries;
+};
+
+// Whole-file writes and removals for files a page keeps beside the settings file. While a FileBatchRedirect
+// is alive on the calling thread they join its batch and nothing touches the disk; otherwise they are done
+// at once (a write goes through a temporary file and a rename).
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool RemoveWholeFile(const QString& path, QString* error = nullptr);
+
+class FileBatchRedirect {
+public:
+    explicit FileBatchRedirect(FileBatch* batch);
+    ~FileBatchRedirect();
+    FileBatchRedirect(const FileBatchRedirect&) = delete;
+    FileBatchRedirect& operator=(const FileBatchRedirect&) = delete;
+
+private:
+    FileBatch* m_previous;
+};
+
+// Test hook: called after each temporary file of a commit is written and before any is renamed; returning
+// false makes the commit fail there.
+void SetCommitFaultHook(std::function<bool(const QString& tempPath)> hook);
+
+}  // namespace platform
