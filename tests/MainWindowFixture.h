@@ -60,6 +60,17 @@ public:
         return m_dlg.get();
     }
 
+    // Closes the main window and starts the tool again in the same temporary world: files written since Start
+    // (a default settings file, say) are there at this start. The hooks in force stay.
+    CVarnelDlg* StartAgain()
+    {
+        m_dlg.reset();
+        m_dlg = std::make_unique<CVarnelDlg>();
+        theApp.InitUserSettings();
+        m_dlg->OnInitDialog();
+        return m_dlg.get();
+    }
+
     // Ends the window of init() and builds a new one in another edition or language (same arguments as
     // Start); the test's cleanup() ends it as usual.
     CVarnelDlg* Restart(int vender, const QByteArray& langFile = QByteArray(),

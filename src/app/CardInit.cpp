@@ -176,6 +176,11 @@ void CVarnelDlg::OnBnClickedInitSdCard()
     // The format may have mounted the card somewhere new.
     const QString card = format.m_strDrive;
     if (card.isEmpty() || !QFileInfo(card).isDir()) {
+        ui::ToolMessage(this,
+                        Text("MESSAGE", "SDNOTREMOUNTED",
+                             "The SD card is formatted but could not be mounted again, so its folders and settings "
+                             "file were not made.\nRemove the card, insert it again and initialize it once more."),
+                        ui::MB_OK, ui::MB_ICONWARNING);
         KeepBackups(this, backup);
         return;
     }
@@ -223,15 +228,28 @@ void CVarnelDlg::OnBnClickedEjectSdCard()
 int CVarnelDlg::EjectDrive(const QString& root)
 {
     bool ejected = false;
+    QString reason;  // why not, for the second line of the box
     // Only the mount point of a removable volume is ever ejected.
     if (const std::optional<platform::VolumeInfo> volume = CardVolume(root)) {
         const platform::UDisksClient service;
-        const QString block = service.BlockObject(volume->device);
-        ejected = !block.isEmpty() && service.Unmount(block) && service.EjectDrive(block);
+        QString error;
+        const QString block = service.BlockObject(volume->device, &error);
+        ejected = !block.isEmpty() && service.Unmount(block, &error) && service.EjectDrive(block, &error);
+        if (!ejected)
+            reason = block.isEmpty() && !service.IsAvailable()
+                         ? Text("MESSAGE", "NOSTORAGESERVICE", "The storage service (UDisks2) is not running.")
+                         : error;
+    } else if (root.isEmpty()) {
+        reason = Text("MESSAGE", "NOCARDTOEJECT",
+                      "There is no SD card to eject: open a settings file from the card or save to it first.");
+    } else {
+        reason = Text("MESSAGE", "NOTREMOVABLECARD", "This is not the drive of a removable SD card.");
     }
-    const QString text = ejected ? Text("MESSAGE", "REMOVEOK", "Media Removal Complete.")
-                                 : Text("MESSAGE", "REMOVEFAIL", "Media Removal Error.");
-    ui::ToolMessage(this, CVarnelApp::FormatString("%s %s ", root, text), ui::MB_OK,
-                    ejected ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);
+    QString text = CVarnelApp::FormatString("%s %s ", root,
+                                            ejected ? Text("MESSAGE", "REMOVEOK", "Media Removal Complete.")
+                                                    : Text("MESSAGE", "REMOVEFAIL", "Media Removal Error."));
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    ui::ToolMessage(this, text, ui::MB_OK, ejected ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);
     return ejected ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include "app/VarnelApp.h"
 
 #include <QGridLayout>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +33,22 @@ CDlgPassword::CDlgPassword(QWidget* parent) : QDialog(parent)
 
     connect(m_btnOk, &QPushButton::clicked, this, &CDlgPassword::OnBnClickedOk);
     m_edtNumber->setFocus();
+}
+
+void CDlgPassword::showEvent(QShowEvent* event)
+{
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QRect area;
+    if (owner && owner->isVisible())
+        area = owner->frameGeometry();
+    else if (const QScreen* s = screen())
+        area = s->availableGeometry();
+    if (area.isValid()) {
+        adjustSize();
+        // An explicit move: a window manager keeps a place the program asked for, not one Qt merely chose.
+        move(area.center() - rect().center());
+    }
+    QDialog::showEvent(event);
 }
 
 void CDlgPassword::OnBnClickedOk()

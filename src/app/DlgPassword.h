@@ -20,6 +20,11 @@ public:
     QLineEdit* m_edtNumber = nullptr;
     QPushButton* m_btnOk = nullptr;
 
+protected:
+    // Places the prompt centred over the window it asks for: the main window, or before that shows (at
+    // start-up, under the splash) the middle of the screen.
+    void showEvent(QShowEvent* event) override;
+
 public slots:
     // Judges the typed number: ends the dialog when it opens, else empties the edit and says why.
     void OnBnClickedOk();

@@ -1,6 +1,9 @@
 #include "app/DlgWelcome.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -74,6 +77,17 @@ CDlgWelcome::CDlgWelcome(QWidget* parent)
 void CDlgWelcome::SetStep(int step)
 {
     m_pane.m_nStep = step;
+    // A window manager maps the window some time after show(); what is painted before that never reaches the
+    // screen, and the start-up work between the steps leaves the event loop no time for a later paint.
+    if (QWindow* window = isVisible() ? windowHandle() : nullptr) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!window->isExposed() && waited.elapsed() < kExposeWaitMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!window->isExposed())
+                QThread::msleep(5);
+        }
+    }
     m_pane.repaint();
     // Let the window system put the new picture on the screen before the next step's work.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

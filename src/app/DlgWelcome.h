@@ -27,8 +27,11 @@ class CDlgWelcome : public QDialog {
 public:
     explicit CDlgWelcome(QWidget* parent = nullptr);
 
-    // Shows the step at once, without waiting for the event loop.
+    // Shows the step at once, without waiting for the event loop. The first time after the window is shown
+    // it waits (at most kExposeWaitMs) until the window system has put the window on the screen.
     void SetStep(int step);
+
+    static constexpr int kExposeWaitMs = 1000;
 
     CWndWelcomePane m_pane;
 };

@@ -4,7 +4,10 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QProcess>
 
 namespace ui {
@@ -13,6 +16,25 @@ MessageBoxHook g_msgHook;
 ModalHook g_modalHook;
 std::function<QString(const QString&)> g_openFileHook;
 std::function<bool(const QString&)> g_startHook;
+}  // namespace
+
+namespace {
+
+// Makes the box wide enough for its caption in a title bar (bold, as window managers mostly draw it), with
+// room for the bar's icon and buttons; a message box sizes itself by its text alone.
+void FitCaption(QMessageBox& box, const QString& caption)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    const int width = metrics.horizontalAdvance(caption) + 8 * metrics.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 }  // namespace
 
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, int buttons, int icon)
@@ -32,13 +54,16 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, int
     }
     if (buttons == MB_YESNO) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        FitCaption(box, caption);
         return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
     }
     if (buttons == MB_OKCANCEL) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        FitCaption(box, caption);
         return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
     }
     box.setStandardButtons(QMessageBox::Ok);
+    FitCaption(box, caption);
     box.exec();
     return IDOK;
 }

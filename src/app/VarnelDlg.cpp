@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -208,6 +209,7 @@ void CVarnelDlg::LoadPages(const QString& file)
 {
     for (CKvPage* page : TopLevelPages())
         page->LoadSettings(file);
+    m_bPagesLoaded = true;
 }
 
 namespace {
@@ -222,27 +224,67 @@ QString WithSlash(const QString& path) { return path.endsWith(QLatin1Char('/')) 
 
 }  // namespace
 
+namespace {
+
+// Far beyond any real settings file (a full one is a few KiB); a larger file is not read into the pages.
+constexpr qint64 kMaxSettingsFileBytes = 1 << 20;
+
+// Reads the file into `doc` (a missing or unreadable file gives an empty one); false when it is too large.
+bool ReadSettingsSnapshot(const QString& file, platform::ProfileDocument* doc)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray bytes = f.read(kMaxSettingsFileBytes + 1);
+    if (bytes.size() > kMaxSettingsFileBytes)
+        return false;
+    doc->SetBytes(bytes);
+    return true;
+}
+
+}  // namespace
+
 int CVarnelDlg::LoadSettingsFile(const QString& path)
 {
     const QString file = path.isEmpty() ? DefaultSettingsFile() : path;
     // The file is read once; the gate and every page see this one snapshot of it.
     platform::ProfileDocument snapshot;
-    snapshot.Load(file);
+    const bool fits = ReadSettingsSnapshot(file, &snapshot);
     platform::ProfileRedirect redirect(file, &snapshot);
-    const std::uint32_t expected = UnscrambleEncNumber(snapshot.GetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0));
-    if (expected == 0) {
-        LoadPages(file);
+    QString cancelled = theApp.GetLangText("MESSAGE", "OPENCONFIGCANCEL", "Settings File Open Canceled.");
+    if (!fits) {
+        cancelled += QLatin1Char('\n')
+                     + theApp.GetLangText("MESSAGE", "SETTINGFILETOOLARGE",
+                                          "The file is larger than 1 MiB; a settings file is far smaller.")
+                     + QLatin1Char('\n') + file;
+    } else {
+        const std::uint32_t expected
+            = UnscrambleEncNumber(snapshot.GetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0));
+        if (expected == 0) {
+            LoadPages(file);
+            return 1;
+        }
+        CDlgPassword prompt(this);
+        prompt.m_nExpected = int(expected);
+        if (ui::RunModal(prompt) == QDialog::Accepted) {
+            LoadPages(file);
+            return 1;
+        }
+    }
+    if (file != DefaultSettingsFile() || m_bPagesLoaded) {
+        ui::ToolMessage(this, cancelled, ui::MB_OK, fits ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);
+        if (file != DefaultSettingsFile() && fits)
+            LoadSettingsFile(QString());
         return 1;
     }
-    CDlgPassword prompt(this);
-    prompt.m_nExpected = int(expected);
-    if (ui::RunModal(prompt) == QDialog::Accepted) {
-        LoadPages(file);
-        return 1;
-    }
-    Say(this, "OPENCONFIGCANCEL", "Settings File Open Canceled.");
-    if (file != DefaultSettingsFile())
-        LoadSettingsFile(QString());
+    // Start-up, and the default file is not loaded: nothing else would fill the pages, so they show their
+    // built-in defaults, as a file without any section gives them.
+    ui::ToolMessage(this,
+                    cancelled + QLatin1Char('\n')
+                        + theApp.GetLangText("MESSAGE", "BUILTINDEFAULTS", "The built-in default settings are shown."),
+                    ui::MB_OK, ui::MB_ICONWARNING);
+    snapshot.SetBytes(QByteArray());
+    LoadPages(file);
     return 1;
 }
 

@@ -32,7 +32,9 @@ public:
     void OnInitDialog();
 
     // Loads `path` (empty: the default settings file) into every page, in the load order, after asking
-    // for the encryption number when the file carries one. Returns 1.
+    // for the encryption number when the file carries one. A file over kMaxSettingsFileBytes is refused. When
+    // nothing has filled the pages yet (start-up) and the default file is not loaded, the pages get their
+    // built-in defaults. Returns 1.
     int LoadSettingsFile(const QString& path);
 
     // The default settings file in the per-user folder.
@@ -116,6 +118,7 @@ private:
     void WaitForSave();
 
     CWorkerThread m_saveWorker;
+    bool m_bPagesLoaded = false;  // a settings file or the built-in defaults have filled the pages
 };
 
 // The one main window, set while it exists; how pages reach their siblings.

@@ -1,5 +1,6 @@
 #include "platform/FileBatch.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,17 +31,70 @@ QString Where(const QString& path, const QString& why)
     return QFileInfo(path).fileName() + QStringLiteral(": ") + why;
 }
 
+// "<name>." and six letters or digits: the temporary files mkstemp makes for a commit to <name>.
+bool IsCommitTempName(const QString& candidate, const QString& targetName)
+{
+    if (candidate.size() != targetName.size() + 7 || !candidate.startsWith(targetName)
+        || candidate[targetName.size()] != QLatin1Char('.'))
+        return false;
+    for (qsizetype i = targetName.size() + 1; i < candidate.size(); ++i) {
+        const char16_t c = candidate[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that interrupted commits to `target` left beside it. A commit holds a lock on
+// its temporary file until the file is renamed, so one that is still being written is skipped; symbolic
+// links, folders and every other name are never touched.
+void RemoveLeftoverTempFiles(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString name = info.fileName();
+    const QDir dir = info.absoluteDir();
+    const QStringList candidates =
+        dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& candidate : candidates) {
+        if (!IsCommitTempName(candidate, name))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(candidate));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+// A temporary file written for a target, still open: its lock marks it as in use until it is renamed.
+struct Temporary {
+    QByteArray name;
+    int fd = -1;
+};
+
+void Release(const Temporary& t, bool unlinkIt)
+{
+    if (unlinkIt)
+        ::unlink(t.name.constData());
+    ::close(t.fd);
+}
+
 // Writes `bytes` into a new temporary file beside `target` and flushes it to the disk. Returns the temporary
-// file's name, or an empty array with `why` set.
-QByteArray WriteTemporary(const QString& target, const QByteArray& bytes, QString* why)
+// file, open and locked, or one without a name with `why` set.
+Temporary WriteTemporary(const QString& target, const QByteArray& bytes, QString* why)
 {
     const QByteArray name = QFile::encodeName(target);
     QByteArray tmpl = name + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
         *why = SystemError();
-        return QByteArray();
+        return Temporary();
     }
+    // Held until the file is renamed or removed: the mark of a temporary file still in use.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     // Keep the permissions of the file being replaced; a new file gets the usual 0644.
     struct stat st;
     ::fchmod(fd, ::stat(name.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644);
@@ -58,18 +113,17 @@ QByteArray WriteTemporary(const QString& target, const QByteArray& bytes, QStrin
     }
     if (why->isEmpty() && ::fsync(fd) != 0)
         *why = SystemError();
-    if (::close(fd) != 0 && why->isEmpty())
-        *why = SystemError();
     if (why->isEmpty()) {
         const auto& hook = FaultHook();
         if (hook && !hook(QFile::decodeName(tmpl)))
             *why = QStringLiteral("interrupted");
     }
     if (!why->isEmpty()) {
-        ::unlink(tmpl.constData());
-        return QByteArray();
+        Release(Temporary{tmpl, fd}, true);
+        return Temporary();
     }
-    return tmpl;
+    // Closed after its rename, so that the lock lasts as long as the name; fsync has reported any write error.
+    return Temporary{tmpl, fd};
 }
 
 // Makes renames and removals in `folders` durable.
@@ -118,16 +172,20 @@ bool FileBatch::Commit(QString* error) const
         return false;
     };
 
+    // What interrupted commits to these files left behind goes first.
+    for (const Entry& e : m_entries)
+        RemoveLeftoverTempFiles(e.path);
+
     // Phase 1: every new content complete on the disk under a temporary name.
-    QList<QByteArray> temps;
+    QList<Temporary> temps;
     for (const Entry& e : m_entries) {
         if (e.remove)
             continue;
         QString why;
-        const QByteArray temp = WriteTemporary(e.path, e.bytes, &why);
-        if (temp.isEmpty()) {
-            for (const QByteArray& t : temps)
-                ::unlink(t.constData());
+        const Temporary temp = WriteTemporary(e.path, e.bytes, &why);
+        if (temp.name.isEmpty()) {
+            for (const Temporary& t : temps)
+                Release(t, true);
             return fail(Where(e.path, why));
         }
         temps << temp;
@@ -144,13 +202,15 @@ bool FileBatch::Commit(QString* error) const
         if (e.remove) {
             done = ::unlink(target.constData()) == 0 || errno == ENOENT;
         } else {
-            done = ::rename(temps[next].constData(), target.constData()) == 0;
+            done = ::rename(temps[next].name.constData(), target.constData()) == 0;
+            if (done)
+                Release(temps[next], false);
             ++next;
         }
         if (!done) {
             const QString why = SystemError();
             for (int i = unused; i < temps.size(); ++i)
-                ::unlink(temps[i].constData());
+                Release(temps[i], true);
             SyncFolders(folders);
             return fail(Where(e.path, why));
         }

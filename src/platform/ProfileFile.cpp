@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,18 +94,43 @@ bool ParseKey(const QByteArray& line, QByteArray* key, QByteArray* value)
     return true;
 }
 
+// Cut to the buffer, but never between the two halves of a surrogate pair.
 QString CutChars(const QString& s, int bufChars)
 {
     if (bufChars <= 0)
         return QString();
-    return s.size() > bufChars - 1 ? s.left(bufChars - 1) : s;
+    if (s.size() <= bufChars - 1)
+        return s;
+    qsizetype n = bufChars - 1;
+    if (n > 0 && s[n - 1].isHighSurrogate() && s[n].isLowSurrogate())
+        --n;
+    return s.left(n);
 }
 
+bool IsContinuationByte(char c) { return (uchar(c) & 0xC0) == 0x80; }
+
+// Cut to the buffer, but never inside a UTF-8 character: a character that does not fit whole is left out.
+// Bytes that are no UTF-8 are cut where the buffer ends.
 QByteArray CutBytes(const QByteArray& s, int bufBytes)
 {
     if (bufBytes <= 0)
         return QByteArray();
-    return s.size() > bufBytes - 1 ? s.left(bufBytes - 1) : s;
+    if (s.size() <= bufBytes - 1)
+        return s;
+    qsizetype n = bufBytes - 1;
+    qsizetype start = n;  // first byte of the character that the cut falls into
+    for (int back = 0; back < 3 && start > 0 && IsContinuationByte(s[start]); ++back)
+        --start;
+    if (start < n && (uchar(s[start]) & 0xC0) == 0xC0)
+        n = start;
+    return s.left(n);
+}
+
+// A line break inside a section, key or value would end its line early and make the rest lines of their own.
+QByteArray WithoutLineBreaks(QByteArray s)
+{
+    s.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    return s;
 }
 
 // Decimal integer with the profile rules: optional sign, digits up to the first non-digit, modulo 2^32.
@@ -238,9 +264,11 @@ bool ProfileDocument::FindValue(const QByteArray& section, const QByteArray& key
     return s >= 0 && FindKey(s, key, value) >= 0;
 }
 
-void ProfileDocument::SetValue(const QByteArray& section, const QByteArray& key, const QByteArray& value)
+void ProfileDocument::SetValue(const QByteArray& rawSection, const QByteArray& rawKey, const QByteArray& value)
 {
-    const QByteArray line = key + '=' + value;
+    const QByteArray section = WithoutLineBreaks(rawSection);
+    const QByteArray key = WithoutLineBreaks(rawKey);
+    const QByteArray line = key + '=' + WithoutLineBreaks(value);
     const int s = FindSection(section);
     if (s < 0) {
         m_lines.append('[' + section + ']');

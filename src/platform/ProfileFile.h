@@ -5,7 +5,8 @@
 //    caller's buffer (characters for text, bytes for the UTF-8 form, minus one);
 //  - a missing file, section or key gives the default, without its trailing blanks;
 //  - a write replaces the key's line where it stands, adds a new key after the last key of its section and a
-//    new section at the end of the file; every line ends in CR LF; other lines are kept as they are.
+//    new section at the end of the file; every line ends in CR LF; other lines are kept as they are;
+//  - a write drops line breaks (CR, LF) from the section, the key and the value: one setting is one line.
 // Text sections, keys and values go through the locale's character set; the UTF-8 form carries value bytes.
 // Every function is safe to call from several threads at once.
 
@@ -28,8 +29,9 @@ public:
     QByteArray ToBytes() const;
     bool IsEmpty() const { return m_lines.isEmpty(); }
 
-    // Writes the document to `path` atomically: a temporary file beside it, flushed to disk, renamed over it.
-    // On failure the old file is left as it was and `error` says why.
+    // Writes the document to `path` atomically: a temporary file beside it ("<name>.XXXXXX"), flushed to disk,
+    // renamed over it. On failure the old file is left as it was and `error` says why. Temporary files of that
+    // name that an interrupted commit left behind are removed first; one that a running commit holds is not.
     bool Commit(const QString& path, QString* error = nullptr) const;
 
     // Text form.

@@ -169,24 +169,76 @@ bool HasProtectiveEntry(const unsigned char* sector)
     return false;
 }
 
-// An MBR partition table rather than a boot sector of a file system on an unpartitioned disk.
-bool LooksLikePartitionTable(const unsigned char* sector)
+quint32 Le16(const unsigned char* p)
 {
-    if (!HasMbrSignature(sector))
+    return quint32(p[0]) | quint32(p[1]) << 8;
+}
+
+bool IsPowerOfTwo(quint32 v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// A boot sector of a FAT file system whose parameters all agree with each other and with the disk: a jump,
+// the disk's sector size, a sensible cluster size, reserved sectors, one or two FATs, a media byte, and a
+// file system that fits both its own size and the disk.
+bool IsConsistentFatBootSector(const unsigned char* s, quint32 sectorSize, quint64 diskSectors)
+{
+    const bool jump = (s[0] == 0xEB && s[2] == 0x90) || s[0] == 0xE9;
+    const quint32 bps = Le16(s + 11);
+    const quint32 perCluster = s[13];
+    const quint32 reserved = Le16(s + 14);
+    const quint32 fats = s[16];
+    const quint32 rootEntries = Le16(s + 17);
+    const quint64 total = Le16(s + 19) ? Le16(s + 19) : Le32(s + 32);
+    const bool fat32 = Le16(s + 22) == 0;
+    const quint64 fatSize = fat32 ? Le32(s + 36) : Le16(s + 22);
+    if (!jump || bps != sectorSize || !IsPowerOfTwo(perCluster) || perCluster > 128 || reserved == 0
+        || (fats != 1 && fats != 2) || (s[21] != 0xF0 && s[21] < 0xF8) || total == 0 || total > diskSectors
+        || fatSize == 0 || (fat32 && rootEntries != 0))
         return false;
-    const bool jump = sector[0] == 0xEB || sector[0] == 0xE9;
-    const unsigned bps = sector[11] | unsigned(sector[12]) << 8;
-    if (jump && (bps == 512 || bps == 1024 || bps == 2048 || bps == 4096))
-        return false;
+    const quint64 rootSectors = (quint64(rootEntries) * 32 + bps - 1) / bps;
+    return reserved + fats * fatSize + rootSectors < total;
+}
+
+// Partition entries that describe partitions of this disk: every entry empty or with a boot flag of 0x00
+// or 0x80, a start and a length, lying on the disk; at least one not empty.
+bool HasValidPartitionEntries(const unsigned char* sector, quint64 diskSectors)
+{
     bool any = false;
     for (int i = 0; i < 4; ++i) {
         const unsigned char* e = sector + 446 + 16 * i;
         if (e[0] != 0x00 && e[0] != 0x80)
             return false;
+        if (e[4] == 0)
+            continue;
+        const quint64 start = Le32(e + 8);
+        const quint64 count = Le32(e + 12);
+        if (start == 0 || count == 0 || start + count > diskSectors)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// Whether the first sector of a whole disk is an MBR partition table, so that the disk must not be formatted
+// as one volume. Valid partition entries make it a table whatever the bytes before them look like; a table
+// with entries that do not fit this disk is still one unless the sector is a complete, consistent FAT boot
+// sector. A sector with neither (no signature, or no entry at all) is no table.
+bool LooksLikePartitionTable(const unsigned char* sector, quint32 sectorSize, quint64 diskSectors)
+{
+    if (!HasMbrSignature(sector))
+        return false;
+    bool any = false;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char* e = sector + 446 + 16 * i;
+        if (e[0] != 0x00 && e[0] != 0x80)
+            return false;  // boot code or text where a table would stand
         if (e[4] != 0)
             any = true;
     }
-    return any;
+    if (!any)
+        return false;
+    if (HasValidPartitionEntries(sector, diskSectors))
+        return true;
+    return !IsConsistentFatBootSector(sector, sectorSize, diskSectors);
 }
 
 struct AlignedFree {
@@ -468,7 +520,7 @@ bool RawVolume::CarriesPartitionTable()
     const unsigned char* s = buf.get();
     if (HasMbrSignature(s) && HasProtectiveEntry(s) && std::memcmp(s + g.bytesPerSector, "EFI PART", 8) == 0)
         return true;
-    return LooksLikePartitionTable(s);
+    return LooksLikePartitionTable(s, g.bytesPerSector, VolumeLength() / g.bytesPerSector);
 }
 
 bool RawVolume::ReadAt(quint64 offset, void* data, std::size_t size)

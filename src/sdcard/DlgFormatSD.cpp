@@ -29,6 +29,19 @@ QString Text(const char* section, const char* key, const char* def)
     return theApp.GetLangText(QLatin1String(section), QLatin1String(key), QLatin1String(def));
 }
 
+// Why mkfs.fat failed: its exit code and the last line it printed.
+QString MkfsFailure(int code, const QByteArray& output)
+{
+    if (code < 0)
+        return Text("MESSAGE", "MKFSNOTSTARTED", "mkfs.fat could not be started.");
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    const QString last = QString::fromLocal8Bit(lines.constLast().trimmed()).left(300);
+    QString text = CVarnelApp::FormatString("%s %d", Text("MESSAGE", "MKFSFAILED", "mkfs.fat ended with exit code"), code);
+    if (!last.isEmpty())
+        text += QStringLiteral(": ") + last;
+    return text;
+}
+
 }  // namespace
 
 CDlgFormatSD::CDlgFormatSD(const QString& drive, QWidget* parent) : QDialog(parent), m_strDrive(drive)
@@ -256,7 +269,7 @@ void CDlgFormatSD::OnFormatSucceeded()
     accept();
 }
 
-void CDlgFormatSD::OnFormatResult(int result)
+void CDlgFormatSD::OnFormatResult(int result, const QString& reason)
 {
     QString text;
     if (result == 0)
@@ -265,6 +278,8 @@ void CDlgFormatSD::OnFormatResult(int result)
         text = Text("MESSAGE", "FORMATCANCEL", "Format Canceled");
     else
         text = Text("MESSAGE", "FORMATFAIL", "Format Error");
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
     ui::MessageBox(this, text, CVarnelApp::AppName(), ui::MB_OK,
                    result == 0 ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);
 }
@@ -310,21 +325,25 @@ void CDlgFormatSD::FormatDrive()
     if (plan.engine == FormatEngine::Service && !serviceUp) {
         LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service (UDisks2) is not available");
         emit ReadyState();
-        emit FormatResult(1);
+        emit FormatResult(1, Text("MESSAGE", "NOSTORAGESERVICE", "The storage service (UDisks2) is not running."));
         return;
     }
 
     OfflineVolume offline;
     QString error;
+    QString reason;  // why a format failed, for the second line of its box
     bool waitShown = false;
     if (!TakeVolumeOffline(service, serviceUp, job.device, job.mountPoint, &offline, &error)) {
         LogPrintf(VARNEL_LOG_SOURCE(1), "Failed to unmount %s: %s", qUtf8Printable(job.device),
                   qUtf8Printable(error));
+        reason = CVarnelApp::FormatString("%s %s", Text("MESSAGE", "SDUNMOUNTFAIL", "The card could not be unmounted:"),
+                                          error);
     } else {
         switch (plan.engine) {
         case FormatEngine::Service: {
             if (offline.block.isEmpty()) {
                 LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service does not know %s", qUtf8Printable(job.device));
+                reason = LastLogMessage().trimmed();
                 break;
             }
             int lastPercent = 0;
@@ -336,15 +355,18 @@ void CDlgFormatSD::FormatDrive()
                     return FormatExCallback(kFormatProgress, 0, lastPercent);
                 },
                 &error);
-            if (!ok)
+            if (!ok) {
                 LogPrintf(VARNEL_LOG_SOURCE(1), "Format failed: %s", qUtf8Printable(error));
+                reason = error;
+            }
             FormatExCallback(kFormatDone, 0, ok ? 1 : 0);
             break;
         }
         case FormatEngine::OwnWriter:
             emit ShowWaitMessage();
             waitShown = true;
-            FormatFat32Volume(job.device);
+            if (!FormatFat32Volume(job.device))
+                reason = LastLogMessage().trimmed();  // the writer's own account of its failure
             QThread::msleep(100);
             SetCardVolumeLabel(job.device);
             break;
@@ -355,8 +377,10 @@ void CDlgFormatSD::FormatDrive()
             const int code = RunCommandLineFormat(job.device, plan.fat32, &output);
             if (code >= 0)
                 FormatState = code == 0 ? 0 : 1;
-            if (code != 0)
+            if (code != 0) {
                 LogPrintf(VARNEL_LOG_SOURCE(1), "mkfs.fat ended with %d: %s", code, output.left(900).constData());
+                reason = MkfsFailure(code, output);
+            }
             break;
         }
         }
@@ -374,13 +398,13 @@ void CDlgFormatSD::FormatDrive()
 
     const int state = FormatState;
     if (state == 0) {
-        emit FormatResult(0);
+        emit FormatResult(0, QString());
         emit FormatSucceeded();
         return;
     }
     emit ReadyState();
     if (state == 1 || state == 2)
-        emit FormatResult(state);
+        emit FormatResult(state, state == 1 ? reason : QString());
 }
 
 unsigned FormatThreadProc(CDlgFormatSD* dialog)

@@ -42,7 +42,8 @@ public:
 
     // What the worker reports, handled on the GUI thread.
     void OnFormatSucceeded();          // takes the options and closes with IDOK
-    void OnFormatResult(int result);   // 0 complete, 2 cancelled, else an error
+    // 0 complete, 2 cancelled, else an error; a reason goes on a second line.
+    void OnFormatResult(int result, const QString& reason = QString());
     void OnCancelRequest();            // closes as cancelled
     void OnShowWaitMessage();          // runs the please-wait box
     void OnCloseWaitMessage();
@@ -87,7 +88,7 @@ public:
 signals:
     // Emitted by the worker; each is connected queued to its handler above.
     void FormatSucceeded();
-    void FormatResult(int result);
+    void FormatResult(int result, const QString& reason);
     void ShowWaitMessage();
     void CloseWaitMessage();
     void FormatProgress(int percent);

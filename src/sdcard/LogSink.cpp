@@ -12,6 +12,8 @@
 
 namespace {
 
+thread_local QString t_lastMessage;
+
 void PutText(QByteArray& out, std::size_t offset, std::size_t chars, const QString& text)
 {
     const qsizetype n = std::min<qsizetype>(text.size(), qsizetype(chars) - 1);
@@ -60,6 +62,7 @@ void LogPrintf(const LogSource& source, const char* format, ...)
         std::vsnprintf(buf.data(), buf.size(), format, args);
     va_end(args);
     const QString message = QString::fromUtf8(buf.data()).left(1024);
+    t_lastMessage = message;
 
     QByteArray file = source.file ? QByteArray(source.file) : QByteArray();
     if (file.size() > 511)
@@ -68,6 +71,8 @@ void LogPrintf(const LogSource& source, const char* format, ...)
     const QString extra = source.extra ? QString::fromUtf16(source.extra) : QString();
     SendLogToViewer(source.level, LogAppName(), location, message, extra);
 }
+
+QString LastLogMessage() { return t_lastMessage; }
 
 int SendLogToViewer(int level, const QString& appName, const QString& location, const QString& message,
                     const QString& extra)

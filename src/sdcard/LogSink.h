@@ -50,6 +50,9 @@ struct LogSource {
 // hands the record to SendLogToViewer. Safe from several threads.
 void LogPrintf(const LogSource& source, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The message of the last record this thread formatted (whether a viewer took it or not); empty before any.
+QString LastLogMessage();
+
 // Sends one record to the viewer; 1 when a viewer took it, 0 when none runs.
 int SendLogToViewer(int level, const QString& appName, const QString& location, const QString& message,
                     const QString& extra);

@@ -138,7 +138,7 @@ void TestCardInit::init()
         m_messages << text;
         if (buttons == ui::MB_YESNO)
             return m_questionAnswer;
-        if (m_formatDlg && text == "Format Error")  // the user gives up and closes the dialog
+        if (m_formatDlg && text.startsWith("Format Error"))  // the user gives up and closes the dialog
             QTimer::singleShot(0, m_formatDlg->m_btnClose, &QPushButton::click);
         return int(ui::IDOK);
     });
@@ -297,25 +297,31 @@ void TestCardInit::refusesBeforeTouchingCard()
 void TestCardInit::failedFormatKeepsBackups_data()
 {
     QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("cardFiles");
     QTest::addColumn<QStringList>("messages");   // before the note about the kept backups
     QTest::addColumn<bool>("kept");
 
+    const QString notMounted = "The SD card is formatted but could not be mounted again, so its folders and settings "
+                               "file were not made.\nRemove the card, insert it again and initialize it once more.";
     // clang-format off
-    QTest::newRow("format error") << "fail" << QStringList {"Format Error"} << true;
-    QTest::newRow("not mounted again") << "nomount" << QStringList {"Format Complete"} << true;
-    QTest::newRow("closed without a format") << "close" << QStringList() << false;
+    QTest::newRow("format error") << "fail" << true << QStringList {"Format Error\norg.freedesktop.UDisks2.Error.Failed: the job ended"} << true;
+    QTest::newRow("not mounted again") << "nomount" << true << QStringList {"Format Complete", notMounted} << true;
+    QTest::newRow("not mounted again, nothing backed up") << "nomount" << false << QStringList {"Format Complete", notMounted} << false;
+    QTest::newRow("closed without a format") << "close" << true << QStringList() << false;
     // clang-format on
 }
 
 void TestCardInit::failedFormatKeepsBackups()
 {
     QFETCH(QString, how);
+    QFETCH(bool, cardFiles);
     QFETCH(QStringList, messages);
     QFETCH(bool, kept);
 
     AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
     m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
-    PutCardFiles("device_info");
+    if (cardFiles)
+        PutCardFiles("device_info");
     WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
     if (how == "fail")
         m_fake.SetFormatMode(fakebus::FakeUDisks::FormatMode::Fail);
@@ -401,15 +407,17 @@ void TestCardInit::eject_data()
     QTest::addColumn<bool>("service");
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<bool>("ejected");
+    QTest::addColumn<QString>("reason");   // second line of the failure box
 
+    const QString noCard = "There is no SD card to eject: open a settings file from the card or save to it first.";
     // clang-format off
-    QTest::newRow("card ejected") << "card" << true << "" << true << QStringList {"Unmount card1", "Eject reader"} << true;
-    QTest::newRow("card powered off") << "card" << false << "" << true << QStringList {"Unmount card1", "PowerOff reader"} << true;
-    QTest::newRow("eject fails") << "card" << true << "Eject" << true << QStringList {"Unmount card1", "Eject reader"} << false;
-    QTest::newRow("card busy") << "card" << true << "Unmount" << true << QStringList {"Unmount card1"} << false;
-    QTest::newRow("no service") << "card" << true << "" << false << QStringList() << false;
-    QTest::newRow("fixed disk folder") << "folder" << true << "" << true << QStringList() << false;
-    QTest::newRow("nothing opened") << "none" << true << "" << true << QStringList() << false;
+    QTest::newRow("card ejected") << "card" << true << "" << true << QStringList {"Unmount card1", "Eject reader"} << true << "";
+    QTest::newRow("card powered off") << "card" << false << "" << true << QStringList {"Unmount card1", "PowerOff reader"} << true << "";
+    QTest::newRow("eject fails") << "card" << true << "Eject" << true << QStringList {"Unmount card1", "Eject reader"} << false << "org.freedesktop.UDisks2.Error.Failed: Eject failed";
+    QTest::newRow("card busy") << "card" << true << "Unmount" << true << QStringList {"Unmount card1"} << false << "org.freedesktop.UDisks2.Error.DeviceBusy: target is busy";
+    QTest::newRow("no service") << "card" << true << "" << false << QStringList() << false << "The storage service (UDisks2) is not running.";
+    QTest::newRow("fixed disk folder") << "folder" << true << "" << true << QStringList() << false << "This is not the drive of a removable SD card.";
+    QTest::newRow("nothing opened") << "none" << true << "" << true << QStringList() << false << noCard;
     // clang-format on
 }
 
@@ -421,6 +429,7 @@ void TestCardInit::eject()
     QFETCH(bool, service);
     QFETCH(QStringList, calls);
     QFETCH(bool, ejected);
+    QFETCH(QString, reason);
 
     AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
     AddVolume(m_dir->path(), "/dev/fake-sda1", 500000, false);
@@ -445,14 +454,15 @@ void TestCardInit::eject()
     m_dlg->m_btnEjectSdCard->click();
 
     QCOMPARE(m_fake.Calls(), calls);
-    QCOMPARE(m_messages, QStringList {root + (ejected ? " Media Removal Complete. " : " Media Removal Error. ")});
+    QCOMPARE(m_messages, QStringList {root + (ejected ? " Media Removal Complete. " : " Media Removal Error. \n" + reason)});
     QCOMPARE(m_dlg->m_strLastDriveRoot, ejected ? QString() : root);
     if (!ejected)
         return;
     // The root is forgotten: a second eject has nothing to eject.
     m_messages.clear();
     m_dlg->m_btnEjectSdCard->click();
-    QCOMPARE(m_messages, QStringList {" Media Removal Error. "});
+    QCOMPARE(m_messages, QStringList {" Media Removal Error. \nThere is no SD card to eject: open a settings file from "
+                                      "the card or save to it first."});
     QCOMPARE(m_fake.Calls(), calls);
 }
 

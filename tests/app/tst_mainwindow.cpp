@@ -1,11 +1,21 @@
 #include "MainWindowFixture.h"
+#include "app/DlgPassword.h"
+#include "app/DlgSetting.h"
+#include "app/EncScramble.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
 #include "platform/Environment.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QRawFont>
+#include <QScreen>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -32,6 +42,10 @@ private slots:
     void enterOnTabBarPressesSave();
     void escapeOnMainButtonCloses();
     void passwordFilterMissing();
+    void messageBoxesFitTheirCaption_data();
+    void messageBoxesFitTheirCaption();
+    void startupPromptCentred();
+    void koreanItemHasGlyphs();
 
 private:
     // Builds the main window as the tool does at start-up, in edition `vender`.
@@ -179,6 +193,101 @@ void TestMainWindow::passwordFilterMissing()
     CVarnelDlg* dlg = Start(0);
     QCOMPARE(dlg->m_hPasswordFilterLib, nullptr);
     QCOMPARE(dlg->m_bPasswordFilter, 0);
+}
+
+// A message box is wide enough for its caption as a title bar shows it (bold), with room for the bar's icon
+// and buttons (about six lines' height), whatever the length of its text.
+void TestMainWindow::messageBoxesFitTheirCaption_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("short text") << "Format Complete" << "Configuration Tool";
+    QTest::newRow("one word") << "OK" << "Configuration Tool";
+    QTest::newRow("application name") << "Format Error" << "varnel-config";
+}
+
+void TestMainWindow::messageBoxesFitTheirCaption()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, caption);
+    int width = 0;
+    QString shownCaption;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        width = box->width();
+        shownCaption = box->windowTitle();
+        box->accept();
+    });
+    ui::MessageBox(nullptr, text, caption);
+    QCOMPARE(shownCaption, caption);
+    QFont bold = QApplication::font("QMessageBox");
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int needed = metrics.horizontalAdvance(caption) + 6 * metrics.height();
+    QVERIFY2(width >= needed, qPrintable(QString("%1 < %2").arg(width).arg(needed)));
+}
+
+// The number prompt sits centred over the window it asks for: at start-up, when only the splash is up, the
+// middle of the screen; later the main window. Its place is one the program asked for (a window manager
+// keeps such a place; one that Qt merely chose, it may override).
+void TestMainWindow::startupPromptCentred()
+{
+    CVarnelDlg* dlg = Start(0);
+    WriteFile(dlg->DefaultSettingsFile(), "[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(4321)) + "\r\n");
+    QRect placed;
+    bool explicitPlace = false;
+    int prompts = 0;
+    ui::SetModalHook([&](QDialog& dialog) {
+        if (qobject_cast<CDlgPassword*>(&dialog)) {
+            ++prompts;
+            dialog.show();
+            placed = dialog.frameGeometry();
+            explicitPlace = dialog.testAttribute(Qt::WA_Moved);
+            dialog.hide();
+        }
+        return int(QDialog::Accepted);
+    });
+    dlg = m_fx.StartAgain();
+    QCOMPARE(prompts, 1);
+    const QRect screen = dlg->screen()->availableGeometry();
+    QVERIFY2((placed.center() - screen.center()).manhattanLength() <= 4,
+             qPrintable(QString("prompt at %1,%2 %3x%4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(
+                 placed.height())));
+    QVERIFY(explicitPlace);
+
+    dlg->move(20, 30);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    dlg->LoadSettingsFile(QString());
+    QCOMPARE(prompts, 2);
+    QVERIFY((placed.center() - dlg->frameGeometry().center()).manhattanLength() <= 4);
+    QVERIFY(explicitPlace);
+}
+
+// The language dialog's Korean item can be drawn: a font with Korean glyphs is installed (the install script
+// adds one), so it does not show as empty boxes.
+void TestMainWindow::koreanItemHasGlyphs()
+{
+    Start(0);
+    CDlgSetting dlg;
+    QString korean;
+    for (int i = 0; i < dlg.m_cboLanguage->count(); ++i)
+        if (dlg.m_cboLanguage->itemData(i).toInt() == 1)
+            korean = dlg.m_cboLanguage->itemText(i);
+    QCOMPARE(korean, QStringLiteral("한국어"));
+    const QStringList families = QFontDatabase::families(QFontDatabase::Korean);
+    QVERIFY2(!families.isEmpty(), "no font with Korean glyphs is installed");
+    bool drawable = false;
+    for (const QString& family : families) {
+        const QRawFont raw = QRawFont::fromFont(QFont(family), QFontDatabase::Korean);
+        bool all = raw.isValid();
+        for (const QChar c : korean)
+            all = all && raw.supportsCharacter(c);
+        drawable = drawable || all;
+    }
+    QVERIFY(drawable);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -54,6 +54,9 @@ private slots:
     void encryptionTexts();
     void protectedOpenCancelledLoadsDefault();
     void cancelledPromptShowsDefaultValues();
+    void startupCancelLoadsBuiltInDefaults();
+    void oversizedFileRefused_data();
+    void oversizedFileRefused();
     void badFilesOpen_data();
     void badFilesOpen();
     void openRemembersRoots();
@@ -254,6 +257,9 @@ void TestSettingsFile::saveWritesNewFile()
     InstallHooks(ui::IDYES);
     const QString file = m_target + QStringLiteral("config/setting.ini");
     WriteFile(file, "[JUNK]\r\nX=1\r\n");
+    // What a save killed before its rename left behind goes; the user's own files stay.
+    WriteFile(file + QStringLiteral(".k1LL3d"), "[DEVICE]\r\nCH0_TI");
+    WriteFile(file + QStringLiteral(".bak"), "[JUNK]\r\n");
     dlg->OnBnClickedSave();
     QTRY_VERIFY(!dlg->IsSaving());
     QTRY_COMPARE(m_messages.size(), 2);
@@ -264,6 +270,8 @@ void TestSettingsFile::saveWritesNewFile()
     QVERIFY(!bytes.contains("JUNK"));
     QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    QCOMPARE(QDir(m_target + QStringLiteral("config")).entryList(QDir::Files, QDir::Name),
+             (QStringList{"setting.ini", "setting.ini.bak"}));
     QCOMPARE(dlg->m_strLastSaveRoot, m_target);
     QCOMPARE(dlg->m_strLastDriveRoot, m_target);
     QCOMPARE(m_waitRuns, 1);
@@ -462,6 +470,85 @@ void TestSettingsFile::cancelledPromptShowsDefaultValues()
     dlg->LoadSettingsFile(chosen);
     QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Chosen cam"));
     QCOMPARE(dlg->m_pageRecord.m_edtEncryption->text(), QStringLiteral("77777777"));
+}
+
+// At start-up nothing else fills the pages: a cancelled prompt for a protected default file leaves them with
+// their built-in defaults, as a file without any section gives, and the box says so.
+void TestSettingsFile::startupCancelLoadsBuiltInDefaults()
+{
+    CVarnelDlg* dlg = Start();
+    const QByteArray builtIn = m_fx.Saved();
+    QVERIFY(builtIn.contains("[DEVICE]\r\n"));
+    WriteFile(dlg->DefaultSettingsFile(), "[DEVICE]\r\nCH0_TITLE=Default cam\r\n[RECORD]\r\nENC_USERPWD="
+                                              + QByteArray::number(ScrambleEncNumber(4321)) + "\r\n");
+    InstallHooks();
+    dlg = m_fx.StartAgain();
+    QCOMPARE(m_promptRuns, 1);
+    QCOMPARE(m_messages, QStringList{"Settings File Open Canceled.\nThe built-in default settings are shown."});
+    QCOMPARE(m_fx.Saved(), builtIn);
+    QVERIFY(!dlg->m_pageDevice.m_edtCam1Title->text().isEmpty());
+
+    // Later, with the pages filled, a cancelled prompt leaves them as they are.
+    dlg->m_pageDevice.m_edtCam1Title->setText(QStringLiteral("Edited"));
+    m_messages.clear();
+    dlg->LoadSettingsFile(QString());
+    QCOMPARE(m_messages, QStringList{"Settings File Open Canceled."});
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Edited"));
+
+    // The number opens it as before.
+    m_promptAnswer = QDialog::Accepted;
+    dlg = m_fx.StartAgain();
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Default cam"));
+}
+
+// A file over 1 MiB, far beyond any settings file, is refused with a message and not read into the pages;
+// 1 MiB itself still opens.
+void TestSettingsFile::oversizedFileRefused_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("1 MiB") << (1 << 20) << true;
+    QTest::newRow("1 MiB and one byte") << (1 << 20) + 1 << false;
+    QTest::newRow("10 MiB") << (10 << 20) << false;
+}
+
+void TestSettingsFile::oversizedFileRefused()
+{
+    QFETCH(int, bytes);
+    QFETCH(bool, opens);
+    CVarnelDlg* dlg = Start();
+    const QByteArray builtIn = m_fx.Saved();
+    InstallHooks();
+    // Blank lines, then a real section at the very end.
+    const QByteArray tail("[DEVICE]\r\nCH0_TITLE=Big cam\r\n");
+    const QString chosen = m_dir->filePath(QStringLiteral("big.ini"));
+    WriteFile(chosen, QByteArray(bytes - tail.size(), '\n') + tail);
+    QCOMPARE(QFileInfo(chosen).size(), qint64(bytes));
+    ui::SetOpenFileHook([chosen](const QString&) { return chosen; });
+    dlg->m_pageDevice.m_edtCam1Title->setText(QStringLiteral("Before"));
+
+    dlg->OnBnClickedOpen();
+    QCOMPARE(dlg->m_strLastFile, chosen);
+    if (opens) {
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Big cam"));
+        return;
+    }
+    QCOMPARE(m_messages,
+             QStringList{"Settings File Open Canceled.\nThe file is larger than 1 MiB; a settings file is far "
+                         "smaller.\n" + chosen});
+    QCOMPARE(m_promptRuns, 0);
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Before"));
+
+    // As the default file at start-up it is refused too, and the pages get their built-in defaults.
+    QVERIFY(QDir().mkpath(QFileInfo(dlg->DefaultSettingsFile()).absolutePath()));
+    QVERIFY(QFile::rename(chosen, dlg->DefaultSettingsFile()));
+    m_messages.clear();
+    dlg = m_fx.StartAgain();
+    QCOMPARE(m_messages,
+             QStringList{"Settings File Open Canceled.\nThe file is larger than 1 MiB; a settings file is far "
+                         "smaller.\n" + dlg->DefaultSettingsFile() + "\nThe built-in default settings are shown."});
+    QCOMPARE(m_fx.Saved(), builtIn);
 }
 
 void TestSettingsFile::badFilesOpen_data()

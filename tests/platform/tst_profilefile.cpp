@@ -8,6 +8,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <vector>
 
 using namespace platform;
@@ -30,10 +35,15 @@ private slots:
     void integers_data();
     void integers();
     void utf8Values();
+    void utf8ReadsCutAtCharacterBoundary_data();
+    void utf8ReadsCutAtCharacterBoundary();
+    void lineBreaksNeverSplitLines_data();
+    void lineBreaksNeverSplitLines();
     void wideValuesGoThroughLocaleCharset();
     void codeSetConversion();
     void failedCommitKeepsOldFile();
     void commitIntoMissingFolderFails();
+    void commitRemovesItsOwnLeftovers();
     void redirectKeepsFileUntouched();
     void concurrentWritersLoseNothing();
 
@@ -127,6 +137,7 @@ void TestProfileFile::reads_data()
     QTest::newRow("CR-only lines") << QByteArray("[A]\rX=1\rY=2\r") << "A" << "Y" << "d" << 500 << "2";
     QTest::newRow("value cut to buffer") << QByteArray("[A]\r\nX=abcdef\r\n") << "A" << "X" << "d" << 4 << "abc";
     QTest::newRow("default cut to buffer") << QByteArray() << "A" << "X" << "abcdef" << 3 << "ab";
+    QTest::newRow("text cut between the halves of a surrogate pair") << QByteArray("[A]\r\nX=ab\xf0\x9f\x98\x80\r\n") << "A" << "X" << "d" << 4 << "ab";
     QTest::newRow("very long line") << (QByteArray("[A]\r\nX=") + longValue + "\r\n") << "A" << "X" << "d" << 500 << QString(499, QLatin1Char('x'));
     QTest::newRow("binary garbage before section") << Bytes("\x00\x01\xfe]]==[\r\n[A]\r\nX=ok\r\n", 21) << "A" << "X" << "d" << 500 << "ok";
     // clang-format on
@@ -189,6 +200,102 @@ void TestProfileFile::utf8Values()
              QByteArray("d"));
 }
 
+void TestProfileFile::utf8ReadsCutAtCharacterBoundary_data()
+{
+    QTest::addColumn<QByteArray>("value");  // as it stands in the file; null: the key is missing
+    QTest::addColumn<QByteArray>("def");
+    QTest::addColumn<int>("buf");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray korean = QStringLiteral("카메라").toUtf8().repeated(15);  // 45 characters, 135 bytes
+    const QByteArray accents = QStringLiteral("é").toUtf8().repeated(70);       // 140 bytes
+    const QByteArray emoji = QByteArray("a") + QStringLiteral("😀").toUtf8().repeated(40);  // 161 bytes
+    QTest::newRow("three-byte characters") << korean << QByteArray() << 128 << korean.left(126);
+    QTest::newRow("two-byte characters") << accents << QByteArray() << 128 << accents.left(126);
+    QTest::newRow("four-byte characters") << emoji << QByteArray() << 128 << emoji.left(125);
+    QTest::newRow("a character that just fits") << korean << QByteArray() << 127 << korean.left(126);
+    QTest::newRow("default cut too") << QByteArray() << korean << 10 << korean.left(9);
+    QTest::newRow("default, one byte short") << QByteArray() << korean << 9 << korean.left(6);
+    QTest::newRow("ASCII cut to the byte") << QByteArray(200, 'x') << QByteArray() << 128 << QByteArray(127, 'x');
+    // Bytes that are no UTF-8 at all are cut where the buffer ends, as before.
+    QTest::newRow("stray continuation bytes") << QByteArray(200, '\x80') << QByteArray() << 128
+                                              << QByteArray(127, '\x80');
+}
+
+void TestProfileFile::utf8ReadsCutAtCharacterBoundary()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, def);
+    QFETCH(int, buf);
+    QFETCH(QByteArray, expected);
+    if (!value.isNull())
+        WriteFile(m_path, "[DEVICE]\r\nCAM1_TITLE=" + value + "\r\n");
+    const QByteArray got
+        = ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("CAM1_TITLE"), def, m_path, buf);
+    QCOMPARE(got, expected);
+    // Reading it again after it was written back gives the same bytes (it no longer changes on every save).
+    QVERIFY(ProfileWriteStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("CAM1_TITLE"), got, m_path));
+    QCOMPARE(ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("CAM1_TITLE"), def, m_path, buf), got);
+}
+
+// A value, key or section that carries a line break must not become lines of its own: the break would let
+// text typed into one setting add sections and keys that win over the real ones on the next read.
+void TestProfileFile::lineBreaksNeverSplitLines_data()
+{
+    QTest::addColumn<QString>("form");  // "text", "utf8" or "document"
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("line");  // the line the write leaves in [DEVICE]
+
+    const QString injection = QStringLiteral("cam\r\n[RECORD]\r\nENC_USERPWD=5");
+    for (const char* form : {"text", "utf8", "document"}) {
+        QTest::addRow("%s: CR LF in a value", form) << form << "DEVICE" << "CAM1_TITLE" << injection
+                                                    << QByteArray("CAM1_TITLE=cam[RECORD]ENC_USERPWD=5");
+        QTest::addRow("%s: LF and CR alone in a value", form)
+            << form << "DEVICE" << "CAM1_TITLE" << "a\nb\rc" << QByteArray("CAM1_TITLE=abc");
+        QTest::addRow("%s: line break in a key", form)
+            << form << "DEVICE" << "K\r\n[RECORD]\r\nENC_USERPWD" << "5" << QByteArray("K[RECORD]ENC_USERPWD=5");
+        QTest::addRow("%s: line break in a section", form)
+            << form << "DEV\nICE" << "CAM1_TITLE" << "x" << QByteArray("CAM1_TITLE=x");
+    }
+}
+
+void TestProfileFile::lineBreaksNeverSplitLines()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, line);
+
+    const QByteArray before("[DEVICE]\r\nCAM1_TITLE=old\r\n[RECORD]\r\nENC_USERPWD=1\r\n");
+    WriteFile(m_path, before);
+    if (form == QLatin1String("text")) {
+        QVERIFY(ProfileWriteString(section, key, value, m_path));
+    } else if (form == QLatin1String("utf8")) {
+        QVERIFY(ProfileWriteStringUtf8(section, key, value.toUtf8(), m_path));
+    } else {
+        ProfileDocument doc;
+        doc.SetBytes(before);
+        doc.WriteString(section, key, value);
+        WriteFile(m_path, doc.ToBytes());
+    }
+
+    const QByteArray after = ReadFile(m_path);
+    // Every line ends in CR LF, and nothing else breaks a line.
+    QCOMPARE(after.count('\r'), after.count("\r\n"));
+    QCOMPARE(after.count('\n'), after.count("\r\n"));
+    const QList<QByteArray> lines = after.split('\n');
+    // No section but the two there were.
+    QCOMPARE(std::count_if(lines.begin(), lines.end(), [](const QByteArray& l) { return l.startsWith('['); }), 2);
+    QCOMPARE(lines[0], QByteArray("[DEVICE]\r"));
+    QVERIFY2(lines.contains(line + '\r'), after.constData());
+    QCOMPARE(lines[lines.size() - 3], QByteArray("[RECORD]\r"));
+    // The real section is the one read.
+    QCOMPARE(ProfileGetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0, m_path), 1);
+}
+
 void TestProfileFile::wideValuesGoThroughLocaleCharset()
 {
     // The tests run in a UTF-8 locale: text values land as UTF-8 and come back whole.
@@ -239,6 +346,44 @@ void TestProfileFile::commitIntoMissingFolderFails()
     QString error;
     QVERIFY(!doc.Commit(m_dir.filePath(QStringLiteral("no/such/dir/setting.ini")), &error));
     QVERIFY(!error.isEmpty());
+}
+
+// A save killed between writing its temporary file and renaming it leaves "<name>.XXXXXX" beside the target;
+// the next commit to that target removes such files. A temporary file that a commit still holds, files of
+// other names and anything that is no plain file stay.
+void TestProfileFile::commitRemovesItsOwnLeftovers()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("setting.ini"));
+    WriteFile(target, "[A]\r\nX=old\r\n");
+    const QStringList leftovers{QStringLiteral("setting.ini.AbC123"), QStringLiteral("setting.ini.zz9ZZ0")};
+    const QStringList others{QStringLiteral("setting.ini.bak"),    QStringLiteral("setting.ini.AbC12"),
+                             QStringLiteral("setting.ini.AbC1234"), QStringLiteral("setting.ini.Ab-123"),
+                             QStringLiteral("Setting.ini.AbC123"), QStringLiteral("driverid.ini.AbC123"),
+                             QStringLiteral("setting.ini.InUse1"), QStringLiteral("keep.txt")};
+    for (const QString& name : leftovers + others)
+        WriteFile(dir.filePath(name), "[A]\r\nX=partial");
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("setting.ini.Dir123")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("keep.txt")), dir.filePath(QStringLiteral("setting.ini.Lnk123"))));
+    // Another commit to the same file is writing this one right now.
+    const int busy = ::open(QFile::encodeName(dir.filePath(QStringLiteral("setting.ini.InUse1"))).constData(),
+                            O_RDONLY | O_CLOEXEC);
+    QVERIFY(busy >= 0);
+    QCOMPARE(::flock(busy, LOCK_EX | LOCK_NB), 0);
+
+    ProfileDocument doc;
+    doc.SetBytes("[A]\r\nX=new\r\n");
+    QVERIFY(doc.Commit(target));
+    ::close(busy);
+
+    QCOMPARE(ReadFile(target), QByteArray("[A]\r\nX=new\r\n"));
+    QStringList expected = others;
+    expected << QStringLiteral("setting.ini") << QStringLiteral("setting.ini.Dir123")
+             << QStringLiteral("setting.ini.Lnk123");
+    expected.sort();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
+             expected);
 }
 
 void TestProfileFile::redirectKeepsFileUntouched()

@@ -9,6 +9,7 @@
 #include "sdcard/Fat32Writer.h"
 #include "sdcard/FormatState.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -96,6 +97,37 @@ bool ExtractRange(const QString& from, quint64 offset, quint64 length, const QSt
     return ok;
 }
 
+// A digest of a sparse file that changes with any byte and any allocation: its size and every data extent
+// with its offset.
+QByteArray SparseDigest(const QString& path)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    struct stat st {};
+    ::fstat(fd, &st);
+    hash.addData(QByteArray::number(qint64(st.st_size)));
+    QByteArray buf(1 << 20, '\0');
+    for (off_t pos = 0;;) {
+        const off_t data = ::lseek(fd, pos, SEEK_DATA);
+        if (data < 0)
+            break;
+        const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        hash.addData(QByteArray::number(qint64(data)));
+        for (off_t at = data; at < hole;) {
+            const ssize_t n = ::pread(fd, buf.data(), std::size_t(std::min<off_t>(buf.size(), hole - at)), at);
+            if (n <= 0)
+                break;
+            hash.addData(QByteArrayView(buf.constData(), n));
+            at += n;
+        }
+        pos = hole;
+    }
+    ::close(fd);
+    return hash.result();
+}
+
 // An MBR with one partition entry of type 0x83 at `start` sectors, `count` sectors long, as entry `number`,
 // plus a second entry after it so a test can see that the other entries stay as they were.
 QByteArray MakeMbr(int number, quint32 start, quint32 count)
@@ -162,6 +194,8 @@ private slots:
     void leavesMismatchedEntryAlone();
     void skipsTypeUpdateOnGpt();
     void refusesWholeDiskWithTable();
+    void wholeDiskFirstSector_data();
+    void wholeDiskFirstSector();
     void worksWithoutViewer();
     void refusesBadDrive_data();
     void refusesBadDrive();
@@ -544,6 +578,89 @@ void TestFat32Writer::refusesWholeDiskWithTable()
     QVERIFY2(log[0].contains("whole disk with a partition table"), qPrintable(log[0]));
     QCOMPARE(ReadBytes(image, 0, 512), MakeMbr(1, 8192, 4400000));
     QCOMPARE(AllocatedBytes(image), allocated);
+}
+
+// A whole disk (an image, or a card whose partitions the kernel has not scanned) is formatted as one volume
+// only when its first sector is no partition table: valid partition entries make it one whatever the boot
+// code before them looks like, and a table that does not fit the disk is taken for one unless the sector is
+// a complete FAT boot sector.
+void TestFat32Writer::wholeDiskFirstSector_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("formats");
+
+    // sfdisk: four primary partitions; jump: "EB 58 90" at 0 and 512 at 11; fat: bytes 0-445 of a boot sector
+    // made by mkfs.fat; bad entry: entry 1 of type 0x0C with neither start nor length.
+    QTest::newRow("four partitions") << QStringList {"sfdisk"} << false;
+    QTest::newRow("four partitions, boot code starting like a boot sector")
+        << QStringList {"sfdisk", "jump"} << false;
+    QTest::newRow("four partitions under a complete FAT boot sector") << QStringList {"sfdisk", "fat"} << false;
+    QTest::newRow("a broken table under the start of a boot sector") << QStringList {"jump", "bad entry"} << false;
+    QTest::newRow("a complete FAT boot sector") << QStringList {"fat"} << true;
+    QTest::newRow("a complete FAT boot sector with a stray type byte") << QStringList {"fat", "bad entry"} << true;
+}
+
+void TestFat32Writer::wholeDiskFirstSector()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, formats);
+    m_dir.emplace();
+    const quint64 sectors = 8388608;  // 4 GiB: room for 131072 clusters
+    const QString image = MakeImage(*m_dir, "disk.img", sectors * 512);
+    QVERIFY(!image.isEmpty());
+
+    if (steps.contains("sfdisk")) {
+        const QString sfdisk = Tool("sfdisk");
+        QVERIFY2(!sfdisk.isEmpty(), "sfdisk (fdisk) is needed");
+        QProcess p;
+        p.start(sfdisk, {"--no-reread", "--no-tell-kernel", image});
+        QVERIFY(p.waitForStarted());
+        p.write("label: dos\nstart=2048, size=1048576, type=c\nsize=1048576, type=83\nsize=1048576, type=83\n"
+                "type=83\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAll().constData());
+    }
+    QByteArray sector = ReadBytes(image, 0, 512);
+    QCOMPARE(sector.size(), 512);
+    if (steps.contains("fat")) {
+        const QString scratch = MakeImage(*m_dir, "scratch.img", 300ull << 20);
+        QCOMPARE(Run(Tool("mkfs.fat"), {"-F", "32", scratch}), 0);
+        sector.replace(0, 446, ReadBytes(scratch, 0, 446));
+        sector[510] = 0x55;
+        sector[511] = char(0xAA);
+    }
+    if (steps.contains("jump")) {
+        sector.replace(0, 3, QByteArray("\xEB\x58\x90", 3));
+        sector.replace(11, 2, QByteArray("\x00\x02", 2));
+        sector[510] = 0x55;
+        sector[511] = char(0xAA);
+    }
+    if (steps.contains("bad entry"))
+        sector[446 + 4] = 0x0C;
+    QVERIFY(WriteBytes(image, 0, sector));
+    const QByteArray before = SparseDigest(image);
+    QVERIFY(!before.isEmpty());
+    int writes = 0;
+    platform::SetRawVolumeWriteHook([&writes](const QString&, quint64) {
+        ++writes;
+        return true;
+    });
+
+    int result = -1;
+    const QStringList log = Format(image, &result);
+    if (formats) {
+        QCOMPARE(result, 1);
+        QCOMPARE(log, QStringList());
+        Judge(image);
+        return;
+    }
+    QCOMPARE(result, 0);
+    QCOMPARE(FormatState.load(), 1);
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log[0].contains("whole disk with a partition table"), qPrintable(log[0]));
+    QCOMPARE(writes, 0);
+    QCOMPARE(SparseDigest(image), before);
 }
 
 void TestFat32Writer::worksWithoutViewer()

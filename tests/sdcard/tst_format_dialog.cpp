@@ -401,7 +401,7 @@ void TestFormatDialog::missingServiceRefusesOnlyFullFormat()
     dlg->m_btnStart->click();
     QVERIFY(WaitForEnd(dlg.get()));
     QCOMPARE(Sequence(), QStringList({"ready", "result 1"}));
-    QCOMPARE(m_messages, QStringList {"Format Error"});
+    QCOMPARE(m_messages, QStringList {"Format Error\nThe storage service (UDisks2) is not running."});
     QCOMPARE(FormatState.load(), 1);
     QVERIFY(dlg->isVisible());
     QVERIFY(dlg->m_btnStart->isEnabled());
@@ -482,12 +482,15 @@ void TestFormatDialog::failureLeavesDialogReady_data()
     QTest::addColumn<quint64>("imageBytes"); // for the quick format: the image mkfs.fat gets
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<bool>("mounted");       // where the dialog thinks the card is afterwards
+    QTest::addColumn<QString>("reason");     // the second line of "Format Error"; a trailing * matches any rest
 
+    const QString jobFailed = "org.freedesktop.UDisks2.Error.Failed: *";
     // clang-format off
-    QTest::newRow("service job fails") << false << "" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"} << true;
-    QTest::newRow("card busy") << true << "Unmount" << false << quint64(64 * kMiB) << QStringList {"Unmount card1"} << true;
-    QTest::newRow("mkfs.fat fails") << true << "" << false << quint64(4096) << QStringList {"Unmount card1", "Mount card1"} << true;
-    QTest::newRow("card pulled") << false << "Mount" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"} << false;
+    QTest::newRow("service job fails") << false << "" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"} << true << jobFailed;
+    QTest::newRow("card busy") << true << "Unmount" << false << quint64(64 * kMiB) << QStringList {"Unmount card1"} << true << "The card could not be unmounted: org.freedesktop.UDisks2.Error.DeviceBusy: target is busy";
+    QTest::newRow("mkfs.fat fails") << true << "" << false << quint64(4096) << QStringList {"Unmount card1", "Mount card1"} << true << "mkfs.fat ended with exit code 1: *";
+    QTest::newRow("card pulled") << false << "Mount" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"} << false << jobFailed;
+    QTest::newRow("own writer fails") << true << "" << false << quint64(64 * kMiB) << QStringList {"Unmount card1", "Mount card1"} << true << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the default (i.e. don't use -cXX)";
     // clang-format on
 }
 
@@ -499,6 +502,7 @@ void TestFormatDialog::failureLeavesDialogReady()
     QFETCH(quint64, imageBytes);
     QFETCH(QStringList, calls);
     QFETCH(bool, mounted);
+    QFETCH(QString, reason);
 
     // A fresh service for each row, so that the failing method is this row's alone.
     m_fake.Stop();
@@ -512,7 +516,8 @@ void TestFormatDialog::failureLeavesDialogReady()
     platform::VolumeInfo v;
     v.mountPoint = m_card;
     v.device = image;
-    v.totalBytes = 16000 * kMiB;
+    // Above 56300 MiB the own writer formats (the image itself is far smaller).
+    v.totalBytes = (QTest::currentDataTag() == QLatin1String("own writer fails") ? 56301 : 16000) * kMiB;
     v.removable = true;
     {
         QMutexLocker lock(&m_mutex);
@@ -530,7 +535,11 @@ void TestFormatDialog::failureLeavesDialogReady()
         dlg->m_chkQuickFormat->click();
     dlg->m_btnStart->click();
     QVERIFY(WaitForEnd(dlg.get()));
-    QCOMPARE(m_messages, QStringList {"Format Error"});
+    QCOMPARE(m_messages.size(), 1);
+    const QString expected = "Format Error\n" + reason;
+    QVERIFY2(reason.endsWith('*') ? m_messages[0].startsWith(expected.chopped(1)) && m_messages[0].size() >= expected.size()
+                                  : m_messages[0] == expected,
+             qPrintable(m_messages[0]));
     QCOMPARE(FormatState.load(), 1);
     QCOMPARE(Sequence().mid(Sequence().indexOf("ready")), QStringList({"ready", "result 1"}));
     QVERIFY(dlg->isVisible());

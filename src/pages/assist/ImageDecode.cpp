@@ -1,14 +1,19 @@
 #include "pages/assist/ImageDecode.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
+#include <climits>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -28,6 +33,40 @@ struct FrameFreer {
 struct ScalerFreer {
     void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 };
+struct DictionaryFreer {
+    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+};
+struct BufferFreer {
+    void operator()(uint8_t* buffer) const { av_free(buffer); }
+};
+
+// The scaler writes whole blocks of pixels, past the end of a row that is not a multiple of its block: it
+// scales into rows of this alignment, with room to spare after the last one.
+constexpr int kScalerRowAlign = 64;
+
+// Opens `path` as one JPEG picture in a file and as nothing else: no probing of the content (a playlist or
+// a stream description named .jpg would be followed to other files or the network) and no protocol but
+// plain files.
+AVFormatContext* OpenJpegFile(const QString& path)
+{
+    const AVInputFormat* jpeg = av_find_input_format("jpeg_pipe");
+    if (!jpeg)
+        return nullptr;
+    AVDictionary* rawOptions = nullptr;
+    if (av_dict_set(&rawOptions, "protocol_whitelist", "file", 0) < 0)
+        return nullptr;
+    std::unique_ptr<AVDictionary, DictionaryFreer> options(rawOptions);
+    // The "file:" prefix keeps any name, one with a colon included, a plain file name.
+    const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    AVFormatContext* opened = avformat_alloc_context();
+    if (!opened)
+        return nullptr;
+    rawOptions = options.release();
+    // avformat_open_input frees the context itself when it fails.
+    const int rc = avformat_open_input(&opened, url.constData(), jpeg, &rawOptions);
+    av_dict_free(&rawOptions);
+    return rc < 0 ? nullptr : opened;
+}
 
 // The planar layout behind the decoder's full-range ("J") formats, and whether the format is one of them.
 AVPixelFormat WithoutFullRangeAlias(AVPixelFormat format, bool& fullRange)
@@ -61,12 +100,8 @@ bool DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int hei
     if (width <= 0 || height <= 0)
         return false;
 
-    const QByteArray localPath = QFile::encodeName(path);
-    AVFormatContext* opened = avformat_alloc_context();
+    AVFormatContext* opened = OpenJpegFile(path);
     if (!opened)
-        return false;
-    // avformat_open_input frees the context itself when it fails.
-    if (avformat_open_input(&opened, localPath.constData(), nullptr, nullptr) < 0)
         return false;
     const std::unique_ptr<AVFormatContext, InputCloser> input(opened);
     if (input->nb_streams < 1)
@@ -103,13 +138,15 @@ bool DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int hei
         WithoutFullRangeAlias(static_cast<AVPixelFormat>(picture->format), fullRange);
 
     const int size = av_image_get_buffer_size(AV_PIX_FMT_GRAY8, width, height, 1);
-    if (size <= 0)
+    if (size <= 0 || width > INT_MAX - kScalerRowAlign)
         return false;
-    frame.pixels.assign(static_cast<size_t>(size), 0);
-    uint8_t* planes[4] = {};
-    int strides[4] = {};
-    if (av_image_fill_arrays(planes, strides, frame.pixels.data(), AV_PIX_FMT_GRAY8, width, height, 1) < 0)
+    const int stride = FFALIGN(width, kScalerRowAlign);
+    const size_t scaledBytes = size_t(stride) * size_t(height + 1);
+    const std::unique_ptr<uint8_t, BufferFreer> scaled(static_cast<uint8_t*>(av_mallocz(scaledBytes)));
+    if (!scaled)
         return false;
+    uint8_t* planes[4] = {scaled.get()};
+    int strides[4] = {stride};
 
     const std::unique_ptr<SwsContext, ScalerFreer> scaler(
         sws_getContext(picture->width, picture->height, sourceFormat, width, height, AV_PIX_FMT_GRAY8,
@@ -125,6 +162,10 @@ bool DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int hei
                                  saturation);
     }
     const int rows = sws_scale(scaler.get(), picture->data, picture->linesize, 0, picture->height, planes, strides);
+    frame.pixels.assign(static_cast<size_t>(size), 0);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(frame.pixels.data() + size_t(y) * size_t(width), scaled.get() + size_t(y) * size_t(stride),
+                    size_t(width));
 
     frame.width = width;
     frame.height = height;

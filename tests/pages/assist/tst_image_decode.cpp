@@ -12,6 +12,48 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// Every allocation of this test program carries guard bytes after its end, checked when it is released: a
+// write past the end of a buffer shows even when it comes from hand-written assembly that no sanitizer sees.
+namespace {
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+constexpr std::size_t kGuardBytes = 32;
+constexpr unsigned char kGuard = 0xA5;
+std::atomic<int> g_overruns {0};
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    auto* block = static_cast<unsigned char*>(std::malloc(kHeader + size + kGuardBytes));
+    if (!block)
+        throw std::bad_alloc();
+    std::memcpy(block, &size, sizeof size);
+    std::memset(block + kHeader + size, kGuard, kGuardBytes);
+    return block + kHeader;
+}
+
+void operator delete(void* pointer) noexcept
+{
+    if (!pointer)
+        return;
+    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    for (std::size_t i = 0; i < kGuardBytes; ++i) {
+        if (block[kHeader + size + i] != kGuard) {
+            ++g_overruns;
+            break;
+        }
+    }
+    std::free(block);
+}
+
+void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
+
 namespace {
 
 constexpr int kGreyLevels[] = {0, 16, 50, 100, 128, 180, 235, 255};
@@ -95,6 +137,10 @@ private slots:
     void failsCleanly_data();
     void failsCleanly();
     void pathWithNonAsciiCharacters();
+    void opensJpegFilesOnly_data();
+    void opensJpegFilesOnly();
+    void smallFrames_data();
+    void smallFrames();
 
 private:
     QTemporaryDir m_dir;
@@ -239,6 +285,68 @@ void TestImageDecode::pathWithNonAsciiCharacters()
     GrayFrame frame;
     QVERIFY(DecodeImageToGray(frame, path, 640, 480));
     QCOMPARE(frame.pixels[240 * 640 + 20], uchar(0));
+}
+
+// The picture is read as a JPEG file and as nothing else: a media playlist or a file of another kind that
+// merely carries the name is never followed to other files or other protocols.
+void TestImageDecode::opensJpegFilesOnly_data()
+{
+    QTest::addColumn<QByteArray>("content");  // "%1" stands for the path of a sound JPEG picture
+
+    QTest::newRow("concat playlist") << QByteArray("ffconcat version 1.0\nfile '%1'\n");
+    QTest::newRow("concat playlist with a safe name") << QByteArray("ffconcat version 1.0\nfile good.jpg\n");
+    QTest::newRow("HLS playlist") << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile://%1\n"
+                                                "#EXT-X-ENDLIST\n");
+    QTest::newRow("SDP description") << QByteArray("v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                                                   "m=video 5004 RTP/AVP 26\n");
+}
+
+void TestImageDecode::opensJpegFilesOnly()
+{
+    QFETCH(QByteArray, content);
+    const QString good = m_dir.filePath("good.jpg");
+    QVERIFY(Save(Bands(640, 480), good));
+    const QString path = m_dir.filePath("HeadArea.jpg");
+    QVERIFY(WriteAll(path, QString::fromUtf8(content).arg(good).toUtf8()));
+
+    GrayFrame frame;
+    QVERIFY(!DecodeImageToGray(frame, path, 640, 480));
+    QVERIFY(DecodeImageToGray(frame, good, 640, 480));
+}
+
+// Every size the function takes is safe, the narrow ones too (the scaler writes whole blocks of pixels).
+void TestImageDecode::smallFrames_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    for (int width = 1; width <= 9; ++width)
+        QTest::addRow("%dx3", width) << width << 3;
+    QTest::newRow("1x1") << 1 << 1;
+    QTest::newRow("7x480") << 7 << 480;
+    QTest::newRow("33x17") << 33 << 17;
+    QTest::newRow("1x1000") << 1 << 1000;
+}
+
+void TestImageDecode::smallFrames()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QString path = m_dir.filePath("grey.jpg");
+    QImage grey(320, 240, QImage::Format_RGB32);  // a colour JPEG (4:2:0) of one grey
+    grey.fill(qRgb(128, 128, 128));
+    QVERIFY(Save(grey, path));
+
+    const int overrunsBefore = g_overruns;
+    {
+        GrayFrame frame;
+        QVERIFY(DecodeImageToGray(frame, path, width, height));
+        QCOMPARE(frame.width, width);
+        QCOMPARE(frame.height, height);
+        QCOMPARE(frame.pixels.size(), size_t(width) * size_t(height));
+        for (const uint8_t p : frame.pixels)
+            QVERIFY2(std::abs(int(p) - 128) <= 8, qPrintable(QString::number(p)));  // coarse at these sizes
+    }
+    QCOMPARE(g_overruns.load(), overrunsBefore);
 }
 
 QTEST_GUILESS_MAIN(TestImageDecode)
