@@ -31,6 +31,8 @@ void Type(QWidget* w, const QString& text)
 class TestPageHelpers : public QObject {
     Q_OBJECT
 private slots:
+    void leadingDecimal_data();
+    void leadingDecimal();
     void selectComboByData_data();
     void selectComboByData();
     void selectComboByDataOnEmptyList();
@@ -219,4 +221,33 @@ void TestPageHelpers::pageSwallowsEnterAndEscape()
 }
 
 QTEST_MAIN(TestPageHelpers)
+void TestPageHelpers::leadingDecimal_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("fixed");
+    QTest::addColumn<double>("withExponent");
+    // clang-format off
+    QTest::newRow("whole") << "30" << 30.0 << 30.0;
+    QTest::newRow("fraction, trailing text") << " 30.6 mph" << 30.6 << 30.6;
+    QTest::newRow("sign and bare dot") << "-.5" << -0.5 << -0.5;
+    QTest::newRow("dot without fraction") << "+5." << 5.0 << 5.0;
+    QTest::newRow("comma is no decimal mark") << "30,6" << 30.0 << 30.0;
+    QTest::newRow("exponent") << "1.5e2" << 1.5 << 150.0;
+    QTest::newRow("exponent without digits") << "2e+" << 2.0 << 2.0;
+    QTest::newRow("beyond a double") << "1e400" << 1.0 << 0.0;
+    QTest::newRow("no number") << "km" << 0.0 << 0.0;
+    QTest::newRow("lone dot") << "." << 0.0 << 0.0;
+    QTest::newRow("not ASCII digits") << QString::fromUtf8("\xd9\xa3") << 0.0 << 0.0;
+    // clang-format on
+}
+
+void TestPageHelpers::leadingDecimal()
+{
+    QFETCH(QString, text);
+    QFETCH(double, fixed);
+    QFETCH(double, withExponent);
+    QCOMPARE(LeadingDecimal(text), fixed);
+    QCOMPARE(LeadingDecimal(text, DecimalForm::WithExponent), withExponent);
+}
+
 #include "tst_pagehelpers.moc"

@@ -49,50 +49,11 @@ int ToImperial(int n, Quantity q)
 
 int ToMetric(int n, Quantity q) { return RoundHalfUp(n * MetricFactor(q)); }
 
-double LeadingDecimal(const QString& text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto digit = [&](qsizetype at) { return at < n && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9'); };
-    while (i < n && (text[i] == QLatin1Char(' ') || (text[i].unicode() >= 9 && text[i].unicode() <= 13)))
-        ++i;
-    const qsizetype start = i;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        ++i;
-    const qsizetype intStart = i;
-    while (digit(i))
-        ++i;
-    bool any = i > intStart;
-    if (i < n && text[i] == QLatin1Char('.')) {
-        const qsizetype fracStart = ++i;
-        while (digit(i))
-            ++i;
-        any = any || i > fracStart;
-    }
-    if (!any)
-        return 0.0;
-    qsizetype end = i;
-    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
-            ++j;
-        if (digit(j)) {
-            while (digit(j))
-                ++j;
-            end = j;
-        }
-    }
-    // QString::toDouble reads the C locale whatever the user's locale is.
-    bool ok = false;
-    const double v = text.mid(start, end - start).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
-
 int SavedMetric(const QString& text, int unit, Quantity q)
 {
     if (unit != kImperial)
         return LeadingInt(text);
-    return RoundHalfUp(LeadingDecimal(text) * MetricFactor(q));
+    return RoundHalfUp(LeadingDecimal(text, DecimalForm::WithExponent) * MetricFactor(q));
 }
 
 void ConvertEdit(QLineEdit* edit, int from, int to, Quantity q, Bounds metric, Bounds imperial)

@@ -31,9 +31,6 @@ int ToImperial(int n, Quantity q);
 // A whole imperial number as metric: multiplied by 1.60933, 0.9144 or 2.54; then + 0.5, truncated.
 int ToMetric(int n, Quantity q);
 
-// The number at the start of `text` read as a decimal number in the C locale (0 when there is none).
-double LeadingDecimal(const QString& text);
-
 // The metric number a save writes for an edit showing `text` in `unit`: in metric its integer; in
 // imperial its decimal number multiplied by the factor of ToMetric, + 0.5, truncated.
 int SavedMetric(const QString& text, int unit, Quantity q);

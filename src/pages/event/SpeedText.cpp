@@ -6,7 +6,6 @@
 #include <QLineEdit>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -27,9 +26,6 @@ int CutToInt(double x)
         return std::numeric_limits<int>::min();
     return int(x);
 }
-
-bool IsBlank(QChar c) { return c == QLatin1Char(' ') || (c.unicode() >= 9 && c.unicode() <= 13); }
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 }  // namespace
 
@@ -56,33 +52,4 @@ QString SpeedOverLabel(int unit)
 {
     return CVarnelApp::FormatString(unit == kSpeedMph ? "mi/h %s" : "km/h %s",
                                     theApp.GetLangText("EVENT", "OVER", "Over"));
-}
-
-double LeadingDecimal(const QString& text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && IsBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        negative = text[i++] == QLatin1Char('-');
-    const qsizetype start = i;
-    while (i < n && IsDigit(text[i]))
-        ++i;
-    qsizetype digits = i - start;
-    if (i < n && text[i] == QLatin1Char('.')) {
-        const qsizetype point = i++;
-        while (i < n && IsDigit(text[i]))
-            ++i;
-        digits += i - point - 1;
-    }
-    if (digits == 0)
-        return 0.0;
-    // Only ASCII digits and a dot remain: from_chars reads them the same way in every locale.
-    const QByteArray number = text.mid(start, i - start).toLatin1();
-    // The edits' texts hold at most 255 characters, far inside the range of a double.
-    double value = 0.0;
-    std::from_chars(number.constData(), number.constData() + number.size(), value, std::chars_format::fixed);
-    return negative ? -value : value;
 }

@@ -27,7 +27,3 @@ int SavedKmh(const QString& text, int shown);
 
 // "km/h Over" or "mi/h Over" (the language text EVENT/OVER) for `unit`.
 QString SpeedOverLabel(int unit);
-
-// The decimal fraction a text begins with: leading blanks, an optional sign, digits with an optional dot
-// and more digits. No exponent, no other decimal mark; 0 when the text does not begin with a number.
-double LeadingDecimal(const QString& text);
