@@ -107,23 +107,10 @@ QString CutChars(const QString& s, int bufChars)
     return s.left(n);
 }
 
-bool IsContinuationByte(char c) { return (uchar(c) & 0xC0) == 0x80; }
-
-// Cut to the buffer, but never inside a UTF-8 character: a character that does not fit whole is left out.
-// Bytes that are no UTF-8 are cut where the buffer ends.
+// Cut to the buffer, but never inside a UTF-8 character.
 QByteArray CutBytes(const QByteArray& s, int bufBytes)
 {
-    if (bufBytes <= 0)
-        return QByteArray();
-    if (s.size() <= bufBytes - 1)
-        return s;
-    qsizetype n = bufBytes - 1;
-    qsizetype start = n;  // first byte of the character that the cut falls into
-    for (int back = 0; back < 3 && start > 0 && IsContinuationByte(s[start]); ++back)
-        --start;
-    if (start < n && (uchar(s[start]) & 0xC0) == 0xC0)
-        n = start;
-    return s.left(n);
+    return bufBytes <= 0 ? QByteArray() : Utf8Prefix(s, bufBytes - 1);
 }
 
 // A line break inside a section, key or value would end its line early and make the rest lines of their own.

@@ -93,4 +93,18 @@ QByteArray ToLocal8(const QString& text) { return ToCodeSet(text, LocaleCodeSet(
 
 QString FromLocal8(const QByteArray& bytes) { return FromCodeSet(bytes, LocaleCodeSet()); }
 
+QByteArray Utf8Prefix(const QByteArray& bytes, qsizetype maxBytes)
+{
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    const auto continuation = [](char c) { return (uchar(c) & 0xC0) == 0x80; };
+    qsizetype n = std::max<qsizetype>(maxBytes, 0);
+    qsizetype start = n;  // first byte of the character that the cut falls into
+    for (int back = 0; back < 3 && start > 0 && continuation(bytes[start]); ++back)
+        --start;
+    if (start < n && (uchar(bytes[start]) & 0xC0) == 0xC0)
+        n = start;
+    return bytes.left(n);
+}
+
 }  // namespace platform

@@ -17,4 +17,8 @@ QString FromLocal8(const QByteArray& bytes);
 QByteArray ToCodeSet(const QString& text, const QByteArray& codeSet);
 QString FromCodeSet(const QByteArray& bytes, const QByteArray& codeSet);
 
+// The first `maxBytes` bytes of UTF-8 text, never ending inside a character: a character that does not fit
+// whole is left out. Bytes that are no UTF-8 are cut where the limit falls.
+QByteArray Utf8Prefix(const QByteArray& bytes, qsizetype maxBytes);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "pages/assist/AssistUnits.h"
 
 #include "app/NumberText.h"
+#include "app/PageHelpers.h"
 
 #include <QLineEdit>
 
@@ -68,9 +69,6 @@ void ConvertEdit(QLineEdit* edit, int from, int to, Quantity q, Bounds metric, B
     edit->setText(QString::number(value));
 }
 
-void ClampEditTo(QLineEdit* edit, Bounds b)
-{
-    edit->setText(QString::number(std::clamp(LeadingInt(edit->text()), b.lo, b.hi)));
-}
+void ClampEditTo(QLineEdit* edit, Bounds b) { ClampEdit(edit, b.lo, b.hi); }
 
 }  // namespace assist

@@ -5,6 +5,7 @@
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
 #include "platform/FileBatch.h"
+#include "platform/TextCodePage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,22 +58,6 @@ constexpr int kUserFileBytes = 127;
 
 constexpr int kIconSize = 20;
 
-// The longest prefix of `bytes` that does not end inside a UTF-8 character.
-QByteArray WholeCharacters(const QByteArray& bytes)
-{
-    int lead = int(bytes.size());
-    int continuation = 0;
-    while (lead > 0 && continuation < 3 && (uchar(bytes[lead - 1]) & 0xC0) == 0x80) {
-        --lead;
-        ++continuation;
-    }
-    if (lead == 0)
-        return bytes;
-    const uchar first = uchar(bytes[lead - 1]);
-    const int length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-    return length > continuation + 1 ? bytes.left(lead - 1) : bytes;
-}
-
 // Reads a user file into `text`: at most kUserFileBytes bytes up to the first zero byte, as UTF-8; a cut
 // never leaves half a character. False when the file cannot be opened.
 bool ReadUserFile(const QString& path, QString* text)
@@ -82,15 +67,13 @@ bool ReadUserFile(const QString& path, QString* text)
         text->clear();
         return false;
     }
+    // One byte more than is kept, so the cut can tell whether it falls inside a character.
     QByteArray bytes = file.read(kUserFileBytes + 1);
-    const bool cut = bytes.size() > kUserFileBytes;
-    if (cut)
-        bytes.truncate(kUserFileBytes);
     const qsizetype zero = bytes.indexOf('\0');
-    if (zero >= 0)
+    if (zero >= 0 && zero < kUserFileBytes)
         bytes.truncate(zero);
-    else if (cut)
-        bytes = WholeCharacters(bytes);
+    else
+        bytes = platform::Utf8Prefix(bytes, kUserFileBytes);
     *text = QString::fromUtf8(bytes);
     return true;
 }
