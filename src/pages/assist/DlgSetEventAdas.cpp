@@ -499,8 +499,7 @@ void CDlgSetEventAdas::UpdateControls()
         for (QWidget* w : row.m_others)
             w->setEnabled(on);
     }
-    g_pMainDlg->m_pageVXL5.m_pageMain.UpdateControls();
-    g_pMainDlg->m_pageVXL5.m_pageTrigger.UpdateControls();
+    g_pMainDlg->m_pageVXL5.UpdateControls();  // both server-upload pages
 }
 
 void CDlgSetEventAdas::SetSpeedUnit(int unit)

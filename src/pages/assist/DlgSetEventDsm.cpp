@@ -524,8 +524,7 @@ void CDlgSetEventDsm::UpdateControls()
                 w->setEnabled(on);
     }
     DrawSeatDiagram();
-    g_pMainDlg->m_pageVXL5.m_pageMain.UpdateControls();
-    g_pMainDlg->m_pageVXL5.m_pageTrigger.UpdateControls();
+    g_pMainDlg->m_pageVXL5.UpdateControls();  // both server-upload pages
 }
 
 void CDlgSetEventDsm::SetSpeedUnit(int unit)

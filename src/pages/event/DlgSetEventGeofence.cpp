@@ -182,8 +182,7 @@ void CDlgSetEventGeofence::UpdateControls()
     m_chkMaskCh2->setEnabled(use);
     m_chkMaskAudio->setEnabled(use);
 
-    g_pMainDlg->m_pageVXL5.m_pageMain.UpdateControls();
-    g_pMainDlg->m_pageVXL5.m_pageTrigger.UpdateControls();
+    g_pMainDlg->m_pageVXL5.UpdateControls();  // both server-upload pages
 }
 
 void CDlgSetEventGeofence::AllowSound(bool allowed)

@@ -248,8 +248,7 @@ void CDlgSetNetwork::UpdateControls()
 
     CDlgSetVXL5New& server = g_pMainDlg->m_pageVXL5;
     server.m_pageMain.SetNetEnable(e);
-    server.m_pageMain.UpdateControls();
-    server.m_pageTrigger.UpdateControls();
+    server.UpdateControls();  // the main page, then the trigger page
     g_pMainDlg->m_pageSystem.m_pageService.UpdateButtonFunctions();
 }
 
