@@ -201,9 +201,11 @@ void TestMainWindow::messageBoxesFitTheirCaption_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caption");
+    // clang-format off
     QTest::newRow("short text") << "Format Complete" << "Configuration Tool";
     QTest::newRow("one word") << "OK" << "Configuration Tool";
     QTest::newRow("application name") << "Format Error" << "varnel-config";
+    // clang-format on
 }
 
 void TestMainWindow::messageBoxesFitTheirCaption()

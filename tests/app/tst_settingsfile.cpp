@@ -507,9 +507,11 @@ void TestSettingsFile::oversizedFileRefused_data()
 {
     QTest::addColumn<int>("bytes");
     QTest::addColumn<bool>("opens");
+    // clang-format off
     QTest::newRow("1 MiB") << (1 << 20) << true;
     QTest::newRow("1 MiB and one byte") << (1 << 20) + 1 << false;
     QTest::newRow("10 MiB") << (10 << 20) << false;
+    // clang-format on
 }
 
 void TestSettingsFile::oversizedFileRefused()

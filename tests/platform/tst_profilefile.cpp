@@ -210,6 +210,7 @@ void TestProfileFile::utf8ReadsCutAtCharacterBoundary_data()
     const QByteArray korean = QStringLiteral("카메라").toUtf8().repeated(15);  // 45 characters, 135 bytes
     const QByteArray accents = QStringLiteral("é").toUtf8().repeated(70);       // 140 bytes
     const QByteArray emoji = QByteArray("a") + QStringLiteral("😀").toUtf8().repeated(40);  // 161 bytes
+    // clang-format off
     QTest::newRow("three-byte characters") << korean << QByteArray() << 128 << korean.left(126);
     QTest::newRow("two-byte characters") << accents << QByteArray() << 128 << accents.left(126);
     QTest::newRow("four-byte characters") << emoji << QByteArray() << 128 << emoji.left(125);
@@ -218,8 +219,8 @@ void TestProfileFile::utf8ReadsCutAtCharacterBoundary_data()
     QTest::newRow("default, one byte short") << QByteArray() << korean << 9 << korean.left(6);
     QTest::newRow("ASCII cut to the byte") << QByteArray(200, 'x') << QByteArray() << 128 << QByteArray(127, 'x');
     // Bytes that are no UTF-8 at all are cut where the buffer ends, as before.
-    QTest::newRow("stray continuation bytes") << QByteArray(200, '\x80') << QByteArray() << 128
-                                              << QByteArray(127, '\x80');
+    QTest::newRow("stray continuation bytes") << QByteArray(200, '\x80') << QByteArray() << 128 << QByteArray(127, '\x80');
+    // clang-format on
 }
 
 void TestProfileFile::utf8ReadsCutAtCharacterBoundary()
@@ -250,14 +251,12 @@ void TestProfileFile::lineBreaksNeverSplitLines_data()
 
     const QString injection = QStringLiteral("cam\r\n[RECORD]\r\nENC_USERPWD=5");
     for (const char* form : {"text", "utf8", "document"}) {
-        QTest::addRow("%s: CR LF in a value", form) << form << "DEVICE" << "CAM1_TITLE" << injection
-                                                    << QByteArray("CAM1_TITLE=cam[RECORD]ENC_USERPWD=5");
-        QTest::addRow("%s: LF and CR alone in a value", form)
-            << form << "DEVICE" << "CAM1_TITLE" << "a\nb\rc" << QByteArray("CAM1_TITLE=abc");
-        QTest::addRow("%s: line break in a key", form)
-            << form << "DEVICE" << "K\r\n[RECORD]\r\nENC_USERPWD" << "5" << QByteArray("K[RECORD]ENC_USERPWD=5");
-        QTest::addRow("%s: line break in a section", form)
-            << form << "DEV\nICE" << "CAM1_TITLE" << "x" << QByteArray("CAM1_TITLE=x");
+        // clang-format off
+        QTest::addRow("%s: CR LF in a value", form) << form << "DEVICE" << "CAM1_TITLE" << injection << QByteArray("CAM1_TITLE=cam[RECORD]ENC_USERPWD=5");
+        QTest::addRow("%s: LF and CR alone in a value", form) << form << "DEVICE" << "CAM1_TITLE" << "a\nb\rc" << QByteArray("CAM1_TITLE=abc");
+        QTest::addRow("%s: line break in a key", form) << form << "DEVICE" << "K\r\n[RECORD]\r\nENC_USERPWD" << "5" << QByteArray("K[RECORD]ENC_USERPWD=5");
+        QTest::addRow("%s: line break in a section", form) << form << "DEV\nICE" << "CAM1_TITLE" << "x" << QByteArray("CAM1_TITLE=x");
+        // clang-format on
     }
 }
 

@@ -591,13 +591,14 @@ void TestFat32Writer::wholeDiskFirstSector_data()
 
     // sfdisk: four primary partitions; jump: "EB 58 90" at 0 and 512 at 11; fat: bytes 0-445 of a boot sector
     // made by mkfs.fat; bad entry: entry 1 of type 0x0C with neither start nor length.
+    // clang-format off
     QTest::newRow("four partitions") << QStringList {"sfdisk"} << false;
-    QTest::newRow("four partitions, boot code starting like a boot sector")
-        << QStringList {"sfdisk", "jump"} << false;
+    QTest::newRow("four partitions, boot code starting like a boot sector") << QStringList {"sfdisk", "jump"} << false;
     QTest::newRow("four partitions under a complete FAT boot sector") << QStringList {"sfdisk", "fat"} << false;
     QTest::newRow("a broken table under the start of a boot sector") << QStringList {"jump", "bad entry"} << false;
     QTest::newRow("a complete FAT boot sector") << QStringList {"fat"} << true;
     QTest::newRow("a complete FAT boot sector with a stray type byte") << QStringList {"fat", "bad entry"} << true;
+    // clang-format on
 }
 
 void TestFat32Writer::wholeDiskFirstSector()

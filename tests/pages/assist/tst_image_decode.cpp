@@ -293,12 +293,12 @@ void TestImageDecode::opensJpegFilesOnly_data()
 {
     QTest::addColumn<QByteArray>("content");  // "%1" stands for the path of a sound JPEG picture
 
+    // clang-format off
     QTest::newRow("concat playlist") << QByteArray("ffconcat version 1.0\nfile '%1'\n");
     QTest::newRow("concat playlist with a safe name") << QByteArray("ffconcat version 1.0\nfile good.jpg\n");
-    QTest::newRow("HLS playlist") << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile://%1\n"
-                                                "#EXT-X-ENDLIST\n");
-    QTest::newRow("SDP description") << QByteArray("v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\n"
-                                                   "m=video 5004 RTP/AVP 26\n");
+    QTest::newRow("HLS playlist") << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile://%1\n" "#EXT-X-ENDLIST\n");
+    QTest::newRow("SDP description") << QByteArray("v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\n" "m=video 5004 RTP/AVP 26\n");
+    // clang-format on
 }
 
 void TestImageDecode::opensJpegFilesOnly()
@@ -320,11 +320,13 @@ void TestImageDecode::smallFrames_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     for (int width = 1; width <= 9; ++width)
+        // clang-format off
         QTest::addRow("%dx3", width) << width << 3;
     QTest::newRow("1x1") << 1 << 1;
     QTest::newRow("7x480") << 7 << 480;
     QTest::newRow("33x17") << 33 << 17;
     QTest::newRow("1x1000") << 1 << 1000;
+        // clang-format on
 }
 
 void TestImageDecode::smallFrames()

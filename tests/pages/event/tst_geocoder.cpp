@@ -88,6 +88,7 @@ void TestGeocoder::addressOnTheWire_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QByteArray>("encoded");
+    // clang-format off
     QTest::newRow("spaces") << "Main St 1" << QByteArray("Main%20St%201");
     QTest::newRow("plus") << "A+B" << QByteArray("A%2BB");
     QTest::newRow("query characters") << "A&B #1 50%" << QByteArray("A%26B%20%231%2050%25");
@@ -95,6 +96,7 @@ void TestGeocoder::addressOnTheWire_data()
     QTest::newRow("accented letter") << QString(QChar(0xE9)) << QByteArray("%C3%A9");
     QTest::newRow("unreserved kept") << "a-b_c.d~9" << QByteArray("a-b_c.d~9");
     QTest::newRow("equals and slash") << "x=1/2?" << QByteArray("x%3D1%2F2%3F");
+    // clang-format on
 }
 
 void TestGeocoder::addressOnTheWire()
@@ -117,18 +119,16 @@ void TestGeocoder::answers_data()
     QTest::addColumn<double>("lng");
     const int found = CKvGeocoder::Found;
     const int notFound = CKvGeocoder::NotFound;
+    // clang-format off
     QTest::newRow("valid") << 200 << Answer("41.8781136", "-87.6297982") << found << 41.8781136 << -87.6297982;
     QTest::newRow("byte-order mark") << 200 << "\xEF\xBB\xBF" + Answer("1.5", "2.5") << found << 1.5 << 2.5;
     QTest::newRow("only longitude set") << 200 << Answer("0", "2.5") << found << 0.0 << 2.5;
     QTest::newRow("integers") << 200 << Answer("-33", "151") << found << -33.0 << 151.0;
-    QTest::newRow("empty results") << 200 << QByteArray("{\"results\":[],\"status\":\"ZERO_RESULTS\"}") << notFound
-                                   << 0.0 << 0.0;
+    QTest::newRow("empty results") << 200 << QByteArray("{\"results\":[],\"status\":\"ZERO_RESULTS\"}") << notFound << 0.0 << 0.0;
     QTest::newRow("at 0/0") << 200 << Answer("0", "0.0") << notFound << 0.0 << 0.0;
     QTest::newRow("latitude as text") << 200 << Answer("\"37.5\"", "126.9") << notFound << 0.0 << 0.0;
-    QTest::newRow("results an object") << 200 << QByteArray("{\"results\":{\"geometry\":{}}}") << notFound << 0.0
-                                       << 0.0;
-    QTest::newRow("geometry an array") << 200 << QByteArray("{\"results\":[{\"geometry\":[1,2]}]}") << notFound << 0.0
-                                       << 0.0;
+    QTest::newRow("results an object") << 200 << QByteArray("{\"results\":{\"geometry\":{}}}") << notFound << 0.0 << 0.0;
+    QTest::newRow("geometry an array") << 200 << QByteArray("{\"results\":[{\"geometry\":[1,2]}]}") << notFound << 0.0 << 0.0;
     QTest::newRow("no location") << 200 << QByteArray("{\"results\":[{\"geometry\":{}}]}") << notFound << 0.0 << 0.0;
     QTest::newRow("answer an array") << 200 << QByteArray("[1,2,3]") << notFound << 0.0 << 0.0;
     QTest::newRow("latitude out of range") << 200 << Answer("91", "10") << notFound << 0.0 << 0.0;
@@ -136,12 +136,11 @@ void TestGeocoder::answers_data()
     QTest::newRow("malformed") << 200 << QByteArray("{\"results\":[{\"geometry\":") << notFound << 0.0 << 0.0;
     QTest::newRow("not JSON") << 200 << QByteArray("<html>error</html>") << notFound << 0.0 << 0.0;
     QTest::newRow("empty body") << 200 << QByteArray() << notFound << 0.0 << 0.0;
-    QTest::newRow("just under 100 KB")
-        << 200 << Answer("1.5", "2.5") + QByteArray(CKvGeocoder::kMaxAnswerBytes - 100, ' ') << found << 1.5 << 2.5;
-    QTest::newRow("over 100 KB") << 200 << Answer("1.5", "2.5") + QByteArray(CKvGeocoder::kMaxAnswerBytes, ' ')
-                                 << notFound << 0.0 << 0.0;
+    QTest::newRow("just under 100 KB") << 200 << Answer("1.5", "2.5") + QByteArray(CKvGeocoder::kMaxAnswerBytes - 100, ' ') << found << 1.5 << 2.5;
+    QTest::newRow("over 100 KB") << 200 << Answer("1.5", "2.5") + QByteArray(CKvGeocoder::kMaxAnswerBytes, ' ') << notFound << 0.0 << 0.0;
     QTest::newRow("status 403") << 403 << Answer("1.5", "2.5") << notFound << 0.0 << 0.0;
     QTest::newRow("status 500") << 500 << QByteArray("{}") << notFound << 0.0 << 0.0;
+    // clang-format on
 }
 
 void TestGeocoder::answers()
@@ -233,12 +232,10 @@ void TestGeocoder::serverSetting_data()
 {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("script");
-    QTest::newRow("secure host") << "https://maps.example.com"
-                                 << "https://maps.example.com/maps/api/js?v=3&&callback=kvMap.start&key=K";
-    QTest::newRow("secure host, port, slash") << " https://maps.example.com:8443/ "
-                                              << "https://maps.example.com:8443/maps/api/js?v=3&&callback=kvMap.start&key=K";
-    QTest::newRow("this machine in clear") << "http://127.0.0.1:8080"
-                                           << "http://127.0.0.1:8080/maps/api/js?v=3&&callback=kvMap.start&key=K";
+    // clang-format off
+    QTest::newRow("secure host") << "https://maps.example.com" << "https://maps.example.com/maps/api/js?v=3&&callback=kvMap.start&key=K";
+    QTest::newRow("secure host, port, slash") << " https://maps.example.com:8443/ " << "https://maps.example.com:8443/maps/api/js?v=3&&callback=kvMap.start&key=K";
+    QTest::newRow("this machine in clear") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080/maps/api/js?v=3&&callback=kvMap.start&key=K";
     QTest::newRow("localhost in clear") << "http://localhost" << "http://localhost/maps/api/js?v=3&&callback=kvMap.start&key=K";
     QTest::newRow("remote host in clear") << "http://maps.example.com" << "";
     QTest::newRow("host name only") << "maps.example.com" << "";
@@ -247,6 +244,7 @@ void TestGeocoder::serverSetting_data()
     QTest::newRow("with a query") << "https://maps.example.com?x=1" << "";
     QTest::newRow("other scheme") << "ftp://maps.example.com" << "";
     QTest::newRow("empty") << "" << "";
+    // clang-format on
 }
 
 void TestGeocoder::serverSetting()

@@ -227,11 +227,9 @@ void TestMapDialog::pageMessagesAreChecked_data()
     QTest::addColumn<bool>("asked");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("zone");  // the new zone's point text; empty: no zone
-    QTest::newRow("three points")
-        << true << "geofence,36.108259,127.77707,41.57811,-87.6298,1.5,-0.5"
-        << "3606.49561,12746.62402,4134.68652,-8737.78809,130.00000,-30.00000";
-    QTest::newRow("script number forms") << true << "geofence,1e-7,0.5,-0,-180,90,180"
-                                         << "0.00001,30.00000,0.00000,-18000.00000,9000.00000,18000.00000";
+    // clang-format off
+    QTest::newRow("three points") << true << "geofence,36.108259,127.77707,41.57811,-87.6298,1.5,-0.5" << "3606.49561,12746.62402,4134.68652,-8737.78809,130.00000,-30.00000";
+    QTest::newRow("script number forms") << true << "geofence,1e-7,0.5,-0,-180,90,180" << "0.00001,30.00000,0.00000,-18000.00000,9000.00000,18000.00000";
     QTest::newRow("not asked for") << false << "geofence,1.5,2.5,3.5,4.5,5.5,6.5" << "";
     QTest::newRow("two points") << true << "geofence,1.5,2.5,3.5,4.5" << "";
     QTest::newRow("odd number of values") << true << "geofence,1.5,2.5,3.5,4.5,5.5,6.5,7.5" << "";
@@ -241,10 +239,13 @@ void TestMapDialog::pageMessagesAreChecked_data()
     QTest::newRow("longitude out of range") << true << "geofence,1.5,180.5,3.5,4.5,5.5,6.5" << "";
     QTest::newRow("empty item") << true << "geofence,1.5,2.5,,3.5,4.5,5.5,6.5" << "";
     QTest::newRow("other word") << true << "geofences,1.5,2.5,3.5,4.5,5.5,6.5" << "";
+    // clang-format on
     QString many = QStringLiteral("geofence");
     for (int i = 0; i < 21; ++i)
         many += QStringLiteral(",1.5,2.5");
+    // clang-format off
     QTest::newRow("21 points") << true << many << "";
+    // clang-format on
 }
 
 void TestMapDialog::pageMessagesAreChecked()

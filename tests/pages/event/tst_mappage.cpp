@@ -81,12 +81,14 @@ void TestMapPage::scriptString_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("literal");
+    // clang-format off
     QTest::newRow("plain") << "Depot,1,#ff0000" << "\"Depot,1,#ff0000\"";
     QTest::newRow("quote and backslash") << "a\"b\\c" << "\"a\\\"b\\\\c\"";
     QTest::newRow("line breaks") << "KESTRIO\nTrigger\r" << "\"KESTRIO\\nTrigger\\r\"";
     QTest::newRow("control and separators") << QString("x\x01y") + QChar(0x2028) << "\"x\\u0001y\\u2028\"";
     QTest::newRow("closing script tag stays text") << "</script>'" << "\"</script>'\"";
     QTest::newRow("non-ASCII kept") << QString(QChar(0xD55C)) << QString("\"") + QChar(0xD55C) + "\"";
+    // clang-format on
 }
 
 void TestMapPage::scriptString()
@@ -160,11 +162,13 @@ void TestMapPage::fourthPointGoesToTheShorterRing_data()
     QTest::addColumn<QString>("clicks");  // four "lat lng" points in click order
     QTest::addColumn<QString>("order");   // latitudes,longitudes of the ring as drawn
     // The closest point is the last one: the new point goes to index 0, which closes the square.
+    // clang-format off
     QTest::newRow("closest last, after it") << "0 0;0 1;1 1;1 0" << "1/0 0/0 0/1 1/1";
     // Two closest points at the same distance: the first wins, the new point goes after it.
     QTest::newRow("equal distances, after the first") << "0 0;0 2;2 2;0 1" << "0/0 0/1 0/2 2/2";
     QTest::newRow("before the closest") << "0 0;0 2;2 2;1 -0.2" << "1/-0.2 0/0 0/2 2/2";
     QTest::newRow("after the closest") << "10 10;10 12;12 12;9.8 10.8" << "10/10 9.8/10.8 10/12 12/12";
+    // clang-format on
 }
 
 void TestMapPage::fourthPointGoesToTheShorterRing()

@@ -110,10 +110,12 @@ CKvEdit* TestPageEvent::SpeedEditOf(const QByteArray& key) const
 void TestPageEvent::tabsAndLoadOrder_data()
 {
     QTest::addColumn<int>("vender");
+    // clang-format off
     QTest::newRow("0") << 0;
     QTest::newRow("5") << 5;
     QTest::newRow("11") << 11;
     QTest::newRow("25") << 25;
+    // clang-format on
 }
 
 void TestPageEvent::tabsAndLoadOrder()
@@ -181,9 +183,9 @@ void TestPageEvent::recordChannels_data()
         for (int cams = 0; cams < 4; ++cams) {
             const bool cam1 = cams & 1, cam2 = cams & 2;
             for (bool custom : {true, false})
-                QTest::addRow("mode %d, CAM1 %s, CAM2 %s, %s", mode, cam1 ? "on" : "off", cam2 ? "on" : "off",
-                              custom ? "custom" : "pre-set")
-                    << mode << cam1 << cam2 << custom;
+                // clang-format off
+                QTest::addRow("mode %d, CAM1 %s, CAM2 %s, %s", mode, cam1 ? "on" : "off", cam2 ? "on" : "off", custom ? "custom" : "pre-set") << mode << cam1 << cam2 << custom;
+                // clang-format on
         }
     }
 }
@@ -341,38 +343,25 @@ void TestPageEvent::miscSpeedUnit_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QByteArray>("saved");
     const QString mph = QStringLiteral("mi/h Over"), kmh = QStringLiteral("km/h Over");
+    // clang-format off
     QTest::newRow("125 km/h") << QByteArray("125") << QStringList{} << "125" << kmh << QByteArray("125");
-    QTest::newRow("125 in mi/h is 78, saved as 126")
-        << QByteArray("125") << QStringList{"mph"} << "78" << mph << QByteArray("126");
-    QTest::newRow("125 to mi/h and back drifts to 126")
-        << QByteArray("125") << QStringList{"mph", "kmh"} << "126" << kmh << QByteArray("126");
-    QTest::newRow("78 typed in mi/h") << QByteArray("60") << QStringList{"mph", "type 78"} << "78" << mph
-                                      << QByteArray("126");
-    QTest::newRow("999 in mi/h is 621") << QByteArray("999") << QStringList{"mph"} << "621" << mph
-                                        << QByteArray("999");
-    QTest::newRow("999 to mi/h and back") << QByteArray("999") << QStringList{"mph", "kmh"} << "999" << kmh
-                                          << QByteArray("999");
-    QTest::newRow("700 mi/h to km/h is capped at 999")
-        << QByteArray("125") << QStringList{"mph", "type 700", "kmh"} << "999" << kmh << QByteArray("999");
-    QTest::newRow("700 mi/h saved without a cap") << QByteArray("125") << QStringList{"mph", "type 700"} << "700"
-                                                  << mph << QByteArray("1127");
-    QTest::newRow("stored 1234 in mi/h is capped at 621")
-        << QByteArray("1234") << QStringList{"mph"} << "621" << mph << QByteArray("999");
-    QTest::newRow("stored 1234 kept in km/h") << QByteArray("1234") << QStringList{} << "1234" << kmh
-                                              << QByteArray("1234");
+    QTest::newRow("125 in mi/h is 78, saved as 126") << QByteArray("125") << QStringList{"mph"} << "78" << mph << QByteArray("126");
+    QTest::newRow("125 to mi/h and back drifts to 126") << QByteArray("125") << QStringList{"mph", "kmh"} << "126" << kmh << QByteArray("126");
+    QTest::newRow("78 typed in mi/h") << QByteArray("60") << QStringList{"mph", "type 78"} << "78" << mph << QByteArray("126");
+    QTest::newRow("999 in mi/h is 621") << QByteArray("999") << QStringList{"mph"} << "621" << mph << QByteArray("999");
+    QTest::newRow("999 to mi/h and back") << QByteArray("999") << QStringList{"mph", "kmh"} << "999" << kmh << QByteArray("999");
+    QTest::newRow("700 mi/h to km/h is capped at 999") << QByteArray("125") << QStringList{"mph", "type 700", "kmh"} << "999" << kmh << QByteArray("999");
+    QTest::newRow("700 mi/h saved without a cap") << QByteArray("125") << QStringList{"mph", "type 700"} << "700" << mph << QByteArray("1127");
+    QTest::newRow("stored 1234 in mi/h is capped at 621") << QByteArray("1234") << QStringList{"mph"} << "621" << mph << QByteArray("999");
+    QTest::newRow("stored 1234 kept in km/h") << QByteArray("1234") << QStringList{} << "1234" << kmh << QByteArray("1234");
     QTest::newRow("0 in mi/h") << QByteArray("0") << QStringList{"mph"} << "0" << mph << QByteArray("0");
-    QTest::newRow("empty in km/h saves 0") << QByteArray("125") << QStringList{"type "} << "" << kmh
-                                           << QByteArray("0");
-    QTest::newRow("empty in mi/h saves 0") << QByteArray("125") << QStringList{"mph", "type "} << "" << mph
-                                           << QByteArray("0");
-    QTest::newRow("stored text in km/h saves 0") << QByteArray("fast") << QStringList{} << "fast" << kmh
-                                                 << QByteArray("0");
-    QTest::newRow("stored text to mi/h becomes 0") << QByteArray("fast") << QStringList{"mph"} << "0" << mph
-                                                   << QByteArray("0");
-    QTest::newRow("mi/h twice converts once") << QByteArray("125") << QStringList{"mph", "mph"} << "78" << mph
-                                              << QByteArray("126");
-    QTest::newRow("a unit other than 0 and 1 converts nothing")
-        << QByteArray("125") << QStringList{"unit 2"} << "125" << kmh << QByteArray("125");
+    QTest::newRow("empty in km/h saves 0") << QByteArray("125") << QStringList{"type "} << "" << kmh << QByteArray("0");
+    QTest::newRow("empty in mi/h saves 0") << QByteArray("125") << QStringList{"mph", "type "} << "" << mph << QByteArray("0");
+    QTest::newRow("stored text in km/h saves 0") << QByteArray("fast") << QStringList{} << "fast" << kmh << QByteArray("0");
+    QTest::newRow("stored text to mi/h becomes 0") << QByteArray("fast") << QStringList{"mph"} << "0" << mph << QByteArray("0");
+    QTest::newRow("mi/h twice converts once") << QByteArray("125") << QStringList{"mph", "mph"} << "78" << mph << QByteArray("126");
+    QTest::newRow("a unit other than 0 and 1 converts nothing") << QByteArray("125") << QStringList{"unit 2"} << "125" << kmh << QByteArray("125");
+    // clang-format on
 }
 
 void TestPageEvent::miscSpeedUnit()
@@ -485,6 +474,7 @@ void TestPageEvent::speedSave_data()
     QTest::addColumn<bool>("mph");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("written");
+    // clang-format off
     QTest::newRow("reverse 6 mi/h") << QByteArray("REVERSE_SPEED_OVER_VALUE") << true << "6" << QByteArray("10");
     QTest::newRow("highway 62 mi/h") << QByteArray("HIGHWAY_SPEED_OVER_VALUE") << true << "62" << QByteArray("100");
     QTest::newRow("time 12 in km/h") << QByteArray("ROAD_CHANGE_TIME") << false << "12" << QByteArray("12");
@@ -495,14 +485,13 @@ void TestPageEvent::speedSave_data()
     QTest::newRow("empty speed in km/h") << QByteArray("ROAD_CHANGE_SPEED") << false << "" << QByteArray("0");
     QTest::newRow("empty speed in mi/h") << QByteArray("ROAD_RETURN_SPEED") << true << "" << QByteArray("0");
     QTest::newRow("6.9 mi/h, a dot") << QByteArray("REVERSE_WARNING_SPEED") << true << "6.9" << QByteArray("11");
-    QTest::newRow("6,9 mi/h, no decimal comma") << QByteArray("REVERSE_WARNING_SPEED") << true << "6,9"
-                                                << QByteArray("10");
+    QTest::newRow("6,9 mi/h, no decimal comma") << QByteArray("REVERSE_WARNING_SPEED") << true << "6,9" << QByteArray("10");
     QTest::newRow(" 7. mi/h") << QByteArray("REVERSE_WARNING_SPEED") << true << " 7." << QByteArray("11");
     QTest::newRow(".5 mi/h") << QByteArray("REVERSE_WARNING_SPEED") << true << ".5" << QByteArray("1");
     QTest::newRow("-6 mi/h") << QByteArray("REVERSE_WARNING_SPEED") << true << "-6" << QByteArray("-9");
-    QTest::newRow("6.9 km/h, whole part") << QByteArray("REVERSE_WARNING_SPEED") << false << "6.9"
-                                          << QByteArray("6");
+    QTest::newRow("6.9 km/h, whole part") << QByteArray("REVERSE_WARNING_SPEED") << false << "6.9" << QByteArray("6");
     QTest::newRow("letters in mi/h") << QByteArray("ROAD_CHANGE_SPEED") << true << "abc" << QByteArray("0");
+    // clang-format on
 }
 
 void TestPageEvent::speedSave()

@@ -91,6 +91,7 @@ void TestPageGeofence::conversions_data()
     QTest::addColumn<double>("degrees");
     QTest::addColumn<QString>("ddmm");      // DegreesToDdmm, "%.5f"
     QTest::addColumn<QString>("degreesBack");  // DdmmToDegrees of that, "%.5f"
+    // clang-format off
     QTest::newRow("east longitude") << 127.77707 << "12746.62402" << "127.77707";
     QTest::newRow("west longitude") << -87.62980 << "-8737.78809" << "-87.62980";
     QTest::newRow("minutes in single precision") << 36.108259 << "3606.49561" << "36.10826";
@@ -100,6 +101,7 @@ void TestPageGeofence::conversions_data()
     // The minutes 59.9994 round to a whole degree in single precision.
     QTest::newRow("edge of the range") << 179.99999 << "17960.00000" << "180.00000";
     QTest::newRow("zero") << 0.0 << "0.00000" << "0.00000";
+    // clang-format on
 }
 
 void TestPageGeofence::conversions()
@@ -168,17 +170,11 @@ void TestPageGeofence::storedValuesRoundTrip_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QList<QByteArray>>("saved");
-    QTest::newRow("every value set")
-        << QByteArray("GEOFENCE_ENABLE=1\r\nGEOFENCE_TYPE=1\r\nGEOFENCE_RECCH=3\r\nGEOFENCE_MASKCH=1\r\n"
-                      "GEOFENCE_SOUND=1\r\nGEOFENCE_AUDIO_MASKCH=255\r\n")
-        << QList<QByteArray>{"GEOFENCE_ENABLE=1", "GEOFENCE_TYPE=1", "GEOFENCE_RECCH=3", "GEOFENCE_MASKCH=1",
-                             "GEOFENCE_SOUND=1", "GEOFENCE_AUDIO_MASKCH=255"};
+    // clang-format off
+    QTest::newRow("every value set") << QByteArray("GEOFENCE_ENABLE=1\r\nGEOFENCE_TYPE=1\r\nGEOFENCE_RECCH=3\r\nGEOFENCE_MASKCH=1\r\n" "GEOFENCE_SOUND=1\r\nGEOFENCE_AUDIO_MASKCH=255\r\n") << QList<QByteArray>{"GEOFENCE_ENABLE=1", "GEOFENCE_TYPE=1", "GEOFENCE_RECCH=3", "GEOFENCE_MASKCH=1", "GEOFENCE_SOUND=1", "GEOFENCE_AUDIO_MASKCH=255"};
     // Any non-zero value sets a check; unknown bits and an unknown type are dropped.
-    QTest::newRow("odd values")
-        << QByteArray("GEOFENCE_ENABLE=7\r\nGEOFENCE_TYPE=5\r\nGEOFENCE_RECCH=6\r\nGEOFENCE_MASKCH=-1\r\n"
-                      "GEOFENCE_SOUND=2\r\nGEOFENCE_AUDIO_MASKCH=1\r\n")
-        << QList<QByteArray>{"GEOFENCE_ENABLE=1", "GEOFENCE_TYPE=0", "GEOFENCE_RECCH=2", "GEOFENCE_MASKCH=3",
-                             "GEOFENCE_SOUND=1", "GEOFENCE_AUDIO_MASKCH=255"};
+    QTest::newRow("odd values") << QByteArray("GEOFENCE_ENABLE=7\r\nGEOFENCE_TYPE=5\r\nGEOFENCE_RECCH=6\r\nGEOFENCE_MASKCH=-1\r\n" "GEOFENCE_SOUND=2\r\nGEOFENCE_AUDIO_MASKCH=1\r\n") << QList<QByteArray>{"GEOFENCE_ENABLE=1", "GEOFENCE_TYPE=0", "GEOFENCE_RECCH=2", "GEOFENCE_MASKCH=3", "GEOFENCE_SOUND=1", "GEOFENCE_AUDIO_MASKCH=255"};
+    // clang-format on
 }
 
 void TestPageGeofence::storedValuesRoundTrip()
@@ -197,20 +193,11 @@ void TestPageGeofence::zoneStorage_data()
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QList<QByteArray>>("saved");
-    QTest::newRow("gaps renumbered from 00")
-        << QByteArray("GEO_00_TITLE=Depot\r\nGEO_00_ZONE=3606.49561,12746.62402,3607.00000,12747.00000,"
-                      "3605.00000,12748.00000\r\nGEO_05_TITLE=Yard\r\nGEO_05_ZONE=1.00000,2.00000,3.00000,4.00000,"
-                      "5.00000,6.00000\r\n")
-        << QStringList{"Depot", "Yard"}
-        << QList<QByteArray>{"GEO_00_TITLE=Depot",
-                             "GEO_00_ZONE=3606.49561,12746.62402,3607.00000,12747.00000,3605.00000,12748.00000",
-                             "GEO_01_TITLE=Yard", "GEO_01_ZONE=1.00000,2.00000,3.00000,4.00000,5.00000,6.00000"};
-    QTest::newRow("title without zone, zone without title")
-        << QByteArray("GEO_01_TITLE=Empty\r\nGEO_02_ZONE=1.00000,2.00000\r\nGEO_03_TITLE=\r\n")
-        << QStringList{"Empty"} << QList<QByteArray>{"GEO_00_TITLE=Empty", "GEO_00_ZONE="};
-    QTest::newRow("odd number of values kept as stored")
-        << QByteArray("GEO_00_TITLE=Odd\r\nGEO_00_ZONE=1.00000,2.00000,3.00000,4.00000,5.00000\r\n")
-        << QStringList{"Odd"} << QList<QByteArray>{"GEO_00_TITLE=Odd", "GEO_00_ZONE=1.00000,2.00000,3.00000,4.00000,5.00000"};
+    // clang-format off
+    QTest::newRow("gaps renumbered from 00") << QByteArray("GEO_00_TITLE=Depot\r\nGEO_00_ZONE=3606.49561,12746.62402,3607.00000,12747.00000," "3605.00000,12748.00000\r\nGEO_05_TITLE=Yard\r\nGEO_05_ZONE=1.00000,2.00000,3.00000,4.00000," "5.00000,6.00000\r\n") << QStringList{"Depot", "Yard"} << QList<QByteArray>{"GEO_00_TITLE=Depot", "GEO_00_ZONE=3606.49561,12746.62402,3607.00000,12747.00000,3605.00000,12748.00000", "GEO_01_TITLE=Yard", "GEO_01_ZONE=1.00000,2.00000,3.00000,4.00000,5.00000,6.00000"};
+    QTest::newRow("title without zone, zone without title") << QByteArray("GEO_01_TITLE=Empty\r\nGEO_02_ZONE=1.00000,2.00000\r\nGEO_03_TITLE=\r\n") << QStringList{"Empty"} << QList<QByteArray>{"GEO_00_TITLE=Empty", "GEO_00_ZONE="};
+    QTest::newRow("odd number of values kept as stored") << QByteArray("GEO_00_TITLE=Odd\r\nGEO_00_ZONE=1.00000,2.00000,3.00000,4.00000,5.00000\r\n") << QStringList{"Odd"} << QList<QByteArray>{"GEO_00_TITLE=Odd", "GEO_00_ZONE=1.00000,2.00000,3.00000,4.00000,5.00000"};
+    // clang-format on
     QByteArray twentyTwo;
     QList<QByteArray> twenty;
     QStringList twentyTitles;
@@ -222,10 +209,10 @@ void TestPageGeofence::zoneStorage_data()
             twentyTitles << QStringLiteral("Z") + QString::fromLatin1(n);
         }
     }
+    // clang-format off
     QTest::newRow("keys from GEO_20 on dropped") << twentyTwo << twentyTitles << twenty;
-    QTest::newRow("other keys of the section dropped")
-        << QByteArray("NOTE=x\r\ngeo_00_title=Lower\r\nGEO_00_ZONE=1.00000\r\nGEO_00_TITLE=Again\r\n")
-        << QStringList{"Lower"} << QList<QByteArray>{"GEO_00_TITLE=Lower", "GEO_00_ZONE=1.00000"};
+    QTest::newRow("other keys of the section dropped") << QByteArray("NOTE=x\r\ngeo_00_title=Lower\r\nGEO_00_ZONE=1.00000\r\nGEO_00_TITLE=Again\r\n") << QStringList{"Lower"} << QList<QByteArray>{"GEO_00_TITLE=Lower", "GEO_00_ZONE=1.00000"};
+    // clang-format on
 }
 
 void TestPageGeofence::zoneStorage()
@@ -280,12 +267,14 @@ void TestPageGeofence::enablingRules_data()
     QTest::addColumn<int>("cam2");
     QTest::addColumn<bool>("ch1");
     QTest::addColumn<bool>("ch2");
+    // clang-format off
     QTest::newRow("unused") << 0 << 3 << 1 << false << false;
     QTest::newRow("record off") << 1 << 0 << 1 << false << false;
     QTest::newRow("continuous only") << 1 << 1 << 1 << false << false;
     QTest::newRow("event") << 1 << 2 << 1 << true << true;
     QTest::newRow("continuous and event") << 1 << 3 << 1 << true << true;
     QTest::newRow("event, CAM2 off") << 1 << 2 << 0 << true << false;
+    // clang-format on
 }
 
 void TestPageGeofence::enablingRules()

@@ -227,22 +227,16 @@ void TestPageGSensor::replacedOnSave_data()
     QTest::addColumn<QString>("typed");  // null: the loaded value
     QTest::addColumn<QByteArray>("written");
 
-    QTest::newRow("X 4000 kept") << QByteArray("THRESHOLD_X=4000") << QByteArray("THRESHOLD_X") << QString()
-                                 << QByteArray("4000");
-    QTest::newRow("X 4500") << QByteArray("THRESHOLD_X=4500") << QByteArray("THRESHOLD_X") << QString()
-                            << QByteArray("600");
+    // clang-format off
+    QTest::newRow("X 4000 kept") << QByteArray("THRESHOLD_X=4000") << QByteArray("THRESHOLD_X") << QString() << QByteArray("4000");
+    QTest::newRow("X 4500") << QByteArray("THRESHOLD_X=4500") << QByteArray("THRESHOLD_X") << QString() << QByteArray("600");
     QTest::newRow("X 4001 typed") << QByteArray() << QByteArray("THRESHOLD_X") << "4001" << QByteArray("600");
-    QTest::newRow("Y 4500") << QByteArray("THRESHOLD_Y=4500") << QByteArray("THRESHOLD_Y") << QString()
-                            << QByteArray("600");
-    QTest::newRow("Z 4500, Z axis off") << QByteArray("THRESHOLD_Z=4500") << QByteArray("THRESHOLD_Z") << QString()
-                                        << QByteArray("4000");
-    QTest::newRow("Z 4500, Z axis on") << QByteArray("THRESHOLD_Z=4500\r\nZ_AXIS_USE=1") << QByteArray("THRESHOLD_Z")
-                                       << QString() << QByteArray("700");
-    QTest::newRow("empty threshold written empty") << QByteArray() << QByteArray("THRESHOLD_Y") << ""
-                                                   << QByteArray("");
+    QTest::newRow("Y 4500") << QByteArray("THRESHOLD_Y=4500") << QByteArray("THRESHOLD_Y") << QString() << QByteArray("600");
+    QTest::newRow("Z 4500, Z axis off") << QByteArray("THRESHOLD_Z=4500") << QByteArray("THRESHOLD_Z") << QString() << QByteArray("4000");
+    QTest::newRow("Z 4500, Z axis on") << QByteArray("THRESHOLD_Z=4500\r\nZ_AXIS_USE=1") << QByteArray("THRESHOLD_Z") << QString() << QByteArray("700");
+    QTest::newRow("empty threshold written empty") << QByteArray() << QByteArray("THRESHOLD_Y") << "" << QByteArray("");
     QTest::newRow("threshold 0 kept") << QByteArray() << QByteArray("THRESHOLD_X") << "0" << QByteArray("0");
-    QTest::newRow("leading zero written as typed") << QByteArray() << QByteArray("THRESHOLD_X") << "0400"
-                                                   << QByteArray("0400");
+    QTest::newRow("leading zero written as typed") << QByteArray() << QByteArray("THRESHOLD_X") << "0400" << QByteArray("0400");
     QTest::newRow("Hz X 0") << QByteArray("HZ_X=0") << QByteArray("HZ_X") << QString() << QByteArray("4");
     QTest::newRow("Hz X empty") << QByteArray() << QByteArray("HZ_X") << "" << QByteArray("4");
     QTest::newRow("Hz X 21") << QByteArray() << QByteArray("HZ_X") << "21" << QByteArray("4");
@@ -251,32 +245,21 @@ void TestPageGSensor::replacedOnSave_data()
     QTest::newRow("Hz Y 0") << QByteArray("HZ_Y=0") << QByteArray("HZ_Y") << QString() << QByteArray("7");
     QTest::newRow("Hz Y 21") << QByteArray("HZ_Y=21") << QByteArray("HZ_Y") << QString() << QByteArray("7");
     QTest::newRow("Hz Z empty") << QByteArray("Z_AXIS_USE=1") << QByteArray("HZ_Z") << "" << QByteArray("10");
-    QTest::newRow("Hz Z 21, disabled") << QByteArray("HZ_Z=21") << QByteArray("HZ_Z") << QString()
-                                       << QByteArray("10");
-    QTest::newRow("harsh ACCEL/Brake 4001") << QByteArray("HARSHACCBRK_THRESHOLD_X=4001")
-                                            << QByteArray("HARSHACCBRK_THRESHOLD_X") << QString() << QByteArray("190");
-    QTest::newRow("harsh ACCEL/Brake Hz empty") << QByteArray() << QByteArray("HARSHACCBRK_HZ_X") << ""
-                                                << QByteArray("10");
-    QTest::newRow("harsh ACCEL/Brake Hz 21") << QByteArray() << QByteArray("HARSHACCBRK_HZ_X") << "21"
-                                             << QByteArray("10");
-    QTest::newRow("harsh turning 9999") << QByteArray() << QByteArray("HARSHTURN_THRESHOLD_Y") << "9999"
-                                        << QByteArray("190");
+    QTest::newRow("Hz Z 21, disabled") << QByteArray("HZ_Z=21") << QByteArray("HZ_Z") << QString() << QByteArray("10");
+    QTest::newRow("harsh ACCEL/Brake 4001") << QByteArray("HARSHACCBRK_THRESHOLD_X=4001") << QByteArray("HARSHACCBRK_THRESHOLD_X") << QString() << QByteArray("190");
+    QTest::newRow("harsh ACCEL/Brake Hz empty") << QByteArray() << QByteArray("HARSHACCBRK_HZ_X") << "" << QByteArray("10");
+    QTest::newRow("harsh ACCEL/Brake Hz 21") << QByteArray() << QByteArray("HARSHACCBRK_HZ_X") << "21" << QByteArray("10");
+    QTest::newRow("harsh turning 9999") << QByteArray() << QByteArray("HARSHTURN_THRESHOLD_Y") << "9999" << QByteArray("190");
     QTest::newRow("harsh turning Hz 0") << QByteArray() << QByteArray("HARSHTURN_HZ_Y") << "0" << QByteArray("15");
-    QTest::newRow("harsh turning Hz 20 kept") << QByteArray() << QByteArray("HARSHTURN_HZ_Y") << "20"
-                                              << QByteArray("20");
-    QTest::newRow("pre-set mode: disabled threshold replaced too")
-        << QByteArray("GSCUSTOM=0\r\nTHRESHOLD_Y=5000") << QByteArray("THRESHOLD_Y") << QString() << QByteArray("600");
-    QTest::newRow("ECall X 4001") << QByteArray("GSENSOR_T_ECALL_X=4001") << QByteArray("GSENSOR_T_ECALL_X")
-                                  << QString() << QByteArray("0");
-    QTest::newRow("ECall Y 4001 typed") << QByteArray() << QByteArray("GSENSOR_T_ECALL_Y") << "4001"
-                                        << QByteArray("0");
-    QTest::newRow("ECall Z 4001, disabled") << QByteArray("GSENSOR_T_ECALL_Z=4001") << QByteArray("GSENSOR_T_ECALL_Z")
-                                            << QString() << QByteArray("0");
-    QTest::newRow("ECall 4000 kept") << QByteArray("GSENSOR_T_ECALL_X=4000") << QByteArray("GSENSOR_T_ECALL_X")
-                                     << QString() << QByteArray("4000");
-    QTest::newRow("ECall text kept as stored") << QByteArray("GSENSOR_T_ECALL_Y=12ab")
-                                               << QByteArray("GSENSOR_T_ECALL_Y") << QString() << QByteArray("12ab");
+    QTest::newRow("harsh turning Hz 20 kept") << QByteArray() << QByteArray("HARSHTURN_HZ_Y") << "20" << QByteArray("20");
+    QTest::newRow("pre-set mode: disabled threshold replaced too") << QByteArray("GSCUSTOM=0\r\nTHRESHOLD_Y=5000") << QByteArray("THRESHOLD_Y") << QString() << QByteArray("600");
+    QTest::newRow("ECall X 4001") << QByteArray("GSENSOR_T_ECALL_X=4001") << QByteArray("GSENSOR_T_ECALL_X") << QString() << QByteArray("0");
+    QTest::newRow("ECall Y 4001 typed") << QByteArray() << QByteArray("GSENSOR_T_ECALL_Y") << "4001" << QByteArray("0");
+    QTest::newRow("ECall Z 4001, disabled") << QByteArray("GSENSOR_T_ECALL_Z=4001") << QByteArray("GSENSOR_T_ECALL_Z") << QString() << QByteArray("0");
+    QTest::newRow("ECall 4000 kept") << QByteArray("GSENSOR_T_ECALL_X=4000") << QByteArray("GSENSOR_T_ECALL_X") << QString() << QByteArray("4000");
+    QTest::newRow("ECall text kept as stored") << QByteArray("GSENSOR_T_ECALL_Y=12ab") << QByteArray("GSENSOR_T_ECALL_Y") << QString() << QByteArray("12ab");
     QTest::newRow("ECall empty") << QByteArray() << QByteArray("GSENSOR_T_ECALL_X") << "" << QByteArray("");
+    // clang-format on
 }
 
 void TestPageGSensor::replacedOnSave()
@@ -312,12 +295,14 @@ void TestPageGSensor::overallLevel_data()
     QTest::addColumn<bool>("simple");
     QTest::addColumn<QString>("level");
     QTest::addColumn<int>("saved");
+    // clang-format off
     QTest::newRow("14") << 14 << false << "7" << 14;
     QTest::newRow("11") << 11 << true << "5" << 11;
     QTest::newRow("3: lowest, simple") << 3 << true << "1 (Low)" << 3;
     QTest::newRow("18: highest") << 18 << false << "9 (High)" << 18;
     QTest::newRow("0: no such level") << 0 << false << "1 (Low)" << 2;
     QTest::newRow("21: no such level, simple") << 21 << true << "1 (Low)" << 3;
+    // clang-format on
 }
 
 void TestPageGSensor::overallLevel()
@@ -342,9 +327,9 @@ void TestPageGSensor::modeRules_data()
     QTest::addColumn<bool>("simple");
     for (int bits = 0; bits < 16; ++bits) {
         const bool custom = bits & 1, only = bits & 2, z = bits & 4, simple = bits & 8;
-        QTest::addRow("%s%s%s%s", custom ? "custom" : "pre-set", only ? ", high impact only" : "",
-                      z ? ", Z axis" : "", simple ? ", simple" : "")
-            << custom << only << z << simple;
+        // clang-format off
+        QTest::addRow("%s%s%s%s", custom ? "custom" : "pre-set", only ? ", high impact only" : "", z ? ", Z axis" : "", simple ? ", simple" : "") << custom << only << z << simple;
+        // clang-format on
     }
 }
 

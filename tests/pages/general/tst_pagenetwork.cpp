@@ -176,6 +176,7 @@ void TestPageNetwork::enableFallback_data()
 {
     QTest::addColumn<QByteArray>("keys");
     QTest::addColumn<bool>("enabled");
+    // clang-format off
     QTest::newRow("Wi-Fi enable alone") << QByteArray("NET_WIFI_ENABLE=1\r\n") << true;
     QTest::newRow("3G 0, Wi-Fi 1") << QByteArray("NET_3G_ENABLE=0\r\nNET_WIFI_ENABLE=1\r\n") << true;
     QTest::newRow("3G empty, Wi-Fi 1") << QByteArray("NET_3G_ENABLE=\r\nNET_WIFI_ENABLE=1\r\n") << true;
@@ -183,6 +184,7 @@ void TestPageNetwork::enableFallback_data()
     QTest::newRow("3G 2 saved as 1") << QByteArray("NET_3G_ENABLE=2\r\n") << true;
     QTest::newRow("both 0") << QByteArray("NET_3G_ENABLE=0\r\nNET_WIFI_ENABLE=0\r\n") << false;
     QTest::newRow("neither") << QByteArray("NET_3G_DIAL=*99#\r\n") << false;
+    // clang-format on
 }
 
 void TestPageNetwork::enableFallback()
@@ -338,11 +340,13 @@ void TestPageNetwork::passwordLengthTyped_data()
     QTest::addColumn<bool>("allowed");
     for (bool ap : {false, true}) {
         const char* mode = ap ? "AP" : "STA";
+        // clang-format off
         QTest::addRow("%s 0", mode) << ap << 0 << true;
         QTest::addRow("%s 1", mode) << ap << 1 << false;
         QTest::addRow("%s 7", mode) << ap << 7 << false;
         QTest::addRow("%s 8", mode) << ap << 8 << true;
         QTest::addRow("%s 20", mode) << ap << 20 << true;
+        // clang-format on
     }
 }
 
@@ -379,20 +383,17 @@ void TestPageNetwork::passwordLengthLoaded_data()
     QTest::addColumn<QByteArray>("keys");
     QTest::addColumn<bool>("allowed");
     QTest::addColumn<QString>("named");
+    // clang-format off
     QTest::newRow("shown slot 7") << QByteArray("NET_WIFI_PASSWORD_00=1234567\r\n") << false << "AP 1";
     QTest::newRow("shown slot 8") << QByteArray("NET_WIFI_PASSWORD_00=12345678\r\n") << true << "";
     QTest::newRow("shown slot 0") << QByteArray("NET_WIFI_PASSWORD_00=\r\n") << true << "";
     QTest::newRow("hidden slot 1") << QByteArray("NET_WIFI_PASSWORD_04=x\r\n") << false << "AP 5";
-    QTest::newRow("access point, station shown")
-        << QByteArray("NET_WIFI_APMODE_PASSWORD=short\r\n") << false << "AP Mode";
-    QTest::newRow("access point shown 7")
-        << QByteArray("NET_WIFI_MODE=1\r\nNET_WIFI_APMODE_PASSWORD=1234567\r\n") << false << "AP Mode";
-    QTest::newRow("slot 10 shown in access-point mode")
-        << QByteArray("NET_WIFI_MODE=1\r\nNET_WIFI_PASSWORD_09=1234567\r\n") << false << "AP 10";
-    QTest::newRow("two of them") << QByteArray("NET_WIFI_PASSWORD_02=abc\r\nNET_WIFI_APMODE_PASSWORD=abc\r\n") << false
-                                 << "AP 3, AP Mode";
-    QTest::newRow("network off still checked")
-        << QByteArray("NET_3G_ENABLE=0\r\nNET_WIFI_PASSWORD_00=abc\r\n") << false << "AP 1";
+    QTest::newRow("access point, station shown") << QByteArray("NET_WIFI_APMODE_PASSWORD=short\r\n") << false << "AP Mode";
+    QTest::newRow("access point shown 7") << QByteArray("NET_WIFI_MODE=1\r\nNET_WIFI_APMODE_PASSWORD=1234567\r\n") << false << "AP Mode";
+    QTest::newRow("slot 10 shown in access-point mode") << QByteArray("NET_WIFI_MODE=1\r\nNET_WIFI_PASSWORD_09=1234567\r\n") << false << "AP 10";
+    QTest::newRow("two of them") << QByteArray("NET_WIFI_PASSWORD_02=abc\r\nNET_WIFI_APMODE_PASSWORD=abc\r\n") << false << "AP 3, AP Mode";
+    QTest::newRow("network off still checked") << QByteArray("NET_3G_ENABLE=0\r\nNET_WIFI_PASSWORD_00=abc\r\n") << false << "AP 1";
+    // clang-format on
 }
 
 void TestPageNetwork::passwordLengthLoaded()
@@ -599,12 +600,14 @@ void TestPageNetwork::saveCommandAccessPointStep_data()
     QTest::addColumn<int>("calls");
     const QString judging = QStringLiteral(FAKE_FILTER_LIB);
     const QString bare = QStringLiteral(FAKE_FILTER_BARE_LIB);
+    // clang-format off
     QTest::newRow("no library") << QString() << true << "nodigitshere" << false << 0;
     QTest::newRow("refused") << judging << true << "nodigitshere" << true << 1;
     QTest::newRow("accepted") << judging << true << QString::fromUtf8("s\xC3\xBCper-9-pass") << false << 1;
     QTest::newRow("empty password not judged") << judging << true << "" << false << 0;
     QTest::newRow("station mode not judged") << judging << false << "nodigitshere" << false << 0;
     QTest::newRow("library without the function") << bare << true << "nodigitshere" << false << 0;
+    // clang-format on
 }
 
 void TestPageNetwork::saveCommandAccessPointStep()

@@ -336,18 +336,12 @@ void TestPageVxl5::telematicsOnLoad_data()
     QTest::addColumn<bool>("extraEnabled");
     QTest::addColumn<QByteArray>("savedRate");
     QTest::addColumn<QByteArray>("savedExtra");
-    QTest::newRow("rate 0 ignores the extra type")
-        << QByteArray("NET_UPLOAD_DRV=1\r\nNET_UPLOAD_DRV_WITH_GVALUE=0\r\nNET_UPLOAD_DRV_EXTRA_TYPE=1\r\n") << "None"
-        << true << "Only G Data" << false << QByteArray("0") << QByteArray("0");
-    QTest::newRow("telematics off resets the extra type")
-        << QByteArray("NET_UPLOAD_DRV=0\r\nNET_UPLOAD_DRV_WITH_GVALUE=10\r\nNET_UPLOAD_DRV_EXTRA_TYPE=1\r\n") << "10 Hz"
-        << false << "Only G Data" << false << QByteArray("10") << QByteArray("0");
-    QTest::newRow("telematics on with extra info")
-        << QByteArray("NET_UPLOAD_DRV=1\r\nNET_UPLOAD_DRV_WITH_GVALUE=100\r\nNET_UPLOAD_DRV_EXTRA_TYPE=1\r\n")
-        << "100 Hz" << true << "With Extra Info" << true << QByteArray("100") << QByteArray("1");
-    QTest::newRow("a rate without an item shows None")
-        << QByteArray("NET_UPLOAD_DRV=1\r\nNET_UPLOAD_DRV_WITH_GVALUE=7\r\nNET_UPLOAD_DRV_EXTRA_TYPE=1\r\n") << "None"
-        << true << "Only G Data" << false << QByteArray("0") << QByteArray("0");
+    // clang-format off
+    QTest::newRow("rate 0 ignores the extra type") << QByteArray("NET_UPLOAD_DRV=1\r\nNET_UPLOAD_DRV_WITH_GVALUE=0\r\nNET_UPLOAD_DRV_EXTRA_TYPE=1\r\n") << "None" << true << "Only G Data" << false << QByteArray("0") << QByteArray("0");
+    QTest::newRow("telematics off resets the extra type") << QByteArray("NET_UPLOAD_DRV=0\r\nNET_UPLOAD_DRV_WITH_GVALUE=10\r\nNET_UPLOAD_DRV_EXTRA_TYPE=1\r\n") << "10 Hz" << false << "Only G Data" << false << QByteArray("10") << QByteArray("0");
+    QTest::newRow("telematics on with extra info") << QByteArray("NET_UPLOAD_DRV=1\r\nNET_UPLOAD_DRV_WITH_GVALUE=100\r\nNET_UPLOAD_DRV_EXTRA_TYPE=1\r\n") << "100 Hz" << true << "With Extra Info" << true << QByteArray("100") << QByteArray("1");
+    QTest::newRow("a rate without an item shows None") << QByteArray("NET_UPLOAD_DRV=1\r\nNET_UPLOAD_DRV_WITH_GVALUE=7\r\nNET_UPLOAD_DRV_EXTRA_TYPE=1\r\n") << "None" << true << "Only G Data" << false << QByteArray("0") << QByteArray("0");
+    // clang-format on
 }
 
 void TestPageVxl5::telematicsOnLoad()
@@ -423,11 +417,13 @@ void TestPageVxl5::eventChannels_data()
     QTest::addColumn<bool>("cam1");
     QTest::addColumn<bool>("cam2");
     QTest::addColumn<int>("saved");
+    // clang-format off
     QTest::newRow("0") << 0 << false << false << 0;
     QTest::newRow("1 CAM1") << 1 << true << false << 1;
     QTest::newRow("2 CAM2") << 2 << false << true << 2;
     QTest::newRow("3 both") << 3 << true << true << 3;
     QTest::newRow("7 other bits dropped") << 7 << true << true << 3;
+    // clang-format on
 }
 
 void TestPageVxl5::eventChannels()
@@ -501,6 +497,7 @@ void TestPageVxl5::triggerMasks_data()
     const QStringList adas = {"Hmw", "Fcw", "Pcw", "Ldw"};
     const QStringList dsm = {"Sleeping", "Distraction", "Smoking", "Calling"};
     const QByteArray gFlag = "NET_EVENT_GSENSOR_FLAG";
+    // clang-format off
     QTest::newRow("G 0") << gFlag << 0 << gsensor << QStringList{} << 0;
     QTest::newRow("G 7") << gFlag << 7 << gsensor << QStringList{"GSensor"} << 15;
     QTest::newRow("G 15") << gFlag << 15 << gsensor << QStringList{"GSensor"} << 15;
@@ -513,18 +510,14 @@ void TestPageVxl5::triggerMasks_data()
     QTest::newRow("DSM 15") << QByteArray("NET_EVENT_DSM") << 15 << dsm << dsm << 15;
     QTest::newRow("DSM 5") << QByteArray("NET_EVENT_DSM") << 5 << dsm << QStringList{"Sleeping", "Smoking"} << 5;
     QTest::newRow("panic 5") << QByteArray("NET_EVENT_PANIC") << 5 << QStringList{"Panic"} << QStringList{"Panic"} << 1;
-    QTest::newRow("overspeed 1") << QByteArray("NET_EVENT_OVERSPEED") << 1 << QStringList{"OverSpeed"}
-                                 << QStringList{"OverSpeed"} << 1;
+    QTest::newRow("overspeed 1") << QByteArray("NET_EVENT_OVERSPEED") << 1 << QStringList{"OverSpeed"} << QStringList{"OverSpeed"} << 1;
     // The upload keys use the same encoding for the "Transmit Image" checks.
-    QTest::newRow("image G 16") << QByteArray("NET_UPLOAD_EVENT_IMAGE_GSENSOR") << 16 << gsensor << QStringList{"ECall"}
-                                << 16;
-    QTest::newRow("image ADAS 19") << QByteArray("NET_UPLOAD_EVENT_IMAGE_ADAS") << 19 << adas
-                                   << QStringList{"Hmw", "Fcw", "Ldw"} << 19;
+    QTest::newRow("image G 16") << QByteArray("NET_UPLOAD_EVENT_IMAGE_GSENSOR") << 16 << gsensor << QStringList{"ECall"} << 16;
+    QTest::newRow("image ADAS 19") << QByteArray("NET_UPLOAD_EVENT_IMAGE_ADAS") << 19 << adas << QStringList{"Hmw", "Fcw", "Ldw"} << 19;
     QTest::newRow("image DSM 8") << QByteArray("NET_UPLOAD_EVENT_IMAGE_DSM") << 8 << dsm << QStringList{"Calling"} << 8;
-    QTest::newRow("image geofence 1") << QByteArray("NET_UPLOAD_EVENT_IMAGE_GEOFENCE") << 1 << QStringList{"Geofence"}
-                                      << QStringList{"Geofence"} << 1;
-    QTest::newRow("image ignition 0") << QByteArray("NET_UPLOAD_EVENT_IMAGE_IGNITION") << 0 << QStringList{"Ignition"}
-                                      << QStringList{} << 0;
+    QTest::newRow("image geofence 1") << QByteArray("NET_UPLOAD_EVENT_IMAGE_GEOFENCE") << 1 << QStringList{"Geofence"} << QStringList{"Geofence"} << 1;
+    QTest::newRow("image ignition 0") << QByteArray("NET_UPLOAD_EVENT_IMAGE_IGNITION") << 0 << QStringList{"Ignition"} << QStringList{} << 0;
+    // clang-format on
 }
 
 void TestPageVxl5::triggerMasks()
@@ -564,26 +557,40 @@ void TestPageVxl5::triggerEnableMatrix_data()
     all.dsm = {true, true, true, true};
     Gates off = all;
     off.server = false;
+    // clang-format off
     QTest::newRow("server off") << off << QStringList{} << false << false;
     QTest::newRow("server on, siblings off") << Gates{true} << basic << false << false;
+    // clang-format on
     Gates g{true};
     g.geofenceUse = true;
+    // clang-format off
     QTest::newRow("geofence used") << g << basic + QStringList{"Geofence"} << false << false;
+    // clang-format on
     g = Gates{true};
     g.adasUse = true;
+    // clang-format off
     QTest::newRow("ADAS used, no warning") << g << basic << true << false;
+    // clang-format on
     g.adas[CDlgSetEventAdas::PCW] = true;
+    // clang-format off
     QTest::newRow("ADAS used, PCW") << g << basic + QStringList{"Pcw"} << true << false;
+    // clang-format on
     g.adas[CDlgSetEventAdas::HMW] = true;
     g.adasUse = false;
+    // clang-format off
     QTest::newRow("ADAS warnings, not used") << g << basic << false << false;
+    // clang-format on
     g = Gates{true};
     g.dsmUse = true;
     g.dsm[CDlgSetEventDsm::Drowsiness] = g.dsm[CDlgSetEventDsm::Phone] = true;
+    // clang-format off
     QTest::newRow("DSM drowsiness and phone") << g << basic + QStringList{"Sleeping", "Calling"} << false << true;
+    // clang-format on
     g.dsm = {false, true, true, false};
+    // clang-format off
     QTest::newRow("DSM distraction and smoke") << g << basic + QStringList{"Distraction", "Smoking"} << false << true;
     QTest::newRow("everything") << all << kEvents << true << true;
+    // clang-format on
 }
 
 void TestPageVxl5::triggerEnableMatrix()
@@ -726,12 +733,14 @@ void TestPageVxl5::networkTimeoutByEdition_data()
     QTest::addColumn<int>("vender");
     QTest::addColumn<QByteArray>("stored");  // empty: no key
     QTest::addColumn<QByteArray>("saved");   // null: not written
+    // clang-format off
     QTest::newRow("edition 0") << 0 << QByteArray("120") << QByteArray();
     QTest::newRow("edition 11") << 11 << QByteArray("120") << QByteArray("120");
     QTest::newRow("edition 11, missing") << 11 << QByteArray() << QByteArray("300");
     QTest::newRow("edition 24") << 24 << QByteArray("120") << QByteArray();
     QTest::newRow("edition 25") << 25 << QByteArray("120") << QByteArray("120");
     QTest::newRow("edition 25, empty value") << 25 << QByteArray("") << QByteArray("300");
+    // clang-format on
 }
 
 void TestPageVxl5::networkTimeoutByEdition()
