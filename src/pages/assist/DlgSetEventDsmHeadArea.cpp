@@ -113,23 +113,24 @@ bool CDlgSetEventDsmHeadArea::CanDetect() const
 
 void CDlgSetEventDsmHeadArea::OnHeadAreaChanged()
 {
-    // The yaw and pitch measured so far belong to the previous box: OK waits for a new detection.
-    m_btnDetect->setEnabled(CanDetect());
-    m_btnOk->setEnabled(false);
+    // The yaw and pitch describe how the camera is mounted, not the box: a box large enough leaves OK as it
+    // was, so a stored head area can be redrawn on a picture where detection fails. A box too small disables
+    // both.
+    const bool usable = CanDetect();
+    m_btnDetect->setEnabled(usable);
+    if (!usable)
+        m_btnOk->setEnabled(false);
 }
 
 void CDlgSetEventDsmHeadArea::OnSelectImage()
 {
-    PictureCopy copy = PictureCopy::None;
-    const QString chosen = SelectPickerPicture(this, PicturePath(), &copy);
+    // Detect Camera Position and OK keep their states: they follow the next drag and the next detection.
+    const QString chosen = SelectPickerPicture(this, PicturePath());
     if (chosen.isEmpty())
         return;
     m_wndHeadArea.SetImagePath(chosen);
     m_bPictureShown = true;
     m_wndHeadArea.update();
-    // A new picture needs a new detection before OK.
-    if (copy == PictureCopy::Copied)
-        m_btnOk->setEnabled(false);
 }
 
 HeadAreaPercent CDlgSetEventDsmHeadArea::BoxPercent() const

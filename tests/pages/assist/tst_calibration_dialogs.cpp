@@ -111,7 +111,8 @@ private slots:
     void headAreaSelectImage();
     void detectWithScriptedKit_data();
     void detectWithScriptedKit();
-    void newBoxOrPictureNeedsNewDetection();
+    void newBoxOrPictureKeepsMeasuredAngles();
+    void failedDetectionDisablesOk();
     void detectWithoutStoredPicture();
     void detectWithoutFaceKitModule();
     void headAreaEndingsChangeNothing_data();
@@ -566,14 +567,23 @@ void TestCalibrationDialogs::enabledAfterDrag()
         QVERIFY(SaveJpeg(Plain(Qt::darkGray), HeadPicture()));
     CDlgSetEventDsmHeadArea dlg;
     dlg.m_HeadArea = {10, 20, 50, 60};
+    dlg.m_nYaw = 4;
+    dlg.m_nPitch = 2;
     QVERIFY(Open(dlg, dlg.m_wndHeadArea));
     QCOMPARE(dlg.m_btnOk->isEnabled(), picture);
     Drag(&dlg.m_wndHeadArea, from, to);
     QCOMPARE(dlg.m_btnDetect->isEnabled(), detect);
-    // Every new box waits for a detection before OK.
-    QVERIFY(!dlg.m_btnOk->isEnabled());
+    // A new box large enough leaves OK as it was: the yaw and pitch describe the camera, not the box, so a
+    // stored head area can be redrawn without a new detection. A box too small disables OK.
+    QCOMPARE(dlg.m_btnOk->isEnabled(), detect);
     QTest::mouseClick(dlg.m_btnOk, Qt::LeftButton);
-    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.isVisible(), !detect);
+    if (!detect)
+        return;
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(Area(dlg.m_HeadArea), (QList<int>{21, 19, 29, 29}));
+    QCOMPARE(dlg.m_nYaw, 4);
+    QCOMPARE(dlg.m_nPitch, 2);
 }
 
 void TestCalibrationDialogs::headAreaSelectImage()
@@ -687,7 +697,7 @@ void TestCalibrationDialogs::detectWithScriptedKit()
     QCOMPARE(dlg.m_nPitch, pitch);
 }
 
-void TestCalibrationDialogs::newBoxOrPictureNeedsNewDetection()
+void TestCalibrationDialogs::newBoxOrPictureKeepsMeasuredAngles()
 {
     QVERIFY(SaveJpeg(Plain(Qt::darkGray), HeadPicture()));
     CDlgSetEventDsmHeadArea dlg;
@@ -697,24 +707,38 @@ void TestCalibrationDialogs::newBoxOrPictureNeedsNewDetection()
     QCOMPARE(Detect(dlg).size(), 1);
     QVERIFY(dlg.m_btnOk->isEnabled());
 
-    // A new box: OK waits for a detection over it.
+    // A new box and a new picture leave OK enabled; OK hands out the new box with the angles measured last.
     Drag(&dlg.m_wndHeadArea, QPoint(60, 60), QPoint(300, 200));
     QVERIFY(dlg.m_btnDetect->isEnabled());
-    QVERIFY(!dlg.m_btnOk->isEnabled());
-    m_script->faces[0].yaw = -7;
-    QCOMPARE(Detect(dlg).size(), 1);
     QVERIFY(dlg.m_btnOk->isEnabled());
-
-    // A new picture: the same.
     m_chosen = m_fx.Path("other.jpg");
     QVERIFY(SaveJpeg(Plain(Qt::gray), m_chosen));
     QTest::mouseClick(dlg.m_btnSelectImage, Qt::LeftButton);
     QVERIFY(dlg.m_btnDetect->isEnabled());
-    QVERIFY(!dlg.m_btnOk->isEnabled());
+    QVERIFY(dlg.m_btnOk->isEnabled());
+    QTest::mouseClick(dlg.m_btnOk, Qt::LeftButton);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(Area(dlg.m_HeadArea), (QList<int>{13, 22, 63, 74}));
+    QCOMPARE(dlg.m_nYaw, 12);
+    QCOMPARE(dlg.m_nPitch, 3);
+}
 
-    // A failed detection keeps the angles measured last; OK needs a success.
-    m_script->faces.clear();
-    QCOMPARE(Detect(dlg)[0].text, QString());
+void TestCalibrationDialogs::failedDetectionDisablesOk()
+{
+    QVERIFY(SaveJpeg(Plain(Qt::darkGray), HeadPicture()));
+    CDlgSetEventDsmHeadArea dlg;
+    dlg.m_HeadArea = {10, 20, 50, 60};
+    dlg.m_nYaw = 4;
+    dlg.m_nPitch = 2;
+    ScriptFace(dlg, 12, 3, false);
+    QVERIFY(Open(dlg, dlg.m_wndHeadArea));
+    QVERIFY(dlg.m_btnOk->isEnabled());
+
+    // A failed detection disables OK, and a new box leaves it disabled; a success enables it again.
+    QCOMPARE(Detect(dlg).size(), 1);
+    QVERIFY(!dlg.m_btnOk->isEnabled());
+    Drag(&dlg.m_wndHeadArea, QPoint(60, 60), QPoint(300, 200));
+    QVERIFY(dlg.m_btnDetect->isEnabled());
     QVERIFY(!dlg.m_btnOk->isEnabled());
     m_script->faces = {FakeFace(200, 100, 300, 200)};
     m_script->faces[0].yaw = 33;
