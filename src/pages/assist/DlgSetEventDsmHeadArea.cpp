@@ -184,16 +184,20 @@ void CDlgSetEventDsmHeadArea::OnDetectCameraPosition()
     }
 
     CameraPositionOutcome outcome;
-    outcome.failure = CameraPositionOutcome::Failure::Engine;  // without the module nothing can be detected
-    if (kit)
+    if (kit) {
         outcome = kit->detectCameraPosition(PicturePath(), m_DetectedArea, m_detectOptions);
+    } else {
+        outcome.failure = CameraPositionOutcome::Failure::Module;
+        outcome.file = facekitmodule::ModulePath();
+    }
     if (outcome.success) {
         m_nDetectedYaw = outcome.yaw;
         m_nDetectedPitch = outcome.pitch;
     }
     m_btnOk->setEnabled(outcome.success);
-    const LangText message = outcome.Message();
-    const QString translated = theApp.GetLangText(QString::fromLatin1(message.section),
-                                                  QString::fromLatin1(message.key), QString::fromUtf8(message.english));
-    ui::ToolMessage(this, outcome.Text(translated), ui::MB_OK, ui::MB_ICONNONE);
+    const QString text = outcome.Text([](const LangText& text) {
+        return theApp.GetLangText(QString::fromLatin1(text.section), QString::fromLatin1(text.key),
+                                  QString::fromUtf8(text.english));
+    });
+    ui::ToolMessage(this, text, ui::MB_OK, ui::MB_ICONNONE);
 }
