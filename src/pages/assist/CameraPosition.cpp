@@ -44,8 +44,11 @@ CameraPositionOutcome DetectCameraPosition(const QString& picturePath, const Hea
     };
 
     DriverMonitor engine(options.facePart ? options.facePart() : nullptr, nullptr, options.clock, options.console);
-    if (const int code = engine.Initialize(CameraPositionConfig(headArea, options.modelFolder)); code != 0)
+    const DriverMonitorConfig config = CameraPositionConfig(headArea, options.modelFolder);
+    if (const int code = engine.Initialize(config); code != 0) {
+        outcome.file = QFile::decodeName(QByteArray::fromStdString(facekit::ModelPath(config.dictionaryFolder)));
         return fail(CameraPositionOutcome::Failure::Engine, code);
+    }
 
     GrayFrame frame;
     if (!DecodeImageToGray(frame, picturePath, kFrameWidth, kFrameHeight))

@@ -113,23 +113,24 @@ bool CDlgSetEventDsmHeadArea::CanDetect() const
 
 void CDlgSetEventDsmHeadArea::OnHeadAreaChanged()
 {
-    // The yaw and pitch measured so far belong to the previous box: OK waits for a new detection.
-    m_btnDetect->setEnabled(CanDetect());
-    m_btnOk->setEnabled(false);
+    // The yaw and pitch describe how the camera is mounted, not the box: a box large enough leaves OK as it
+    // was, so a stored head area can be redrawn on a picture where detection fails. A box too small disables
+    // both.
+    const bool usable = CanDetect();
+    m_btnDetect->setEnabled(usable);
+    if (!usable)
+        m_btnOk->setEnabled(false);
 }
 
 void CDlgSetEventDsmHeadArea::OnSelectImage()
 {
-    PictureCopy copy = PictureCopy::None;
-    const QString chosen = SelectPickerPicture(this, PicturePath(), &copy);
+    // Detect Camera Position and OK keep their states: they follow the next drag and the next detection.
+    const QString chosen = SelectPickerPicture(this, PicturePath());
     if (chosen.isEmpty())
         return;
     m_wndHeadArea.SetImagePath(chosen);
     m_bPictureShown = true;
     m_wndHeadArea.update();
-    // A new picture needs a new detection before OK.
-    if (copy == PictureCopy::Copied)
-        m_btnOk->setEnabled(false);
 }
 
 HeadAreaPercent CDlgSetEventDsmHeadArea::BoxPercent() const
@@ -183,16 +184,20 @@ void CDlgSetEventDsmHeadArea::OnDetectCameraPosition()
     }
 
     CameraPositionOutcome outcome;
-    outcome.failure = CameraPositionOutcome::Failure::Engine;  // without the module nothing can be detected
-    if (kit)
+    if (kit) {
         outcome = kit->detectCameraPosition(PicturePath(), m_DetectedArea, m_detectOptions);
+    } else {
+        outcome.failure = CameraPositionOutcome::Failure::Module;
+        outcome.file = facekitmodule::ModulePath();
+    }
     if (outcome.success) {
         m_nDetectedYaw = outcome.yaw;
         m_nDetectedPitch = outcome.pitch;
     }
     m_btnOk->setEnabled(outcome.success);
-    const LangText message = outcome.Message();
-    const QString translated = theApp.GetLangText(QString::fromLatin1(message.section),
-                                                  QString::fromLatin1(message.key), QString::fromUtf8(message.english));
-    ui::ToolMessage(this, outcome.Text(translated), ui::MB_OK, ui::MB_ICONNONE);
+    const QString text = outcome.Text([](const LangText& text) {
+        return theApp.GetLangText(QString::fromLatin1(text.section), QString::fromLatin1(text.key),
+                                  QString::fromUtf8(text.english));
+    });
+    ui::ToolMessage(this, text, ui::MB_OK, ui::MB_ICONNONE);
 }

@@ -25,7 +25,8 @@ public:
     void OnCreate();
     // Sets the texts and enables Detect Camera Position and OK.
     void OnInitDialog();
-    // After a drag in the picker: Detect Camera Position follows the box; OK waits for a new detection.
+    // After a drag in the picker: Detect Camera Position follows the box; OK stays as it was unless the box is
+    // too small to detect in.
     void OnHeadAreaChanged();
     void OnSelectImage();
     void OnClickedOk();
@@ -46,7 +47,7 @@ public:
     int m_nYaw = 0;
     int m_nPitch = 0;
     // The head area the last detection ran with and the yaw and pitch it measured (those handed in until a
-    // detection succeeds); OK hands the box and these angles out.
+    // detection succeeds); OK hands the picker's box and these angles out.
     HeadAreaPercent m_DetectedArea;
     int m_nDetectedYaw = 0;
     int m_nDetectedPitch = 0;

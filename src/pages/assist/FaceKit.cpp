@@ -25,11 +25,6 @@ namespace {
 // Width in pixels of the smallest face the HOG detector finds without enlarging the picture.
 constexpr double kDetectorFaceWidth = 80.0;
 
-std::string ModelPath(const std::string& folder)
-{
-    return (folder.empty() ? std::string(".") : folder) + "/" + kLandmarkModelFile;
-}
-
 // The models, loaded once per process. The landmark model is only read after loading; the detector keeps
 // scratch space while it runs, so every face part works on its own copy of it.
 struct Models {
@@ -102,8 +97,8 @@ public:
     {
         std::lock_guard lock(m_mutex);
         const auto it = m_loads.find(path);
-        return it != m_loads.end() && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
-               it->second.get() != nullptr;
+        return it != m_loads.end() && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready
+               && it->second.get() != nullptr;
     }
 
     // Whether a load of `path` has been started and has not ended yet.
@@ -133,8 +128,8 @@ public:
     {
         std::lock_guard lock(m_mutex);
         auto it = m_loads.find(path);
-        if (it != m_loads.end() && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
-            !it->second.get())
+        if (it != m_loads.end() && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready
+            && !it->second.get())
             m_loads.erase(it);
     }
 
@@ -213,12 +208,12 @@ class LastDetection {
 public:
     bool Matches(const Image& image, const Box* region) const
     {
-        if (!m_valid || image.width != m_width || image.height != m_height ||
-            image.sourceWidth != m_sourceWidth || image.sourceHeight != m_sourceHeight ||
-            (region != nullptr) != m_hasRegion)
+        if (!m_valid || image.width != m_width || image.height != m_height || image.sourceWidth != m_sourceWidth
+            || image.sourceHeight != m_sourceHeight || (region != nullptr) != m_hasRegion)
             return false;
-        if (region && (region->left != m_region.left || region->top != m_region.top ||
-                       region->right != m_region.right || region->bottom != m_region.bottom))
+        if (region
+            && (region->left != m_region.left || region->top != m_region.top || region->right != m_region.right
+                || region->bottom != m_region.bottom))
             return false;
         return std::equal(m_pixels.begin(), m_pixels.end(), image.pixels);
     }
@@ -289,8 +284,8 @@ public:
     {
         m_pointsOf = nullptr;
         const Box& box = face.box;
-        if (!m_models || !image.pixels || box.left < 0 || box.top < 0 || box.right < box.left ||
-            box.bottom < box.top || box.right >= image.width || box.bottom >= image.height)
+        if (!m_models || !image.pixels || box.left < 0 || box.top < 0 || box.right < box.left || box.bottom < box.top
+            || box.right >= image.width || box.bottom >= image.height)
             return -1;
 
         // The face with a margin of half its size, in square source pixels.
@@ -306,8 +301,7 @@ public:
         const dlib::rectangle rect(std::lround((box.left - x1) * view.kx), std::lround((box.top - y1) * view.ky),
                                    std::lround((box.right + 1 - x1) * view.kx) - 1,
                                    std::lround((box.bottom + 1 - y1) * view.ky) - 1);
-        const dlib::full_object_detection shape =
-            m_models->landmarks(dlib::cv_image<unsigned char>(view.pixels), rect);
+        const dlib::full_object_detection shape = m_models->landmarks(dlib::cv_image<unsigned char>(view.pixels), rect);
         if (shape.num_parts() < static_cast<unsigned long>(kModelLandmarks))
             return -1;
         for (int i = 0; i < kLandmarkCount; ++i) {
@@ -437,20 +431,16 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FacePart> MakeFacePart()
+std::unique_ptr<FacePart> MakeFacePart() { return std::make_unique<DlibFacePart>(); }
+
+std::unique_ptr<DriverStatePart> MakeDriverStatePart() { return std::make_unique<NullDriverStatePart>(); }
+
+std::string ModelPath(const std::string& folder)
 {
-    return std::make_unique<DlibFacePart>();
+    return (folder.empty() ? std::string(".") : folder) + "/" + kLandmarkModelFile;
 }
 
-std::unique_ptr<DriverStatePart> MakeDriverStatePart()
-{
-    return std::make_unique<NullDriverStatePart>();
-}
-
-bool LoadFaceModel(const std::string& folder)
-{
-    return GetModels(ModelPath(folder)) != nullptr;
-}
+bool LoadFaceModel(const std::string& folder) { return GetModels(ModelPath(folder)) != nullptr; }
 
 void PreloadFaceModel(const std::string& folder)
 {
@@ -459,19 +449,10 @@ void PreloadFaceModel(const std::string& folder)
     ModelCache::Instance().RunPendingInBackground();
 }
 
-bool FaceModelReady(const std::string& folder)
-{
-    return ModelCache::Instance().Ready(ModelPath(folder));
-}
+bool FaceModelReady(const std::string& folder) { return ModelCache::Instance().Ready(ModelPath(folder)); }
 
-bool FaceModelLoading(const std::string& folder)
-{
-    return ModelCache::Instance().Loading(ModelPath(folder));
-}
+bool FaceModelLoading(const std::string& folder) { return ModelCache::Instance().Loading(ModelPath(folder)); }
 
-int FaceModelReads(const std::string& folder)
-{
-    return ModelCache::Instance().Reads(ModelPath(folder));
-}
+int FaceModelReads(const std::string& folder) { return ModelCache::Instance().Reads(ModelPath(folder)); }
 
 }  // namespace facekit

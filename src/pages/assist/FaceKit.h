@@ -14,16 +14,17 @@
 
 namespace facekit {
 
-constexpr int kMaxFaces = 8;          // faces one detection can report
-constexpr int kLandmarkCount = 83;    // landmark slots of a face record
-constexpr int kModelLandmarks = 68;   // slots the landmark model fills; the rest stay kNoPoint
-constexpr int32_t kNoPoint = -1;      // landmark slot without a point
-constexpr int32_t kNoAngle = -999;    // an angle the kit cannot estimate (any value below -360)
+constexpr int kMaxFaces = 8;         // faces one detection can report
+constexpr int kLandmarkCount = 83;   // landmark slots of a face record
+constexpr int kModelLandmarks = 68;  // slots the landmark model fills; the rest stay kNoPoint
+constexpr int32_t kNoPoint = -1;     // landmark slot without a point
+constexpr int32_t kNoAngle = -999;   // an angle the kit cannot estimate (any value below -360)
 
 // Name of the landmark model inside the model folder.
 inline constexpr const char* kLandmarkModelFile = "shape_predictor_68_face_landmarks.dat";
-// Folder where Debian's libdlib-data installs the landmark model.
+// Folder where Debian's libdlib-data installs the landmark model, and that package.
 inline constexpr const char* kDefaultModelFolder = "/usr/share/dlib";
+inline constexpr const char* kLandmarkModelPackage = "libdlib-data";
 
 // Inclusive pixel box; -1 in a coordinate means no box.
 struct Box {
@@ -55,7 +56,7 @@ struct FaceRecord {
     int32_t gazePitch = kNoAngle;
     int32_t age = 0;
     int32_t gender = 0;
-    float drowsiness[3] = {};      // inputs of the drowsiness alarm
+    float drowsiness[3] = {};  // inputs of the drowsiness alarm
     int32_t faceState[3] = {};
     int32_t faceStateRaw[2] = {};  // 0 .. 20000, reported in percent
     int32_t faceStateExtra[4] = {};
@@ -110,6 +111,9 @@ public:
 // The parts the engine uses unless it is given others.
 std::unique_ptr<FacePart> MakeFacePart();
 std::unique_ptr<DriverStatePart> MakeDriverStatePart();
+
+// The landmark model's file in `folder` (empty: the current folder).
+std::string ModelPath(const std::string& folder);
 
 // Loads the landmark model of `folder` once per process and keeps it; later calls return at once. Returns
 // false when the file cannot be read as a model. Safe from several threads.

@@ -6,16 +6,28 @@
 #include <cstdint>
 #include <vector>
 
-// An 8-bit grey frame, rows of `width` bytes one after another, and the size of the picture it was scaled from.
+// Why a picture gave no frame.
+enum class DecodeFailure {
+    None,
+    Unreadable,      // the file cannot be opened, or it is not a JPEG picture with a frame header
+    ImpossibleSize,  // the size it declares is one no camera frame has: refused before decoding
+    Undecodable,     // the decoder or the scaler failed on the picture
+};
+
+// An 8-bit grey frame, rows of `width` bytes one after another, and the size of the picture it was scaled from
+// (the size the picture declares, when that was refused).
 struct GrayFrame {
     std::vector<uint8_t> pixels;
     int width = 0;
     int height = 0;
     int sourceWidth = 0;
     int sourceHeight = 0;
+    DecodeFailure failure = DecodeFailure::None;
 };
 
 // Decodes the JPEG picture at `path` and scales it to `width` x `height` grey pixels (the picture's own
-// luminance, whatever its chroma layout or range). True when every row of the frame was written; on false the
-// frame may hold a partial result and should not be used.
+// luminance, whatever its chroma layout or range). The size the picture declares is checked first: a side of
+// 0 or beyond 8192 pixels, or more 8 x 8 blocks than the file has bits, refuses it undecoded. True when every
+// row of the frame was written; on false the frame's failure says why, and its pixels may hold a partial
+// result that should not be used.
 bool DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height);

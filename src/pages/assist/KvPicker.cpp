@@ -108,18 +108,13 @@ PictureCopy StorePickerPicture(const QString& chosen, const QString& stored, QSt
     return PictureCopy::Copied;
 }
 
-QString SelectPickerPicture(QWidget* parent, const QString& stored, PictureCopy* result)
+QString SelectPickerPicture(QWidget* parent, const QString& stored)
 {
-    if (result)
-        *result = PictureCopy::None;
     const QString chosen = ui::GetOpenFileName(parent, QStringLiteral("jpg File (*.jpg)"));
     if (chosen.isEmpty())
         return QString();
     QString error;
-    const PictureCopy copy = StorePickerPicture(chosen, stored, &error);
-    if (result)
-        *result = copy;
-    if (copy == PictureCopy::Failed) {
+    if (StorePickerPicture(chosen, stored, &error) == PictureCopy::Failed) {
         ui::ToolMessage(parent,
                         theApp.GetLangText(QStringLiteral("MESSAGE"), QStringLiteral("COPYIMAGEFAIL"),
                                            QStringLiteral("The picture could not be copied."))

@@ -70,8 +70,8 @@ private:
     qint64 m_scaledSize = -1;
 };
 
-// What storing a chosen calibration picture came to (None: nothing was chosen).
-enum class PictureCopy { None, Copied, SameFile, Failed };
+// What storing a chosen calibration picture came to.
+enum class PictureCopy { Copied, SameFile, Failed };
 
 // Copies the picture `chosen` over `stored`. The stored picture is replaced only once the whole copy is
 // written; a failed copy leaves it as it was and puts the reason into `error`. Choosing the stored picture
@@ -81,4 +81,4 @@ PictureCopy StorePickerPicture(const QString& chosen, const QString& stored, QSt
 // Lets the user choose a JPEG picture and stores it as `stored`; reports a failed copy in a message box
 // (parent `parent`). Returns the path the picker is to show: the chosen file, or empty when nothing was
 // chosen or the copy failed.
-QString SelectPickerPicture(QWidget* parent, const QString& stored, PictureCopy* result = nullptr);
+QString SelectPickerPicture(QWidget* parent, const QString& stored);

@@ -23,6 +23,13 @@ namespace {
 const QString kSkimageData = QStringLiteral("/usr/lib/python3/dist-packages/skimage/data");
 const QString kDefaultModels = QString::fromLatin1(facekit::kDefaultModelFolder);
 const QChar kDegree(0xFE12);
+// The built-in texts of the detection's message boxes.
+const QString kDetected = QStringLiteral("The camera position was detected.");
+const QString kNotDetected = QStringLiteral("The camera position could not be detected.");
+const QString kNoFace = QStringLiteral("No face was found in or around the head area.");
+const QString kNoPicture = QStringLiteral("The picture cannot be read.");
+const QString kTooFar = QStringLiteral(
+    "The face is turned too far: the yaw must lie within -90 .. 90 and the pitch within -45 .. 45 degrees.");
 
 struct Message {
     QString text;
@@ -111,9 +118,12 @@ private slots:
     void headAreaSelectImage();
     void detectWithScriptedKit_data();
     void detectWithScriptedKit();
-    void newBoxOrPictureNeedsNewDetection();
+    void newBoxOrPictureKeepsMeasuredAngles();
+    void failedDetectionDisablesOk();
     void detectWithoutStoredPicture();
     void detectWithoutFaceKitModule();
+    void detectWithoutFaceModel();
+    void detectOnPictureOfImpossibleSize();
     void headAreaEndingsChangeNothing_data();
     void headAreaEndingsChangeNothing();
     void headAreaTexts();
@@ -566,14 +576,23 @@ void TestCalibrationDialogs::enabledAfterDrag()
         QVERIFY(SaveJpeg(Plain(Qt::darkGray), HeadPicture()));
     CDlgSetEventDsmHeadArea dlg;
     dlg.m_HeadArea = {10, 20, 50, 60};
+    dlg.m_nYaw = 4;
+    dlg.m_nPitch = 2;
     QVERIFY(Open(dlg, dlg.m_wndHeadArea));
     QCOMPARE(dlg.m_btnOk->isEnabled(), picture);
     Drag(&dlg.m_wndHeadArea, from, to);
     QCOMPARE(dlg.m_btnDetect->isEnabled(), detect);
-    // Every new box waits for a detection before OK.
-    QVERIFY(!dlg.m_btnOk->isEnabled());
+    // A new box large enough leaves OK as it was: the yaw and pitch describe the camera, not the box, so a
+    // stored head area can be redrawn without a new detection. A box too small disables OK.
+    QCOMPARE(dlg.m_btnOk->isEnabled(), detect);
     QTest::mouseClick(dlg.m_btnOk, Qt::LeftButton);
-    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.isVisible(), !detect);
+    if (!detect)
+        return;
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(Area(dlg.m_HeadArea), (QList<int>{21, 19, 29, 29}));
+    QCOMPARE(dlg.m_nYaw, 4);
+    QCOMPARE(dlg.m_nPitch, 2);
 }
 
 void TestCalibrationDialogs::headAreaSelectImage()
@@ -632,12 +651,13 @@ void TestCalibrationDialogs::detectWithScriptedKit_data()
 
     const QString angles = QString("Yaw = 21") + kDegree + " / Pitch = -9" + kDegree;
     // clang-format off
-    QTest::newRow("found, built-in texts") << true << 21 << -9 << false << "\n" + angles;
+    QTest::newRow("found, built-in texts") << true << 21 << -9 << false << kDetected + "\n" + angles;
     QTest::newRow("found, language file") << true << 21 << -9 << true << "Position found.\n" + angles;
-    QTest::newRow("at the limits") << true << 90 << -45 << false << QString("\nYaw = 90") + kDegree + " / Pitch = -45" + kDegree;
-    QTest::newRow("yaw 91") << true << 91 << 0 << true << "No position.";
-    QTest::newRow("pitch 46") << true << 0 << 46 << false << "";
-    QTest::newRow("no face") << false << 0 << 0 << true << "No position.";
+    QTest::newRow("at the limits") << true << 90 << -45 << false << kDetected + "\nYaw = 90" + kDegree + " / Pitch = -45" + kDegree;
+    QTest::newRow("yaw 91") << true << 91 << 0 << true << "No position.\n" + kTooFar;
+    QTest::newRow("pitch 46") << true << 0 << 46 << false << kNotDetected + "\n" + kTooFar;
+    QTest::newRow("no face") << false << 0 << 0 << true << "No position.\n" + kNoFace;
+    QTest::newRow("no face, built-in texts") << false << 0 << 0 << false << kNotDetected + "\n" + kNoFace;
     // clang-format on
 }
 
@@ -687,7 +707,7 @@ void TestCalibrationDialogs::detectWithScriptedKit()
     QCOMPARE(dlg.m_nPitch, pitch);
 }
 
-void TestCalibrationDialogs::newBoxOrPictureNeedsNewDetection()
+void TestCalibrationDialogs::newBoxOrPictureKeepsMeasuredAngles()
 {
     QVERIFY(SaveJpeg(Plain(Qt::darkGray), HeadPicture()));
     CDlgSetEventDsmHeadArea dlg;
@@ -697,24 +717,38 @@ void TestCalibrationDialogs::newBoxOrPictureNeedsNewDetection()
     QCOMPARE(Detect(dlg).size(), 1);
     QVERIFY(dlg.m_btnOk->isEnabled());
 
-    // A new box: OK waits for a detection over it.
+    // A new box and a new picture leave OK enabled; OK hands out the new box with the angles measured last.
     Drag(&dlg.m_wndHeadArea, QPoint(60, 60), QPoint(300, 200));
     QVERIFY(dlg.m_btnDetect->isEnabled());
-    QVERIFY(!dlg.m_btnOk->isEnabled());
-    m_script->faces[0].yaw = -7;
-    QCOMPARE(Detect(dlg).size(), 1);
     QVERIFY(dlg.m_btnOk->isEnabled());
-
-    // A new picture: the same.
     m_chosen = m_fx.Path("other.jpg");
     QVERIFY(SaveJpeg(Plain(Qt::gray), m_chosen));
     QTest::mouseClick(dlg.m_btnSelectImage, Qt::LeftButton);
     QVERIFY(dlg.m_btnDetect->isEnabled());
-    QVERIFY(!dlg.m_btnOk->isEnabled());
+    QVERIFY(dlg.m_btnOk->isEnabled());
+    QTest::mouseClick(dlg.m_btnOk, Qt::LeftButton);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(Area(dlg.m_HeadArea), (QList<int>{13, 22, 63, 74}));
+    QCOMPARE(dlg.m_nYaw, 12);
+    QCOMPARE(dlg.m_nPitch, 3);
+}
 
-    // A failed detection keeps the angles measured last; OK needs a success.
-    m_script->faces.clear();
-    QCOMPARE(Detect(dlg)[0].text, QString());
+void TestCalibrationDialogs::failedDetectionDisablesOk()
+{
+    QVERIFY(SaveJpeg(Plain(Qt::darkGray), HeadPicture()));
+    CDlgSetEventDsmHeadArea dlg;
+    dlg.m_HeadArea = {10, 20, 50, 60};
+    dlg.m_nYaw = 4;
+    dlg.m_nPitch = 2;
+    ScriptFace(dlg, 12, 3, false);
+    QVERIFY(Open(dlg, dlg.m_wndHeadArea));
+    QVERIFY(dlg.m_btnOk->isEnabled());
+
+    // A failed detection disables OK, and a new box leaves it disabled; a success enables it again.
+    QCOMPARE(Detect(dlg).size(), 1);
+    QVERIFY(!dlg.m_btnOk->isEnabled());
+    Drag(&dlg.m_wndHeadArea, QPoint(60, 60), QPoint(300, 200));
+    QVERIFY(dlg.m_btnDetect->isEnabled());
     QVERIFY(!dlg.m_btnOk->isEnabled());
     m_script->faces = {FakeFace(200, 100, 300, 200)};
     m_script->faces[0].yaw = 33;
@@ -737,7 +771,7 @@ void TestCalibrationDialogs::detectWithoutStoredPicture()
     QVERIFY(QFile::remove(HeadPicture()));
     const QList<Message> messages = Detect(dlg);
     QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0].text, QString());
+    QCOMPARE(messages[0].text, kNotDetected + "\n" + kNoPicture);
     QCOMPARE(m_script->detectCalls, 0);
     QVERIFY(!dlg.m_btnOk->isEnabled());
 }
@@ -754,7 +788,44 @@ void TestCalibrationDialogs::detectWithoutFaceKitModule()
     QTRY_VERIFY(!facekitmodule::Loading());
     const QList<Message> messages = Detect(dlg);
     QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0].text, QString());
+    QCOMPARE(messages[0].text, kNotDetected + "\nThe face-analysis module cannot be loaded: "
+                                   + m_fx.Path("nowhere/libvarnel_facekit.so"));
+    QCOMPARE(m_script->detectCalls, 0);
+    QVERIFY(!dlg.m_btnOk->isEnabled());
+}
+
+void TestCalibrationDialogs::detectWithoutFaceModel()
+{
+    // The real face part over a folder without the face model: the box names the model and its package.
+    QVERIFY(SaveJpeg(Plain(Qt::darkGray), HeadPicture()));
+    ui::SetModalHook(
+        [](QDialog& dialog) { return qobject_cast<CDlgMessage*>(&dialog) ? dialog.exec() : int(QDialog::Rejected); });
+    const QString models = m_fx.Path("no-models");
+    CDlgSetEventDsmHeadArea dlg;
+    dlg.m_HeadArea = {10, 20, 50, 60};
+    dlg.m_detectOptions.modelFolder = models;
+    dlg.m_detectOptions.console = [](std::string_view) {};
+    QVERIFY(Open(dlg, dlg.m_wndHeadArea));
+    const QList<Message> messages = Detect(dlg);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, kNotDetected + "\nThe face model is missing: " + models
+                                   + "/shape_predictor_68_face_landmarks.dat\nIt is installed with the package "
+                                     "libdlib-data.");
+    QVERIFY(!dlg.m_btnOk->isEnabled());
+}
+
+void TestCalibrationDialogs::detectOnPictureOfImpossibleSize()
+{
+    // A picture that declares 16000 x 16000 pixels in a few bytes is refused unread, like any picture that
+    // cannot be read.
+    WriteFile(HeadPicture(), QByteArray::fromHex("ffd8ffc0000b083e803e8001011100ffd9"));
+    CDlgSetEventDsmHeadArea dlg;
+    dlg.m_HeadArea = {10, 20, 50, 60};
+    ScriptFace(dlg, 0, 0);
+    QVERIFY(Open(dlg, dlg.m_wndHeadArea));
+    const QList<Message> messages = Detect(dlg);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, kNotDetected + "\n" + kNoPicture);
     QCOMPARE(m_script->detectCalls, 0);
     QVERIFY(!dlg.m_btnOk->isEnabled());
 }
@@ -865,10 +936,11 @@ void TestCalibrationDialogs::detectWithRealKit()
     QCOMPARE(messages.size(), 1);
     QCOMPARE(dlg.m_btnOk->isEnabled(), success);
     if (!success) {
-        QCOMPARE(messages[0].text, QString());
+        QCOMPARE(messages[0].text, kNotDetected + "\n" + kNoFace);
         return;
     }
-    const QRegularExpression line(QString("^\\nYaw = (-?\\d+)%1 / Pitch = (-?\\d+)%1$").arg(kDegree));
+    const QRegularExpression line(
+        QString("^%2\\nYaw = (-?\\d+)%1 / Pitch = (-?\\d+)%1$").arg(kDegree, QRegularExpression::escape(kDetected)));
     const QRegularExpressionMatch match = line.match(messages[0].text);
     QVERIFY2(match.hasMatch(), qPrintable(messages[0].text));
     QVERIFY(std::abs(match.captured(1).toInt()) <= 10);  // she looks into the camera

@@ -19,6 +19,7 @@ namespace {
 const QString kSkimageData = QStringLiteral("/usr/lib/python3/dist-packages/skimage/data");
 const QString kDefaultModels = QString::fromLatin1(facekit::kDefaultModelFolder);
 const QChar kDegree(0xFE12);
+const QString kNotDetected = QStringLiteral("The camera position could not be detected.");
 
 struct Quiet {
     QStringList lines;
@@ -49,10 +50,7 @@ QImage InWideFrame(const QImage& picture)
     return frame;
 }
 
-HeadAreaPercent Area(const QList<int>& v)
-{
-    return {v[0], v[1], v[2], v[3]};
-}
+HeadAreaPercent Area(const QList<int>& v) { return {v[0], v[1], v[2], v[3]}; }
 
 }  // namespace
 
@@ -70,6 +68,7 @@ private slots:
     void failures_data();
     void failures();
 
+    void messageText_data();
     void messageText();
     void angleLimits_data();
     void angleLimits();
@@ -105,6 +104,11 @@ void TestCameraPosition::initTestCase()
     QVERIFY(SaveJpeg(wide.mirrored(true, false), Picture("astronaut-1920x1080-mirrored")));
     QVERIFY(SaveJpeg(coffee, Picture("coffee")));
     QVERIFY(coffee.save(m_dir.filePath("coffee-png.jpg"), "png"));
+    // A frame header declaring 16000 x 16000 pixels, and the picture's end.
+    QFile forged(Picture("impossible-size"));
+    QVERIFY(forged.open(QIODevice::WriteOnly));
+    QVERIFY(forged.write(QByteArray::fromHex("ffd8ffc0000b083e803e8001011100ffd9")) > 0);
+    forged.close();
 
     // The model is read here once, so the first test does not carry the load.
     QVERIFY(facekit::LoadFaceModel(kDefaultModels.toStdString()));
@@ -130,8 +134,8 @@ void TestCameraPosition::faceFound()
 
     Quiet quiet;
     const CameraPositionOutcome outcome = DetectCameraPosition(Picture(picture), Area(headArea), quiet.Options());
-    QVERIFY2(outcome.success, qPrintable(QString("failure %1, code %2").arg(int(outcome.failure)).arg(
-                                  outcome.engineCode)));
+    QVERIFY2(outcome.success,
+             qPrintable(QString("failure %1, code %2").arg(int(outcome.failure)).arg(outcome.engineCode)));
     QCOMPARE(outcome.failure, CameraPositionOutcome::Failure::None);
     // She looks into the camera.
     QVERIFY2(std::abs(outcome.yaw) <= 10, qPrintable(QString::number(outcome.yaw)));
@@ -156,8 +160,7 @@ void TestCameraPosition::mirroredPictureFlipsYaw()
     Quiet quiet;
     const HeadAreaPercent whole{0, 0, 100, 100};
     const CameraPositionOutcome straight = DetectCameraPosition(Picture(picture), whole, quiet.Options());
-    const CameraPositionOutcome mirrored = DetectCameraPosition(Picture(picture + "-mirrored"), whole,
-                                                                quiet.Options());
+    const CameraPositionOutcome mirrored = DetectCameraPosition(Picture(picture + "-mirrored"), whole, quiet.Options());
     QVERIFY(straight.success && mirrored.success);
     const QString angles = QString("yaw %1 / %2, pitch %3 / %4")
                                .arg(straight.yaw)
@@ -178,7 +181,7 @@ void TestCameraPosition::pictureWithoutFace()
     QCOMPARE(outcome.failure, CameraPositionOutcome::Failure::NoFace);
     QCOMPARE(outcome.engineCode, -11);
     QCOMPARE(QString(outcome.Message().key), QString("DETECTCAMPOSFAIL"));
-    QCOMPARE(outcome.Text(), QString());
+    QCOMPARE(outcome.Text(), kNotDetected + "\nNo face was found in or around the head area.");
 
     // A head area away from the face finds none either.
     const CameraPositionOutcome away =
@@ -194,14 +197,18 @@ void TestCameraPosition::failures_data()
     QTest::addColumn<int>("failure");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("lastLine");
+    QTest::addColumn<QString>("reason");  // the second line of the box; %1 stands for the model folder
 
+    const QString noPicture = "The picture cannot be read.";
+    const QString package = "\nIt is installed with the package libdlib-data.";
     const int engine = int(CameraPositionOutcome::Failure::Engine);
     const int picture = int(CameraPositionOutcome::Failure::Picture);
     // clang-format off
-    QTest::newRow("missing picture") << "nothing-here" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3";
-    QTest::newRow("PNG named .jpg") << "coffee-png" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3";
-    QTest::newRow("model folder missing") << "astronaut" << "missing" << engine << -3 << QString(87, '=');
-    QTest::newRow("model file corrupt") << "astronaut" << "corrupt" << engine << -7 << "[ERROR] PFID_Init Error. ErrorCode = -2";
+    QTest::newRow("missing picture") << "nothing-here" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3" << noPicture;
+    QTest::newRow("PNG named .jpg") << "coffee-png" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3" << noPicture;
+    QTest::newRow("picture declaring 16000 x 16000") << "impossible-size" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3" << noPicture;
+    QTest::newRow("model folder missing") << "astronaut" << "missing" << engine << -3 << QString(87, '=') << "The face model is missing: %1/shape_predictor_68_face_landmarks.dat" + package;
+    QTest::newRow("model file corrupt") << "astronaut" << "corrupt" << engine << -7 << "[ERROR] PFID_Init Error. ErrorCode = -2" << "The face model cannot be read: %1/shape_predictor_68_face_landmarks.dat" + package;
     // clang-format on
 }
 
@@ -212,6 +219,7 @@ void TestCameraPosition::failures()
     QFETCH(int, failure);
     QFETCH(int, code);
     QFETCH(QString, lastLine);
+    QFETCH(QString, reason);
 
     Quiet quiet;
     CameraPositionOptions options = quiet.Options();
@@ -225,32 +233,65 @@ void TestCameraPosition::failures()
         file.close();
         options.modelFolder = m_dir.filePath("corrupt");
     }
-    const CameraPositionOutcome outcome = DetectCameraPosition(Picture(picture), HeadAreaPercent{0, 0, 100, 100},
-                                                               options);
+    const CameraPositionOutcome outcome =
+        DetectCameraPosition(Picture(picture), HeadAreaPercent{0, 0, 100, 100}, options);
     QVERIFY(!outcome.success);
     QCOMPARE(int(outcome.failure), failure);
     QCOMPARE(outcome.engineCode, code);
     QCOMPARE(quiet.lines.last(), lastLine);
     QCOMPARE(QString(outcome.Message().key), QString("DETECTCAMPOSFAIL"));
+    QCOMPARE(outcome.Text(), kNotDetected + "\n" + reason.arg(options.modelFolder));
+}
+
+void TestCameraPosition::messageText_data()
+{
+    using Failure = CameraPositionOutcome::Failure;
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("keys");     // the text as built from the language keys
+    QTest::addColumn<QString>("english");  // the first line of the built-in text
+
+    const QString angles = QString("\nYaw = -12") + kDegree + " / Pitch = 7" + kDegree;
+    // clang-format off
+    QTest::newRow("detected") << int(Failure::None) << 0 << "" << "[MESSAGE/DETECTCAMPOSSUCCESS]" + angles << "The camera position was detected.";
+    QTest::newRow("module missing") << int(Failure::Module) << 0 << "/opt/tool/libkit.so" << "[MESSAGE/DETECTCAMPOSFAIL]\n[MESSAGE/DETECTCAMPOSNOKIT] /opt/tool/libkit.so" << kNotDetected;
+    QTest::newRow("model missing") << int(Failure::Engine) << -3 << "/m/model.dat" << "[MESSAGE/DETECTCAMPOSFAIL]\n[MESSAGE/DETECTCAMPOSNOMODEL] /m/model.dat\n[MESSAGE/DETECTCAMPOSPACKAGE] libdlib-data." << kNotDetected;
+    QTest::newRow("model unreadable") << int(Failure::Engine) << -7 << "/m/model.dat" << "[MESSAGE/DETECTCAMPOSFAIL]\n[MESSAGE/DETECTCAMPOSBADMODEL] /m/model.dat\n[MESSAGE/DETECTCAMPOSPACKAGE] libdlib-data." << kNotDetected;
+    QTest::newRow("driver-state part failed") << int(Failure::Engine) << -8 << "/m/model.dat" << "[MESSAGE/DETECTCAMPOSFAIL]\n[MESSAGE/DETECTCAMPOSKITFAIL] -8." << kNotDetected;
+    QTest::newRow("picture") << int(Failure::Picture) << 0 << "" << "[MESSAGE/DETECTCAMPOSFAIL]\n[MESSAGE/DETECTCAMPOSPICTURE]" << kNotDetected;
+    QTest::newRow("no face") << int(Failure::NoFace) << -11 << "" << "[MESSAGE/DETECTCAMPOSFAIL]\n[MESSAGE/DETECTCAMPOSNOFACE]" << kNotDetected;
+    QTest::newRow("face analysis failed") << int(Failure::NoFace) << -9 << "" << "[MESSAGE/DETECTCAMPOSFAIL]\n[MESSAGE/DETECTCAMPOSFACEFAIL] -9." << kNotDetected;
+    QTest::newRow("turned too far") << int(Failure::OutOfRange) << 0 << "" << "[MESSAGE/DETECTCAMPOSFAIL]\n[MESSAGE/DETECTCAMPOSRANGE]" << kNotDetected;
+    // clang-format on
 }
 
 void TestCameraPosition::messageText()
 {
-    CameraPositionOutcome outcome;
-    outcome.success = true;
-    outcome.yaw = -12;
-    outcome.pitch = 7;
-    QCOMPARE(QString(outcome.Message().section), QString("MESSAGE"));
-    QCOMPARE(QString(outcome.Message().key), QString("DETECTCAMPOSSUCCESS"));
-    QCOMPARE(QString(outcome.Message().english), QString());
-    // With the empty English text the first line stays empty.
-    QCOMPARE(outcome.Text(), QString("\nYaw = -12") + kDegree + " / Pitch = 7" + kDegree);
-    QCOMPARE(outcome.Text("Camera position detected."),
-             QString("Camera position detected.\nYaw = -12") + kDegree + " / Pitch = 7" + kDegree);
+    QFETCH(int, failure);
+    QFETCH(int, code);
+    QFETCH(QString, file);
+    QFETCH(QString, keys);
+    QFETCH(QString, english);
 
-    CameraPositionOutcome failed;
-    failed.yaw = 5;
-    QCOMPARE(failed.Text("Could not detect the camera position."), QString("Could not detect the camera position."));
+    CameraPositionOutcome outcome;
+    outcome.failure = CameraPositionOutcome::Failure(failure);
+    outcome.success = outcome.failure == CameraPositionOutcome::Failure::None;
+    outcome.engineCode = code;
+    outcome.file = file;
+    outcome.yaw = outcome.success ? -12 : 5;
+    outcome.pitch = outcome.success ? 7 : 3;
+    QCOMPARE(QString(outcome.Message().section), QString("MESSAGE"));
+    QCOMPARE(QString(outcome.Message().key), QString(outcome.success ? "DETECTCAMPOSSUCCESS" : "DETECTCAMPOSFAIL"));
+    QCOMPARE(outcome.Text([](const LangText& text) { return QString("[%1/%2]").arg(text.section, text.key); }), keys);
+
+    // Every line of the built-in text says something.
+    const QStringList lines = outcome.Text().split('\n');
+    QCOMPARE(lines.first(), english);
+    QCOMPARE(lines.size(), keys.count('\n') + 1);
+    for (const QString& line : lines)
+        QVERIFY2(line.size() > 3 && !line.startsWith(' '), qPrintable(outcome.Text()));
+
     QCOMPARE(QString(CameraPositionOutcome::kCaption.section), QString("ETC"));
     QCOMPARE(QString(CameraPositionOutcome::kCaption.key), QString("TXCONFIG"));
     QCOMPARE(QString(CameraPositionOutcome::kCaption.english), QString("Configuration Tool"));
@@ -367,8 +408,8 @@ void TestCameraPosition::engineSetUp()
     QCOMPARE(script->image.sourceHeight, 1080);
     QCOMPARE(quiet.lines.mid(1, 4),
              (QStringList{"[PUX_DMS] Initialize m_Enable(face, psr, parts)=(1,1,1)",
-                          "[PUX_DMS] Initialize m_Enable(gaze, age, feature)=(1,1,1)",
-                          "          srcMax=1920 x 1080", "          minFaceWidth=50, maxFaceNum=1"}));
+                          "[PUX_DMS] Initialize m_Enable(gaze, age, feature)=(1,1,1)", "          srcMax=1920 x 1080",
+                          "          minFaceWidth=50, maxFaceNum=1"}));
 
     const DriverMonitorConfig config = CameraPositionConfig(HeadAreaPercent{1, 2, 3, 4}, "/opt/models");
     for (const DriverMonitorAlarmBlock& block : config.alarm) {
@@ -387,8 +428,7 @@ void TestCameraPosition::repeatedFrameReusesDetection()
 {
     // The face part answers a frame it has just analysed from its last detection; new pixels in the same
     // buffer, or another region, are analysed afresh.
-    const QImage astronaut =
-        QImage(Picture("astronaut")).convertToFormat(QImage::Format_Grayscale8).scaled(640, 480);
+    const QImage astronaut = QImage(Picture("astronaut")).convertToFormat(QImage::Format_Grayscale8).scaled(640, 480);
     std::vector<uint8_t> pixels(640 * 480);
     for (int y = 0; y < 480; ++y)
         std::copy_n(astronaut.constScanLine(y), 640, pixels.begin() + y * 640);

@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 constexpr std::size_t kGuardBytes = 32;
 constexpr unsigned char kGuard = 0xA5;
-std::atomic<int> g_overruns {0};
+std::atomic<int> g_overruns{0};
 }  // namespace
 
 void* operator new(std::size_t size)
@@ -125,6 +125,25 @@ bool WriteAll(const QString& path, const QByteArray& data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
+// The JPEG with the size in its frame header replaced; empty when it has no frame header.
+QByteArray WithDeclaredSize(QByteArray jpeg, int width, int height)
+{
+    const auto byte = [&jpeg](qsizetype i) { return static_cast<uint8_t>(jpeg.at(i)); };
+    qsizetype i = 2;
+    while (i + 9 < jpeg.size() && byte(i) == 0xFF) {
+        const uint8_t marker = byte(i + 1);
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+        i += 2 + (byte(i + 2) << 8 | byte(i + 3));
+    }
+    return {};
+}
+
 }  // namespace
 
 class TestImageDecode : public QObject {
@@ -141,6 +160,8 @@ private slots:
     void opensJpegFilesOnly();
     void smallFrames_data();
     void smallFrames();
+    void sizeCheckedBeforeDecoding_data();
+    void sizeCheckedBeforeDecoding();
 
 private:
     QTemporaryDir m_dir;
@@ -196,7 +217,10 @@ void TestImageDecode::layouts()
         QVERIFY(bands.save(png));
         QStringList args{png, "-quality", "95"};
         if (kind == "gray")
-            args << "-colorspace" << "Gray" << "-type" << "Grayscale";
+            args << "-colorspace"
+                 << "Gray"
+                 << "-type"
+                 << "Grayscale";
         else
             args << "-sampling-factor" << kind;
         args << path;
@@ -223,9 +247,10 @@ void TestImageDecode::layouts()
         const int expected = band < kGreyBands ? kGreyLevels[band] : kColours[band - kGreyBands].luma;
         for (int y : {10, 240, 470}) {
             const int got = frame.pixels[static_cast<size_t>(y * 640 + x)];
-            QVERIFY2(std::abs(got - expected) <= 2,
-                     qPrintable(QString("band %1 at (%2, %3): %4, expected %5").arg(band).arg(x).arg(y).arg(got).arg(
-                         expected)));
+            QVERIFY2(
+                std::abs(got - expected) <= 2,
+                qPrintable(
+                    QString("band %1 at (%2, %3): %4, expected %5").arg(band).arg(x).arg(y).arg(got).arg(expected)));
         }
     }
 }
@@ -326,7 +351,7 @@ void TestImageDecode::smallFrames_data()
     QTest::newRow("7x480") << 7 << 480;
     QTest::newRow("33x17") << 33 << 17;
     QTest::newRow("1x1000") << 1 << 1000;
-        // clang-format on
+    // clang-format on
 }
 
 void TestImageDecode::smallFrames()
@@ -349,6 +374,72 @@ void TestImageDecode::smallFrames()
             QVERIFY2(std::abs(int(p) - 128) <= 8, qPrintable(QString::number(p)));  // coarse at these sizes
     }
     QCOMPARE(g_overruns.load(), overrunsBefore);
+}
+
+// The size a picture declares is checked before it is decoded: a size no camera frame has, or one whose
+// picture data cannot fit the file, refuses the picture as unreadable; the decoder never sees it.
+void TestImageDecode::sizeCheckedBeforeDecoding_data()
+{
+    QTest::addColumn<QString>("picture");  // "small", "progressive" (both 64 x 48, grey), "sound" or "no frame header"
+    QTest::addColumn<int>("width");        // declared in place of the picture's own, or the sound picture's size
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("failure");
+
+    const int none = int(DecodeFailure::None);
+    const int size = int(DecodeFailure::ImpossibleSize);
+    const int unreadable = int(DecodeFailure::Unreadable);
+    // clang-format off
+    QTest::newRow("progressive, a few hundred bytes, declaring 16000 x 16000") << "progressive" << 16000 << 16000 << size;
+    QTest::newRow("progressive, a few hundred bytes, declaring 8192 x 8192") << "progressive" << 8192 << 8192 << size;
+    QTest::newRow("baseline, a few hundred bytes, declaring 4000 x 3000") << "small" << 4000 << 3000 << size;
+    QTest::newRow("declaring 65535 x 65535") << "small" << 65535 << 65535 << size;
+    QTest::newRow("declaring width 0") << "small" << 0 << 48 << size;
+    QTest::newRow("declaring height 0") << "small" << 64 << 0 << size;
+    QTest::newRow("sound 8193 x 16") << "sound" << 8193 << 16 << size;
+    QTest::newRow("sound 16 x 8193") << "sound" << 16 << 8193 << size;
+    QTest::newRow("sound 8192 x 16") << "sound" << 8192 << 16 << none;
+    QTest::newRow("sound 16 x 8192") << "sound" << 16 << 8192 << none;
+    QTest::newRow("sound uniform progressive 1024 x 1024") << "sound progressive" << 1024 << 1024 << none;
+    QTest::newRow("small as it is") << "small" << 64 << 48 << none;
+    QTest::newRow("no frame header before the picture data") << "no frame header" << 64 << 48 << unreadable;
+    // clang-format on
+}
+
+void TestImageDecode::sizeCheckedBeforeDecoding()
+{
+    QFETCH(QString, picture);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, failure);
+
+    const QString path = m_dir.filePath("declared.jpg");
+    const bool progressive = picture.contains("progressive");
+    QImage grey(64, 48, QImage::Format_Grayscale8);
+    if (picture.startsWith("sound"))
+        grey = QImage(width, height, QImage::Format_Grayscale8);
+    grey.fill(128);
+    QImageWriter writer(path, "jpg");
+    writer.setProgressiveScanWrite(progressive);
+    QVERIFY(writer.write(grey));
+    QByteArray jpeg = ReadAll(path);
+    if (picture == "small" || picture == "progressive") {
+        QVERIFY2(jpeg.size() < 1000, qPrintable(QString::number(jpeg.size())));
+        jpeg = WithDeclaredSize(jpeg, width, height);
+    } else if (picture == "no frame header") {
+        const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+        QVERIFY(sof > 0);
+        jpeg[sof + 1] = char(0xEE);  // an application segment in its place
+    }
+    QVERIFY(!jpeg.isEmpty());
+    QVERIFY(WriteAll(path, jpeg));
+
+    GrayFrame frame;
+    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), failure == int(DecodeFailure::None));
+    QCOMPARE(int(frame.failure), failure);
+    if (failure != int(DecodeFailure::Unreadable)) {
+        QCOMPARE(frame.sourceWidth, width);
+        QCOMPARE(frame.sourceHeight, height);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImageDecode)
