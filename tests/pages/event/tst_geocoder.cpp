@@ -39,8 +39,8 @@ Result Ask(CKvGeocoder& geocoder, const QString& address, int waitMs = 5000)
 
 QByteArray Answer(const char* lat, const char* lng)
 {
-    return QByteArray("{\"results\":[{\"geometry\":{\"location\":{\"lat\":") + lat + ",\"lng\":" + lng +
-           "}}}],\"status\":\"OK\"}";
+    return QByteArray("{\"results\":[{\"geometry\":{\"location\":{\"lat\":") + lat + ",\"lng\":" + lng
+           + "}}}],\"status\":\"OK\"}";
 }
 
 }  // namespace
@@ -55,6 +55,8 @@ private slots:
     void addressOnTheWire();
     void answers_data();
     void answers();
+    void endlessAnswerIsCutOff_data();
+    void endlessAnswerIsCutOff();
     void noAnswerWithinTheTimeLimit();
     void connectionRefused();
     void keyStaysOutOfReasons();
@@ -166,6 +168,32 @@ void TestGeocoder::answers()
         QCOMPARE(parsed && (la != 0 || ln != 0), outcome == CKvGeocoder::Found);
         QCOMPARE(la, parsed ? lat : 0.0);
     }
+}
+
+void TestGeocoder::endlessAnswerIsCutOff_data()
+{
+    QTest::addColumn<QByteArray>("headers");
+    // clang-format off
+    QTest::newRow("plain") << QByteArray();
+    QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n");
+    QTest::newRow("compressed, not asked for") << QByteArray("Content-Encoding: gzip\r\n");
+    // clang-format on
+}
+
+void TestGeocoder::endlessAnswerIsCutOff()
+{
+    // An answer that never ends, sent as fast as the tool takes it: "No results" as soon as it passes the
+    // size limit (long before the time limit), and the server sees the connection closed.
+    QFETCH(QByteArray, headers);
+    m_answer.endless = true;
+    m_answer.headers = headers;
+    m_answer.body = QByteArray("{\"results\":[") + QByteArray(16384, ' ');
+    m_geocoder->m_nTimeoutMs = 60000;
+    const Result r = Ask(*m_geocoder, QStringLiteral("Anywhere"));
+    QCOMPARE(r.outcome, int(CKvGeocoder::NotFound));
+    QVERIFY(r.reason.isEmpty());
+    QVERIFY(!m_geocoder->IsBusy());
+    QTRY_COMPARE(m_server->m_endlessClosed.load(), 1);
 }
 
 void TestGeocoder::noAnswerWithinTheTimeLimit()
