@@ -68,8 +68,9 @@ bool ParseGeocodeAnswer(const QByteArray& body, double& lat, double& lng)
     QByteArray json = body;
     if (json.startsWith("\xEF\xBB\xBF"))
         json.remove(0, 3);
+    // Read without recursion: the nesting of an answer costs heap, not the caller's stack.
     rapidjson::Document doc;
-    doc.Parse(json.constData(), size_t(json.size()));
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.constData(), size_t(json.size()));
     if (doc.HasParseError())
         return false;
     const rapidjson::Value* results = Member(&doc, "results");

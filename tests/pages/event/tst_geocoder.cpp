@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -55,6 +56,8 @@ private slots:
     void addressOnTheWire();
     void answers_data();
     void answers();
+    void deepNestingOnASmallStack_data();
+    void deepNestingOnASmallStack();
     void endlessAnswerIsCutOff_data();
     void endlessAnswerIsCutOff();
     void noAnswerWithinTheTimeLimit();
@@ -168,6 +171,35 @@ void TestGeocoder::answers()
         QCOMPARE(parsed && (la != 0 || ln != 0), outcome == CKvGeocoder::Found);
         QCOMPARE(la, parsed ? lat : 0.0);
     }
+}
+
+void TestGeocoder::deepNestingOnASmallStack_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    const int n = int(CKvGeocoder::kMaxAnswerBytes);
+    // clang-format off
+    QTest::newRow("opening brackets") << QByteArray(n, '[');
+    QTest::newRow("opening objects") << QByteArray("{\"a\":").repeated(n / 5);
+    QTest::newRow("closed brackets") << QByteArray(n / 2, '[') + QByteArray(n / 2, ']');
+    QTest::newRow("deep inside the results") << "{\"results\":[" + QByteArray(n / 2 - 20, '[') + QByteArray(n / 2 - 20, ']') + "]}";
+    // clang-format on
+}
+
+void TestGeocoder::deepNestingOnASmallStack()
+{
+    // An answer of the full size, nested as deep as it can be, is read on a thread with a small stack.
+    QFETCH(QByteArray, body);
+    bool parsed = true;
+    double lat = -1;
+    double lng = -1;
+    QThread* thread = QThread::create([&] { parsed = ParseGeocodeAnswer(body, lat, lng); });
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(30000));
+    delete thread;
+    QVERIFY(!parsed);
+    QCOMPARE(lat, 0.0);
+    QCOMPARE(lng, 0.0);
 }
 
 void TestGeocoder::endlessAnswerIsCutOff_data()
