@@ -29,6 +29,11 @@ Q_LOGGING_CATEGORY(lcMap, "varnel.map", QtWarningMsg)
 const char kPageResource[] = ":/map/map.html";
 const char kPageUrl[] = "qrc:/map/map.html";
 
+// A zone's message: "geofence" and ",lat,lng" for each point, a point's text at most 128 characters (far
+// more than the script's longest number forms need).
+constexpr qsizetype kMaxPointChars = 128;
+constexpr qsizetype kMaxZoneMessageChars = 8 + kMaxZonePoints * kMaxPointChars;
+
 // The page's side of the web channel: its postMessage lands here.
 class MapBridge : public QObject {
     Q_OBJECT
@@ -82,11 +87,21 @@ QString ScriptString(const QString& text)
     out += QLatin1Char('"');
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '"': out += QLatin1String("\\\""); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
         default:
             if (c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x2029 || c.unicode() == 0x7F)
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
@@ -220,19 +235,23 @@ CDlgSetEventGeofencing* CKvWebView2::MapDialog() const
 void CKvWebView2::OnWebMessageReceived(const QString& message)
 {
     emit webMessage(message);
-    QStringList items;
-    SplitCommaList(message, items);
     CDlgSetEventGeofencing* dlg = MapDialog();
-    if (items.isEmpty() || !dlg || MapHostWindow != this)
+    if (message.isEmpty() || !dlg || MapHostWindow != this)
         return;
     if (message == QLatin1String("Initialized")) {
         dlg->DrawAllZones();
         return;
     }
-    if (items.first() == QLatin1String("geofence") && m_bAwaitingZone) {
-        m_bAwaitingZone = false;
-        OnZoneMessage(items, dlg);
-    }
+    // Only the answer to an Add is read, and only in the size a zone's points can have; anything else is
+    // dropped before it is split.
+    if (!m_bAwaitingZone || !(message.startsWith(QLatin1String("geofence,")) || message == QLatin1String("geofence")))
+        return;
+    m_bAwaitingZone = false;
+    if (message.size() > kMaxZoneMessageChars)
+        return;
+    QStringList items;
+    SplitCommaList(message, items);
+    OnZoneMessage(items, dlg);
 }
 
 void CKvWebView2::OnZoneMessage(const QStringList& items, CDlgSetEventGeofencing* dlg)
@@ -249,8 +268,8 @@ void CKvWebView2::OnZoneMessage(const QStringList& items, CDlgSetEventGeofencing
         bool lngOk = false;
         const double lat = items[2 * k + 1].toDouble(&latOk);
         const double lng = items[2 * k + 2].toDouble(&lngOk);
-        if (!latOk || !lngOk || !std::isfinite(lat) || !std::isfinite(lng) || std::fabs(lat) > 90.0 ||
-            std::fabs(lng) > 180.0)
+        if (!latOk || !lngOk || !std::isfinite(lat) || !std::isfinite(lng) || std::fabs(lat) > 90.0
+            || std::fabs(lng) > 180.0)
             return;
         zone += CVarnelApp::FormatString("%.5f,%.5f,", DegreesToDdmm(lat), DegreesToDdmm(lng));
     }

@@ -39,8 +39,8 @@ QByteArray ZoneFile(int count)
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i).rightJustified(2, '0');
         const QByteArray lat = QByteArray::number(3600 + i) + ".00000";
-        file += "GEO_" + n + "_TITLE=Z" + QByteArray::number(i + 1) + "\r\nGEO_" + n + "_ZONE=" + lat +
-                ",12700.00000," + lat + ",12730.00000,3630.00000,12715.00000\r\n";
+        file += "GEO_" + n + "_TITLE=Z" + QByteArray::number(i + 1) + "\r\nGEO_" + n + "_ZONE=" + lat + ",12700.00000,"
+                + lat + ",12730.00000,3630.00000,12715.00000\r\n";
     }
     return file;
 }
@@ -80,7 +80,10 @@ private:
     void UseFakeMap();
     // Waits until the page reported "Initialized" and the dialog listed the zones.
     static bool WaitInitialized(CDlgSetEventGeofencing& dlg);
-    static QVariant Js(CDlgSetEventGeofencing& dlg, const QString& script) { return Eval(dlg.m_browser->m_page, script); }
+    static QVariant Js(CDlgSetEventGeofencing& dlg, const QString& script)
+    {
+        return Eval(dlg.m_browser->m_page, script);
+    }
 
     MainWindowFixture m_fx;
     CDlgSetEventGeofence* m_page = nullptr;
@@ -114,7 +117,8 @@ void TestMapDialog::UseFakeMap()
 {
     m_server = new FakeMapServer;
     QVERIFY(m_server->Listen());
-    platform::ProfileWriteString(QStringLiteral("MAP"), QStringLiteral("Server"), m_server->Base(), theApp.m_strUserAppIni);
+    platform::ProfileWriteString(QStringLiteral("MAP"), QStringLiteral("Server"), m_server->Base(),
+                                 theApp.m_strUserAppIni);
     platform::ProfileWriteString(QStringLiteral("MAP"), QStringLiteral("ApiKey"), QString::fromLatin1(kKey),
                                  theApp.m_strUserAppIni);
 }
@@ -199,7 +203,7 @@ void TestMapDialog::zoneListAndDelete()
     QCOMPARE(m_page->ZoneTitles, (QStringList{"Z1", "Z3", "Z5"}));
     QCOMPARE(m_fx.SavedValue("GEOFENCE", "GEO_01_TITLE"), QByteArray("Z3"));
     QCOMPARE(m_fx.SavedValue("GEOFENCE", "GEO_02_ZONE"), QByteArray("3604.00000,12700.00000,3604.00000,12730.00000,"
-                                                                      "3630.00000,12715.00000"));
+                                                                    "3630.00000,12715.00000"));
     QVERIFY(m_fx.SavedValue("GEOFENCE", "GEO_03_TITLE").isNull());
 }
 
@@ -243,8 +247,25 @@ void TestMapDialog::pageMessagesAreChecked_data()
     QString many = QStringLiteral("geofence");
     for (int i = 0; i < 21; ++i)
         many += QStringLiteral(",1.5,2.5");
+    // The size of a zone's message is bounded by 128 characters of text per point: the longest is taken
+    // whole, one character more is refused unread, and so is a message of megabytes.
+    const QString digits = QStringLiteral("1.5") + QString(60, QLatin1Char('0'));
+    QString longest = QStringLiteral("geofence");
+    for (int i = 0; i < 20; ++i)
+        longest += QLatin1Char(',') + digits + QLatin1Char(',') + digits;
+    QString longestZone;
+    for (int i = 0; i < 20; ++i)
+        longestZone += QStringLiteral("130.00000,130.00000,");
+    longestZone.chop(1);
+    const QString longPoint =
+        QStringLiteral("geofence,1.5") + QString(3000, QLatin1Char('0')) + QStringLiteral(",2.5,3.5,4.5,5.5,6.5");
     // clang-format off
     QTest::newRow("21 points") << true << many << "";
+    QTest::newRow("longest message") << true << longest << longestZone;
+    QTest::newRow("one character more") << true << QString(longest).insert(10, QLatin1Char('0')) << "";
+    QTest::newRow("three points, one long number") << true << longPoint << "";
+    QTest::newRow("megabytes") << true << QStringLiteral("geofence") + QStringLiteral(",1.5,2.5").repeated(200000) << "";
+    QTest::newRow("megabytes, not asked for") << false << QStringLiteral("geofence") + QStringLiteral(",1.5,2.5").repeated(200000) << "";
     // clang-format on
 }
 
@@ -359,7 +380,8 @@ void TestMapDialog::addressSearch()
     UseFakeMap();
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
         QVERIFY(WaitInitialized(dlg));
-        m_server->m_geocode.body = "{\"results\":[{\"geometry\":{\"location\":{\"lat\":41.8781136,\"lng\":-87.6297982}}}]}";
+        m_server->m_geocode.body =
+            "{\"results\":[{\"geometry\":{\"location\":{\"lat\":41.8781136,\"lng\":-87.6297982}}}]}";
         TypeInto(dlg.m_edtAddress, QStringLiteral("A&B #1"));
         Click(dlg.m_btnGo);
         QTRY_COMPARE(Js(dlg, "kvMap.map.getCenter().lat() + ',' + kvMap.map.getCenter().lng() + ',' + "
