@@ -8,6 +8,7 @@
 #include "pages/event/GeofenceZone.h"
 #include "pages/event/KvWebView2.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -111,9 +112,21 @@ void CDlgSetEventGeofencing::OnInitDialog()
     connect(m_btnGo, &QPushButton::clicked, this, &CDlgSetEventGeofencing::OnBnClickedGo);
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_edtAddress, &CKvEdit::returnReported, this, &CDlgSetEventGeofencing::OnEditReturn);
-    connect(m_lstZones, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int) { OnDblClkZoneList(row); });
+    connect(m_lstZones, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OnDblClkZoneList(row); });
     connect(m_geocoder, &CKvGeocoder::finished, this, &CDlgSetEventGeofencing::OnGeocoded);
+    // The page answers Add at once or never (fewer than 3 points drawn): the user's next press, on a
+    // control or on the map, ends the wait, so a later zone message cannot take the title. Add itself is
+    // clicked on release and waits anew.
+    qApp->installEventFilter(this);
+}
+
+bool CDlgSetEventGeofencing::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress)
+        && m_browser->m_bAwaitingZone && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched)))
+        m_browser->m_bAwaitingZone = false;
+    return QDialog::eventFilter(watched, event);
 }
 
 void CDlgSetEventGeofencing::RefreshZoneList()
@@ -237,7 +250,7 @@ void CDlgSetEventGeofencing::OnDblClkZoneList(int row)
     if (items.size() < 2)
         return;
     m_browser->CallPage("gotoAddress", CVarnelApp::FormatString("%.5f,%.5f", DdmmToDegrees(items[0].toDouble()),
-                                                               DdmmToDegrees(items[1].toDouble())));
+                                                                DdmmToDegrees(items[1].toDouble())));
 }
 
 void CDlgSetEventGeofencing::Message(const char* key, const char* def, const QString& detail)

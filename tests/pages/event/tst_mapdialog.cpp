@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <clocale>
 #include <functional>
@@ -69,6 +70,8 @@ private slots:
     void pageMessagesAreChecked_data();
     void pageMessagesAreChecked();
     void titleWithCommaRefused();
+    void unansweredAddEndsWithTheNextPress_data();
+    void unansweredAddEndsWithTheNextPress();
     void endToEndWithTheFakeMap();
     void addressSearch();
     void numbersInScriptsUnderCommaLocale();
@@ -301,6 +304,67 @@ void TestMapDialog::titleWithCommaRefused()
         TypeInto(dlg.m_edtTitle, QStringLiteral("0123456789ABC"));
         QCOMPARE(dlg.m_edtTitle->text(), QStringLiteral("0123456789"));
     });
+}
+
+void TestMapDialog::unansweredAddEndsWithTheNextPress_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("zones");  // zones after a zone message arrives unasked
+    // clang-format off
+    QTest::newRow("key in the title") << "title" << 1;
+    QTest::newRow("key in the address") << "address" << 1;
+    QTest::newRow("Delete clicked") << "delete" << 1;
+    QTest::newRow("Go clicked") << "go" << 1;
+    QTest::newRow("row double-clicked") << "row" << 1;
+    QTest::newRow("click on the map") << "map" << 1;
+    QTest::newRow("Add clicked again") << "add" << 2;
+    // clang-format on
+}
+
+void TestMapDialog::unansweredAddEndsWithTheNextPress()
+{
+    // Add with two points drawn: the page sends nothing back. The user's next press ends the wait, so a
+    // zone message coming later is not stored under the title; a new Add waits anew.
+    QFETCH(QString, action);
+    QFETCH(int, zones);
+    UseFakeMap();
+    m_fx.Load(ZoneFile(1));
+    RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        QVERIFY(WaitInitialized(dlg));
+        QTRY_COMPARE(dlg.m_lstZones->rowCount(), 1);
+        Js(dlg, MapClick(36.5, 127.0));
+        Js(dlg, MapClick(36.5, 127.5));
+        TypeInto(dlg.m_edtTitle, QStringLiteral("Pending"));
+        QTest::mouseClick(dlg.m_btnAdd, Qt::LeftButton);
+        QVERIFY(dlg.m_browser->m_bAwaitingZone);
+        Js(dlg, QStringLiteral("1"));  // the page has run getGeofenceArray
+        QCOMPARE(dlg.ZoneCount(), 1);
+
+        if (action == QLatin1String("title"))
+            QTest::keyClick(dlg.m_edtTitle, Qt::Key_X);
+        else if (action == QLatin1String("address"))
+            QTest::keyClick(dlg.m_edtAddress, Qt::Key_A);
+        else if (action == QLatin1String("delete"))
+            QTest::mouseClick(dlg.m_btnDelete, Qt::LeftButton);
+        else if (action == QLatin1String("go"))
+            QTest::mouseClick(dlg.m_btnGo, Qt::LeftButton);
+        else if (action == QLatin1String("row"))
+            QTest::mouseDClick(dlg.m_lstZones->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               dlg.m_lstZones->visualItemRect(dlg.m_lstZones->item(0, 1)).center());
+        else if (action == QLatin1String("map"))
+            QTest::mouseClick(dlg.m_browser->m_view->focusProxy(), Qt::LeftButton);
+        else if (action == QLatin1String("add"))
+            QTest::mouseClick(dlg.m_btnAdd, Qt::LeftButton);
+        QTRY_VERIFY(dlg.m_btnGo->isEnabled());
+
+        QSignalSpy spy(dlg.m_browser, &CKvWebView2::webMessage);
+        Js(dlg, QStringLiteral("kvMap.post('geofence,1.5,2.5,3.5,4.5,5.5,6.5')"));
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(dlg.ZoneCount(), zones);
+    });
+    QCOMPARE(m_page->ZoneTitles.size(), zones);
+    if (zones == 2)
+        QCOMPARE(m_page->ZoneTitles.last(), QStringLiteral("Pending"));
 }
 
 void TestMapDialog::endToEndWithTheFakeMap()
