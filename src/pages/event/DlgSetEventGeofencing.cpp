@@ -15,7 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +38,21 @@ QPushButton* Button(const QString& text, QWidget* parent)
     auto* button = new QPushButton(text, parent);
     button->setAutoDefault(false);
     return button;
+}
+
+// The "No." column: 40 px, or what a check box beside the highest zone number needs in the list's style
+// and font, so no number is cut short.
+int NumberColumnWidth(const QTableWidget* list)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.checkState = Qt::Unchecked;
+    option.text = QString::number(kMaxZones);
+    const QSize cell = list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list);
+    return std::max(40, cell.width() + (list->showGrid() ? 1 : 0));
 }
 
 }  // namespace
@@ -74,11 +93,11 @@ void CDlgSetEventGeofencing::OnInitDialog()
     m_lstZones = new QTableWidget(0, 2, this);
     m_lstZones->setHorizontalHeaderLabels({Text("ETC", "NO", "No."), Text("EVENT", "TITLE", "Title")});
     m_lstZones->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_lstZones->setColumnWidth(0, 40);
-    m_lstZones->setColumnWidth(1, 110);
     m_lstZones->horizontalHeader()->setStretchLastSection(true);
     m_lstZones->verticalHeader()->hide();
     m_lstZones->setShowGrid(true);
+    m_lstZones->setColumnWidth(0, NumberColumnWidth(m_lstZones));
+    m_lstZones->setColumnWidth(1, 110);
     m_lstZones->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lstZones->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lstZones->setEditTriggers(QAbstractItemView::NoEditTriggers);

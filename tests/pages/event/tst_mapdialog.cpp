@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -67,6 +69,7 @@ private slots:
     void missingSettingsShownInPlaceOfTheMap();
     void zoneListAndDelete();
     void twentyZoneLimit();
+    void zoneNumbersShownWhole();
     void pageMessagesAreChecked_data();
     void pageMessagesAreChecked();
     void titleWithCommaRefused();
@@ -227,6 +230,36 @@ void TestMapDialog::twentyZoneLimit()
         QVERIFY(dlg.m_btnAdd->isEnabled());
     });
     QCOMPARE(m_page->ZoneTitles.size(), 19);
+}
+
+void TestMapDialog::zoneNumbersShownWhole()
+{
+    // Every number in the "No." column, beside its check box, fits the room the style gives its text: none
+    // is cut to "...".
+    m_fx.Load(ZoneFile(20));
+    RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        dlg.DrawAllZones();
+        QTableWidget* list = dlg.m_lstZones;
+        QStyle* style = list->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        for (int row = 0; row < list->rowCount(); ++row) {
+            const QTableWidgetItem* item = list->item(row, 0);
+            QStyleOptionViewItem option;
+            option.initFrom(list->viewport());
+            option.font = list->font();
+            option.fontMetrics = QFontMetrics(option.font);
+            option.rect = list->visualItemRect(item);
+            option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+            option.checkState = item->checkState();
+            option.text = item->text();
+            option.displayAlignment = Qt::Alignment(item->textAlignment());
+            const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+            QVERIFY2(option.fontMetrics.horizontalAdvance(item->text()) <= text.width() - 2 * margin,
+                     qPrintable(item->text()));
+        }
+        QCOMPARE(list->item(19, 0)->text(), QStringLiteral("20"));
+        QVERIFY(list->columnWidth(0) >= 40);
+    });
 }
 
 void TestMapDialog::pageMessagesAreChecked_data()
