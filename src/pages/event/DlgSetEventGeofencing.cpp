@@ -182,9 +182,12 @@ QString CDlgSetEventGeofencing::ZoneDescription(const QString& title, int number
     QString text = CVarnelApp::FormatString("%s,%d,%s,%d,%s,", shown, number, kZoneColour, kZoneOpacity, kZoneNote);
     QStringList items;
     SplitCommaList(points, items);
-    for (qsizetype j = 0; j + 1 < items.size(); j += 2)
-        text += CVarnelApp::FormatString("%.5f,%.5f,", DdmmToDegrees(items[j].toDouble()),
-                                         DdmmToDegrees(items[j + 1].toDouble()));
+    for (qsizetype j = 0; j + 1 < items.size(); j += 2) {
+        double lat = 0;
+        double lng = 0;
+        if (ZonePointDegrees(items[j], items[j + 1], lat, lng))  // a point that is none is left out
+            text += CVarnelApp::FormatString("%.5f,%.5f,", lat, lng);
+    }
     return text;
 }
 
@@ -266,10 +269,11 @@ void CDlgSetEventGeofencing::OnDblClkZoneList(int row)
         return;
     QStringList items;
     SplitCommaList(m_pZonePoints->at(row), items);
-    if (items.size() < 2)
+    double lat = 0;
+    double lng = 0;
+    if (items.size() < 2 || !ZonePointDegrees(items[0], items[1], lat, lng))
         return;
-    m_browser->CallPage("gotoAddress", CVarnelApp::FormatString("%.5f,%.5f", DdmmToDegrees(items[0].toDouble()),
-                                                                DdmmToDegrees(items[1].toDouble())));
+    m_browser->CallPage("gotoAddress", CVarnelApp::FormatString("%.5f,%.5f", lat, lng));
 }
 
 void CDlgSetEventGeofencing::Message(const char* key, const char* def, const QString& detail)

@@ -27,7 +27,9 @@
 #include <QWebEngineView>
 
 #include <clocale>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace pagetest;
 
@@ -70,6 +72,9 @@ private slots:
     void zoneListAndDelete();
     void twentyZoneLimit();
     void zoneNumbersShownWhole();
+    void conversionsOutsideTheRange_data();
+    void conversionsOutsideTheRange();
+    void invalidZonePointsLeftOut();
     void pageMessagesAreChecked_data();
     void pageMessagesAreChecked();
     void titleWithCommaRefused();
@@ -260,6 +265,55 @@ void TestMapDialog::zoneNumbersShownWhole()
         QCOMPARE(list->item(19, 0)->text(), QStringLiteral("20"));
         QVERIFY(list->columnWidth(0) >= 40);
     });
+}
+
+void TestMapDialog::conversionsOutsideTheRange_data()
+{
+    QTest::addColumn<double>("value");
+    const double inf = std::numeric_limits<double>::infinity();
+    // clang-format off
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("infinite") << inf;
+    QTest::newRow("minus infinite") << -inf;
+    QTest::newRow("largest double") << std::numeric_limits<double>::max();
+    QTest::newRow("beyond the whole numbers") << 5e11;
+    QTest::newRow("beyond, negative") << -1e300;
+    // clang-format on
+}
+
+void TestMapDialog::conversionsOutsideTheRange()
+{
+    // A number no zone can hold converts to "not a number" both ways, never through an undefined cast.
+    QFETCH(double, value);
+    QVERIFY(std::isnan(DdmmToDegrees(value)));
+    QVERIFY(std::isnan(DegreesToDdmm(value)));
+}
+
+void TestMapDialog::invalidZonePointsLeftOut()
+{
+    // Zone texts from a file with numbers that are no coordinates: those points are left out of the drawn
+    // zone, a zone whose first point is one of them centres nothing, and the file's texts are kept.
+    UseFakeMap();
+    const QByteArray bad = "3600.00000,12700.00000,nan,12700.00000,3605.00000,inf,500000000000,12700.00000,"
+                           "1e10,12700.00000,-1e300,12700.00000,3610.00000,12710.00000,x,12700.00000,"
+                           "9100.00000,12700.00000,3600.00000,18100.00000,3620.00000,12730.00000";
+    m_fx.Load("[GEOFENCE]\r\nGEO_00_TITLE=Bad\r\nGEO_00_ZONE=" + bad
+              + "\r\nGEO_01_TITLE=NaN first\r\nGEO_01_ZONE=nan,nan,3600.00000,12700.00000,3610.00000,12710.00000\r\n");
+    RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        QVERIFY(WaitInitialized(dlg));
+        QTRY_COMPARE(Js(dlg, "kvMap.GeofenceArray.length").toInt(), 2);
+        QCOMPARE(Js(dlg, "kvMap.GeofenceArray[0].polygon.getPath().getArray().map(p => p.lat() + ',' + p.lng())"
+                         ".join(' ')")
+                     .toString(),
+                 QStringLiteral("36,127 36.16667,127.16667 36.33333,127.5"));
+        QCOMPARE(Js(dlg, "kvMap.GeofenceArray[1].polygon.getPath().getLength()").toInt(), 2);
+        emit dlg.m_lstZones->cellDoubleClicked(1, 1);
+        emit dlg.m_lstZones->cellDoubleClicked(0, 1);
+        QTRY_COMPARE(Js(dlg, "kvMap.map.getZoom()").toInt(), 15);
+        QCOMPARE(Js(dlg, "kvMap.map.getCenter().lat() + ',' + kvMap.map.getCenter().lng()").toString(),
+                 QStringLiteral("36,127"));
+    });
+    QCOMPARE(m_fx.SavedValue("GEOFENCE", "GEO_00_ZONE"), bad);
 }
 
 void TestMapDialog::pageMessagesAreChecked_data()
