@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -212,6 +213,31 @@ void CKvWebView2::InitializeMap()
     const QString url = QString::fromLatin1(m_settings.ScriptUrl().toEncoded());
     const char* centre = theApp.IsEdition(11, 25) ? "%s , 41.57811, -87.62980" : "%s , 36.108259 , 127.77707";
     CallPage("initialize", CVarnelApp::FormatString(centre, url));
+    if (m_page && !m_bMapStarted && !m_startTimer) {
+        m_startTimer = new QTimer(this);
+        m_startTimer->setSingleShot(true);
+        connect(m_startTimer, &QTimer::timeout, this, &CKvWebView2::OnStartTimeout);
+        m_startTimer->start(m_nStartTimeoutMs);
+    }
+}
+
+void CKvWebView2::OnStartTimeout()
+{
+    if (m_bMapStarted || !m_view)
+        return;
+    if (!m_unreachable) {
+        QString text = theApp.GetLangText(QStringLiteral("MESSAGE"), QStringLiteral("MAPUNREACHABLE"),
+                                          QStringLiteral("The map service %s could not be reached."));
+        text.replace(QLatin1String("%s"), QString::fromLatin1(m_settings.ServerUrl().toEncoded()));
+        m_unreachable = new QLabel(m_settings.Scrub(text), this);
+        m_unreachable->setObjectName(QStringLiteral("mapUnreachable"));
+        m_unreachable->setAlignment(Qt::AlignCenter);
+        m_unreachable->setWordWrap(true);
+        m_unreachable->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout()->addWidget(m_unreachable);
+    }
+    m_view->hide();
+    m_unreachable->show();
 }
 
 void CKvWebView2::ExecuteScript(const QString& script)
@@ -235,6 +261,16 @@ CDlgSetEventGeofencing* CKvWebView2::MapDialog() const
 void CKvWebView2::OnWebMessageReceived(const QString& message)
 {
     emit webMessage(message);
+    if (message == QLatin1String("Initialized") && !m_bMapStarted) {
+        // The map started, late or not: it takes its place back.
+        m_bMapStarted = true;
+        if (m_startTimer)
+            m_startTimer->stop();
+        if (m_unreachable) {
+            m_unreachable->hide();
+            m_view->show();
+        }
+    }
     CDlgSetEventGeofencing* dlg = MapDialog();
     if (message.isEmpty() || !dlg || MapHostWindow != this)
         return;

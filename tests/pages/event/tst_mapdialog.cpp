@@ -69,6 +69,8 @@ private slots:
     void cleanup();
 
     void missingSettingsShownInPlaceOfTheMap();
+    void unreachableServiceShownInPlaceOfTheMap_data();
+    void unreachableServiceShownInPlaceOfTheMap();
     void zoneListAndDelete();
     void twentyZoneLimit();
     void zoneNumbersShownWhole();
@@ -190,6 +192,50 @@ void TestMapDialog::missingSettingsShownInPlaceOfTheMap()
         QCOMPARE(m_boxes, QStringList{"Geofence: Please enter a title"});
     });
     QCOMPARE(m_page->ZoneTitles.size(), 2);
+}
+
+void TestMapDialog::unreachableServiceShownInPlaceOfTheMap_data()
+{
+    QTest::addColumn<QString>("server");  // "refused": nothing listens; "silent": no answer; "empty": no script
+    // clang-format off
+    QTest::newRow("connection refused") << "refused";
+    QTest::newRow("no answer") << "silent";
+    QTest::newRow("answer without the map") << "empty";
+    // clang-format on
+}
+
+void TestMapDialog::unreachableServiceShownInPlaceOfTheMap()
+{
+    // A server that is set but does not start the map: once the time allowed has passed, the map's place
+    // says the service could not be reached, naming the server but never the key. A map that starts after
+    // all takes its place back.
+    QFETCH(QString, server);
+    UseFakeMap();
+    const QString base = m_server->Base();
+    if (server == QLatin1String("refused"))
+        m_server->Close();
+    else
+        m_server->m_scriptAnswer = LocalHttpServer::Answer{200, "text/javascript", "", server == "silent"};
+    m_fx.Load(ZoneFile(1));
+    RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        QCOMPARE(dlg.m_browser->m_nStartTimeoutMs, 15000);
+        dlg.m_browser->m_nStartTimeoutMs = 300;
+        QVERIFY(dlg.m_browser->HasBrowser());
+        QTRY_VERIFY(dlg.findChild<QLabel*>(QStringLiteral("mapUnreachable")));
+        const QLabel* note = dlg.findChild<QLabel*>(QStringLiteral("mapUnreachable"));
+        QTRY_VERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("The map service %1 could not be reached.").arg(base));
+        QVERIFY(!note->text().contains(QLatin1String(kKey)));
+        QVERIFY(!dlg.m_browser->m_view->isVisible());
+        QCOMPARE(dlg.m_lstZones->rowCount(), 0);
+
+        if (server == QLatin1String("refused"))
+            return;
+        Js(dlg, QString::fromUtf8(m_server->m_script) + QStringLiteral("\nkvMap.start();"));
+        QTRY_VERIFY(dlg.m_browser->m_view->isVisible());
+        QVERIFY(!note->isVisible());
+        QCOMPARE(dlg.m_lstZones->rowCount(), 1);
+    });
 }
 
 void TestMapDialog::zoneListAndDelete()
@@ -461,6 +507,7 @@ void TestMapDialog::endToEndWithTheFakeMap()
               "3610.00000,12800.00000\r\nGEO_04_TITLE=Q\"uo\\te\r\nGEO_04_ZONE=3700.00000,12700.00000,3710.00000,"
               "12710.00000,3700.00000,12720.00000\r\n");
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        dlg.m_browser->m_nStartTimeoutMs = 300;  // the map starts in time: nothing takes its place
         QVERIFY(dlg.m_browser->HasBrowser());
         QVERIFY(WaitInitialized(dlg));
         QCOMPARE(m_server->m_targets.value(0), QByteArray("/maps/api/js?v=3&&callback=kvMap.start&key=TESTKEY"));
@@ -507,6 +554,9 @@ void TestMapDialog::endToEndWithTheFakeMap()
                              "kvMap.map.getZoom()")
                          .toString(),
                      QStringLiteral("36.5,127,15"));
+
+        QVERIFY(dlg.m_browser->m_view->isVisible());
+        QVERIFY(!dlg.findChild<QLabel*>(QStringLiteral("mapUnreachable")));
 
         const QByteArray shots = qgetenv("VARNEL_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
