@@ -166,12 +166,7 @@ int CKvWebView2::OnCreate(const MapServiceSettings& settings)
     m_settings = settings;
     const QString problem = settings.Problem();
     if (!problem.isEmpty()) {
-        auto* note = new QLabel(problem, this);
-        note->setObjectName(QStringLiteral("mapProblem"));
-        note->setAlignment(Qt::AlignCenter);
-        note->setWordWrap(true);
-        note->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        layout()->addWidget(note);
+        AddNote(QStringLiteral("mapProblem"), problem);
         return 0;
     }
 
@@ -191,6 +186,17 @@ int CKvWebView2::OnCreate(const MapServiceSettings& settings)
     LoadMapPage();
     m_page->setHtml(m_strPage, QUrl(QString::fromLatin1(kPageUrl)));
     return 0;
+}
+
+QLabel* CKvWebView2::AddNote(const QString& name, const QString& text)
+{
+    auto* note = new QLabel(text, this);
+    note->setObjectName(name);
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout()->addWidget(note);
+    return note;
 }
 
 bool CKvWebView2::LoadMapPage()
@@ -229,12 +235,7 @@ void CKvWebView2::OnStartTimeout()
         QString text = theApp.GetLangText(QStringLiteral("MESSAGE"), QStringLiteral("MAPUNREACHABLE"),
                                           QStringLiteral("The map service %s could not be reached."));
         text.replace(QLatin1String("%s"), QString::fromLatin1(m_settings.ServerUrl().toEncoded()));
-        m_unreachable = new QLabel(m_settings.Scrub(text), this);
-        m_unreachable->setObjectName(QStringLiteral("mapUnreachable"));
-        m_unreachable->setAlignment(Qt::AlignCenter);
-        m_unreachable->setWordWrap(true);
-        m_unreachable->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        layout()->addWidget(m_unreachable);
+        m_unreachable = AddNote(QStringLiteral("mapUnreachable"), m_settings.Scrub(text));
     }
     m_view->hide();
     m_unreachable->show();

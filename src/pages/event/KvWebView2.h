@@ -74,6 +74,8 @@ private:
     CDlgSetEventGeofencing* MapDialog() const;
     // The map script has not started in time: a note naming the server takes the map's place.
     void OnStartTimeout();
+    // A centred note in the map's place, its text selectable.
+    QLabel* AddNote(const QString& name, const QString& text);
     void OnZoneMessage(const QStringList& items, CDlgSetEventGeofencing* dlg);
 };
 
