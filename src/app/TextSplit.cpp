@@ -15,14 +15,17 @@ void SplitToken(QString& token, QString& text, const QString& delimiters)
 
 int SplitCommaList(const QString& text, QStringList& items)
 {
+    // One pass over the text: each item is copied once.
     items.clear();
-    QString rest = text;
-    QString token;
-    for (;;) {
-        SplitToken(token, rest, QStringLiteral(","));
-        if (token.isEmpty())
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype comma = text.indexOf(QLatin1Char(','), from);
+        if (comma < 0)
+            comma = text.size();
+        if (comma == from)
             break;
-        items.append(token);
+        items.append(text.mid(from, comma - from));
+        from = comma + 1;
     }
     return 1;
 }

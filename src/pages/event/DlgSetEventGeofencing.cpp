@@ -8,13 +8,18 @@
 #include "pages/event/GeofenceZone.h"
 #include "pages/event/KvWebView2.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +38,21 @@ QPushButton* Button(const QString& text, QWidget* parent)
     auto* button = new QPushButton(text, parent);
     button->setAutoDefault(false);
     return button;
+}
+
+// The "No." column: 40 px, or what a check box beside the highest zone number needs in the list's style
+// and font, so no number is cut short.
+int NumberColumnWidth(const QTableWidget* list)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.checkState = Qt::Unchecked;
+    option.text = QString::number(kMaxZones);
+    const QSize cell = list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list);
+    return std::max(40, cell.width() + (list->showGrid() ? 1 : 0));
 }
 
 }  // namespace
@@ -73,11 +93,11 @@ void CDlgSetEventGeofencing::OnInitDialog()
     m_lstZones = new QTableWidget(0, 2, this);
     m_lstZones->setHorizontalHeaderLabels({Text("ETC", "NO", "No."), Text("EVENT", "TITLE", "Title")});
     m_lstZones->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_lstZones->setColumnWidth(0, 40);
-    m_lstZones->setColumnWidth(1, 110);
     m_lstZones->horizontalHeader()->setStretchLastSection(true);
     m_lstZones->verticalHeader()->hide();
     m_lstZones->setShowGrid(true);
+    m_lstZones->setColumnWidth(0, NumberColumnWidth(m_lstZones));
+    m_lstZones->setColumnWidth(1, 110);
     m_lstZones->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lstZones->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lstZones->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -111,9 +131,21 @@ void CDlgSetEventGeofencing::OnInitDialog()
     connect(m_btnGo, &QPushButton::clicked, this, &CDlgSetEventGeofencing::OnBnClickedGo);
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_edtAddress, &CKvEdit::returnReported, this, &CDlgSetEventGeofencing::OnEditReturn);
-    connect(m_lstZones, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int) { OnDblClkZoneList(row); });
+    connect(m_lstZones, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OnDblClkZoneList(row); });
     connect(m_geocoder, &CKvGeocoder::finished, this, &CDlgSetEventGeofencing::OnGeocoded);
+    // The page answers Add at once or never (fewer than 3 points drawn): the user's next press, on a
+    // control or on the map, ends the wait, so a later zone message cannot take the title. Add itself is
+    // clicked on release and waits anew.
+    qApp->installEventFilter(this);
+}
+
+bool CDlgSetEventGeofencing::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress)
+        && m_browser->m_bAwaitingZone && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched)))
+        m_browser->m_bAwaitingZone = false;
+    return QDialog::eventFilter(watched, event);
 }
 
 void CDlgSetEventGeofencing::RefreshZoneList()
@@ -150,9 +182,12 @@ QString CDlgSetEventGeofencing::ZoneDescription(const QString& title, int number
     QString text = CVarnelApp::FormatString("%s,%d,%s,%d,%s,", shown, number, kZoneColour, kZoneOpacity, kZoneNote);
     QStringList items;
     SplitCommaList(points, items);
-    for (qsizetype j = 0; j + 1 < items.size(); j += 2)
-        text += CVarnelApp::FormatString("%.5f,%.5f,", DdmmToDegrees(items[j].toDouble()),
-                                         DdmmToDegrees(items[j + 1].toDouble()));
+    for (qsizetype j = 0; j + 1 < items.size(); j += 2) {
+        double lat = 0;
+        double lng = 0;
+        if (ZonePointDegrees(items[j], items[j + 1], lat, lng))  // a point that is none is left out
+            text += CVarnelApp::FormatString("%.5f,%.5f,", lat, lng);
+    }
     return text;
 }
 
@@ -234,10 +269,11 @@ void CDlgSetEventGeofencing::OnDblClkZoneList(int row)
         return;
     QStringList items;
     SplitCommaList(m_pZonePoints->at(row), items);
-    if (items.size() < 2)
+    double lat = 0;
+    double lng = 0;
+    if (items.size() < 2 || !ZonePointDegrees(items[0], items[1], lat, lng))
         return;
-    m_browser->CallPage("gotoAddress", CVarnelApp::FormatString("%.5f,%.5f", DdmmToDegrees(items[0].toDouble()),
-                                                               DdmmToDegrees(items[1].toDouble())));
+    m_browser->CallPage("gotoAddress", CVarnelApp::FormatString("%.5f,%.5f", lat, lng));
 }
 
 void CDlgSetEventGeofencing::Message(const char* key, const char* def, const QString& detail)

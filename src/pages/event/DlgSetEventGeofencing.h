@@ -52,6 +52,10 @@ public:
     void OnEditReturn();
     void OnDblClkZoneList(int row);
 
+protected:
+    // Any key or mouse press in the dialog (the map included) ends the wait for an answer to Add.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     int OnCreate();
     void OnInitDialog();

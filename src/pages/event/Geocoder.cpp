@@ -39,14 +39,21 @@ bool ReadNumber(const rapidjson::Value* value, double limit, double& out)
 QString NoAnswerReason(QNetworkReply::NetworkError error)
 {
     switch (error) {
-    case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
-    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
-    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed");
-    case QNetworkReply::TimeoutError: return QStringLiteral("no answer");
-    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("secure connection failed");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("host not found");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("connection refused");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("connection closed");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("no answer");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("secure connection failed");
     case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError: return QStringLiteral("no network");
-    default: return CVarnelApp::FormatString("network error %d", int(error));
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return QStringLiteral("no network");
+    default:
+        return CVarnelApp::FormatString("network error %d", int(error));
     }
 }
 
@@ -61,8 +68,9 @@ bool ParseGeocodeAnswer(const QByteArray& body, double& lat, double& lng)
     QByteArray json = body;
     if (json.startsWith("\xEF\xBB\xBF"))
         json.remove(0, 3);
+    // Read without recursion: the nesting of an answer costs heap, not the caller's stack.
     rapidjson::Document doc;
-    doc.Parse(json.constData(), size_t(json.size()));
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.constData(), size_t(json.size()));
     if (doc.HasParseError())
         return false;
     const rapidjson::Value* results = Member(&doc, "results");
@@ -114,7 +122,11 @@ void CKvGeocoder::GeocodeAddress(const QString& address)
         return;
     }
     QNetworkRequest request(url);
+    // The answer is counted as it comes off the wire: no compressed answer that unpacks in the background.
+    request.setRawHeader("Accept-Encoding", "identity");
     m_reply = m_net->get(request);
+    // The reply holds at most one piece unread, so the transfer waits for the count below and stops with it.
+    m_reply->setReadBufferSize(kReadPieceBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &CKvGeocoder::OnReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &CKvGeocoder::OnFinished);
     m_timer->start(m_nTimeoutMs);
@@ -124,7 +136,7 @@ void CKvGeocoder::OnReadyRead()
 {
     if (!m_reply || m_bTooLong)
         return;
-    m_body += m_reply->readAll();
+    m_body += m_reply->read(kMaxAnswerBytes + 1 - m_body.size());
     if (m_body.size() > kMaxAnswerBytes) {
         // A longer answer is no answer of the service's kind: stop reading it.
         m_bTooLong = true;
@@ -148,8 +160,10 @@ void CKvGeocoder::OnFinished()
     m_reply = nullptr;
     m_timer->stop();
     reply->deleteLater();
-    if (!m_bTooLong && !m_bTimedOut)
-        m_body += reply->readAll();
+    if (!m_bTooLong && !m_bTimedOut) {
+        m_body += reply->read(kMaxAnswerBytes + 1 - m_body.size());
+        m_bTooLong = m_body.size() > kMaxAnswerBytes;
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (m_bTimedOut) {

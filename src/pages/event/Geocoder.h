@@ -6,8 +6,8 @@
 #include "pages/event/MapService.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QNetworkReply>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -43,6 +43,7 @@ public:
     MapServiceSettings m_settings;
     int m_nTimeoutMs = 10000;
     static constexpr qint64 kMaxAnswerBytes = 102400;
+    static constexpr qint64 kReadPieceBytes = 16384;
 
 signals:
     // `reason` says, for NoAnswer, what went wrong in a few words (never the request's address or key).

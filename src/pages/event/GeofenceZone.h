@@ -14,7 +14,12 @@ constexpr int kMinZonePoints = 3;
 constexpr int kMaxZonePoints = 20;
 constexpr int kMaxZoneTitleChars = 10;
 
-// Decimal degrees to ddmm.mmmmm.
+// Decimal degrees to ddmm.mmmmm; "not a number" for a value whose whole degrees do not fit an int.
 double DegreesToDdmm(double degrees);
-// ddmm.mmmmm to decimal degrees.
+// ddmm.mmmmm to decimal degrees; "not a number" for a value whose whole degrees do not fit an int.
 double DdmmToDegrees(double ddmm);
+
+// One point of a zone text, its latitude and longitude items in ddmm.mmmmm, in decimal degrees. False, the
+// outputs untouched, for an item that is not a finite number and for a point beyond 90 degrees of latitude
+// or 180 of longitude.
+bool ZonePointDegrees(const QString& latText, const QString& lngText, double& lat, double& lng);

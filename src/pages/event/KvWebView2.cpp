@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -28,6 +29,11 @@ Q_LOGGING_CATEGORY(lcMap, "varnel.map", QtWarningMsg)
 
 const char kPageResource[] = ":/map/map.html";
 const char kPageUrl[] = "qrc:/map/map.html";
+
+// A zone's message: "geofence" and ",lat,lng" for each point, a point's text at most 128 characters (far
+// more than the script's longest number forms need).
+constexpr qsizetype kMaxPointChars = 128;
+constexpr qsizetype kMaxZoneMessageChars = 8 + kMaxZonePoints * kMaxPointChars;
 
 // The page's side of the web channel: its postMessage lands here.
 class MapBridge : public QObject {
@@ -82,11 +88,21 @@ QString ScriptString(const QString& text)
     out += QLatin1Char('"');
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '"': out += QLatin1String("\\\""); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
         default:
             if (c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x2029 || c.unicode() == 0x7F)
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
@@ -150,12 +166,7 @@ int CKvWebView2::OnCreate(const MapServiceSettings& settings)
     m_settings = settings;
     const QString problem = settings.Problem();
     if (!problem.isEmpty()) {
-        auto* note = new QLabel(problem, this);
-        note->setObjectName(QStringLiteral("mapProblem"));
-        note->setAlignment(Qt::AlignCenter);
-        note->setWordWrap(true);
-        note->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        layout()->addWidget(note);
+        AddNote(QStringLiteral("mapProblem"), problem);
         return 0;
     }
 
@@ -175,6 +186,17 @@ int CKvWebView2::OnCreate(const MapServiceSettings& settings)
     LoadMapPage();
     m_page->setHtml(m_strPage, QUrl(QString::fromLatin1(kPageUrl)));
     return 0;
+}
+
+QLabel* CKvWebView2::AddNote(const QString& name, const QString& text)
+{
+    auto* note = new QLabel(text, this);
+    note->setObjectName(name);
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout()->addWidget(note);
+    return note;
 }
 
 bool CKvWebView2::LoadMapPage()
@@ -197,6 +219,26 @@ void CKvWebView2::InitializeMap()
     const QString url = QString::fromLatin1(m_settings.ScriptUrl().toEncoded());
     const char* centre = theApp.IsEdition(11, 25) ? "%s , 41.57811, -87.62980" : "%s , 36.108259 , 127.77707";
     CallPage("initialize", CVarnelApp::FormatString(centre, url));
+    if (m_page && !m_bMapStarted && !m_startTimer) {
+        m_startTimer = new QTimer(this);
+        m_startTimer->setSingleShot(true);
+        connect(m_startTimer, &QTimer::timeout, this, &CKvWebView2::OnStartTimeout);
+        m_startTimer->start(m_nStartTimeoutMs);
+    }
+}
+
+void CKvWebView2::OnStartTimeout()
+{
+    if (m_bMapStarted || !m_view)
+        return;
+    if (!m_unreachable) {
+        QString text = theApp.GetLangText(QStringLiteral("MESSAGE"), QStringLiteral("MAPUNREACHABLE"),
+                                          QStringLiteral("The map service %s could not be reached."));
+        text.replace(QLatin1String("%s"), QString::fromLatin1(m_settings.ServerUrl().toEncoded()));
+        m_unreachable = AddNote(QStringLiteral("mapUnreachable"), m_settings.Scrub(text));
+    }
+    m_view->hide();
+    m_unreachable->show();
 }
 
 void CKvWebView2::ExecuteScript(const QString& script)
@@ -220,19 +262,33 @@ CDlgSetEventGeofencing* CKvWebView2::MapDialog() const
 void CKvWebView2::OnWebMessageReceived(const QString& message)
 {
     emit webMessage(message);
-    QStringList items;
-    SplitCommaList(message, items);
+    if (message == QLatin1String("Initialized") && !m_bMapStarted) {
+        // The map started, late or not: it takes its place back.
+        m_bMapStarted = true;
+        if (m_startTimer)
+            m_startTimer->stop();
+        if (m_unreachable) {
+            m_unreachable->hide();
+            m_view->show();
+        }
+    }
     CDlgSetEventGeofencing* dlg = MapDialog();
-    if (items.isEmpty() || !dlg || MapHostWindow != this)
+    if (message.isEmpty() || !dlg || MapHostWindow != this)
         return;
     if (message == QLatin1String("Initialized")) {
         dlg->DrawAllZones();
         return;
     }
-    if (items.first() == QLatin1String("geofence") && m_bAwaitingZone) {
-        m_bAwaitingZone = false;
-        OnZoneMessage(items, dlg);
-    }
+    // Only the answer to an Add is read, and only in the size a zone's points can have; anything else is
+    // dropped before it is split.
+    if (!m_bAwaitingZone || !(message.startsWith(QLatin1String("geofence,")) || message == QLatin1String("geofence")))
+        return;
+    m_bAwaitingZone = false;
+    if (message.size() > kMaxZoneMessageChars)
+        return;
+    QStringList items;
+    SplitCommaList(message, items);
+    OnZoneMessage(items, dlg);
 }
 
 void CKvWebView2::OnZoneMessage(const QStringList& items, CDlgSetEventGeofencing* dlg)
@@ -249,8 +305,8 @@ void CKvWebView2::OnZoneMessage(const QStringList& items, CDlgSetEventGeofencing
         bool lngOk = false;
         const double lat = items[2 * k + 1].toDouble(&latOk);
         const double lng = items[2 * k + 2].toDouble(&lngOk);
-        if (!latOk || !lngOk || !std::isfinite(lat) || !std::isfinite(lng) || std::fabs(lat) > 90.0 ||
-            std::fabs(lng) > 180.0)
+        if (!latOk || !lngOk || !std::isfinite(lat) || !std::isfinite(lng) || std::fabs(lat) > 90.0
+            || std::fabs(lng) > 180.0)
             return;
         zone += CVarnelApp::FormatString("%.5f,%.5f,", DegreesToDdmm(lat), DegreesToDdmm(lng));
     }

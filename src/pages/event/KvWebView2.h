@@ -10,6 +10,8 @@
 #include <QWidget>
 
 class CDlgSetEventGeofencing;
+class QLabel;
+class QTimer;
 class QWebChannel;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -49,6 +51,9 @@ public:
     void CallPage(const char* function);
 
     bool HasBrowser() const { return m_view != nullptr; }
+    // The time the map script has, from the page's initialize, to start the map before the map's place
+    // says that the map service could not be reached.
+    int m_nStartTimeoutMs = 15000;
     // Set by the map dialog's Add: the next "geofence" message is awaited; any other is ignored.
     bool m_bAwaitingZone = false;
 
@@ -57,6 +62,9 @@ public:
     QWebEngineView* m_view = nullptr;
     QWebEnginePage* m_page = nullptr;
     QWebChannel* m_channel = nullptr;
+    QTimer* m_startTimer = nullptr;
+    QLabel* m_unreachable = nullptr;
+    bool m_bMapStarted = false;
 
 signals:
     // Every message of the page as it arrives, before it is checked.
@@ -64,6 +72,10 @@ signals:
 
 private:
     CDlgSetEventGeofencing* MapDialog() const;
+    // The map script has not started in time: a note naming the server takes the map's place.
+    void OnStartTimeout();
+    // A centred note in the map's place, its text selectable.
+    QLabel* AddNote(const QString& name, const QString& text);
     void OnZoneMessage(const QStringList& items, CDlgSetEventGeofencing* dlg);
 };
 

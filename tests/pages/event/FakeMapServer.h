@@ -12,6 +12,8 @@
 #include <QUrlQuery>
 #include <QWebEnginePage>
 
+#include <optional>
+
 class FakeMapServer : public LocalHttpServer {
 public:
     FakeMapServer()
@@ -24,13 +26,17 @@ public:
 
     LocalHttpServer::Answer m_geocode{200, "application/json", "{\"results\":[]}", false};
     QByteArray m_script;
+    // Set: the map script's request gets this answer in place of the fake map API.
+    std::optional<LocalHttpServer::Answer> m_scriptAnswer;
 
 private:
     LocalHttpServer::Answer Answer(const QByteArray& target)
     {
+        if (target.startsWith("/maps/api/js?") && m_scriptAnswer)
+            return *m_scriptAnswer;
         if (target.startsWith("/maps/api/js?")) {
-            const QString callback =
-                QUrlQuery(QString::fromLatin1(target.mid(target.indexOf('?') + 1))).queryItemValue(QStringLiteral("callback"));
+            const QString callback = QUrlQuery(QString::fromLatin1(target.mid(target.indexOf('?') + 1)))
+                                         .queryItemValue(QStringLiteral("callback"));
             QByteArray body = m_script;
             if (QRegularExpression(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.]*$")).match(callback).hasMatch())
                 body += "\n" + callback.toLatin1() + "();\n";

@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -39,8 +40,8 @@ Result Ask(CKvGeocoder& geocoder, const QString& address, int waitMs = 5000)
 
 QByteArray Answer(const char* lat, const char* lng)
 {
-    return QByteArray("{\"results\":[{\"geometry\":{\"location\":{\"lat\":") + lat + ",\"lng\":" + lng +
-           "}}}],\"status\":\"OK\"}";
+    return QByteArray("{\"results\":[{\"geometry\":{\"location\":{\"lat\":") + lat + ",\"lng\":" + lng
+           + "}}}],\"status\":\"OK\"}";
 }
 
 }  // namespace
@@ -55,6 +56,10 @@ private slots:
     void addressOnTheWire();
     void answers_data();
     void answers();
+    void deepNestingOnASmallStack_data();
+    void deepNestingOnASmallStack();
+    void endlessAnswerIsCutOff_data();
+    void endlessAnswerIsCutOff();
     void noAnswerWithinTheTimeLimit();
     void connectionRefused();
     void keyStaysOutOfReasons();
@@ -166,6 +171,61 @@ void TestGeocoder::answers()
         QCOMPARE(parsed && (la != 0 || ln != 0), outcome == CKvGeocoder::Found);
         QCOMPARE(la, parsed ? lat : 0.0);
     }
+}
+
+void TestGeocoder::deepNestingOnASmallStack_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    const int n = int(CKvGeocoder::kMaxAnswerBytes);
+    // clang-format off
+    QTest::newRow("opening brackets") << QByteArray(n, '[');
+    QTest::newRow("opening objects") << QByteArray("{\"a\":").repeated(n / 5);
+    QTest::newRow("closed brackets") << QByteArray(n / 2, '[') + QByteArray(n / 2, ']');
+    QTest::newRow("deep inside the results") << "{\"results\":[" + QByteArray(n / 2 - 20, '[') + QByteArray(n / 2 - 20, ']') + "]}";
+    // clang-format on
+}
+
+void TestGeocoder::deepNestingOnASmallStack()
+{
+    // An answer of the full size, nested as deep as it can be, is read on a thread with a small stack.
+    QFETCH(QByteArray, body);
+    bool parsed = true;
+    double lat = -1;
+    double lng = -1;
+    QThread* thread = QThread::create([&] { parsed = ParseGeocodeAnswer(body, lat, lng); });
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(30000));
+    delete thread;
+    QVERIFY(!parsed);
+    QCOMPARE(lat, 0.0);
+    QCOMPARE(lng, 0.0);
+}
+
+void TestGeocoder::endlessAnswerIsCutOff_data()
+{
+    QTest::addColumn<QByteArray>("headers");
+    // clang-format off
+    QTest::newRow("plain") << QByteArray();
+    QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n");
+    QTest::newRow("compressed, not asked for") << QByteArray("Content-Encoding: gzip\r\n");
+    // clang-format on
+}
+
+void TestGeocoder::endlessAnswerIsCutOff()
+{
+    // An answer that never ends, sent as fast as the tool takes it: "No results" as soon as it passes the
+    // size limit (long before the time limit), and the server sees the connection closed.
+    QFETCH(QByteArray, headers);
+    m_answer.endless = true;
+    m_answer.headers = headers;
+    m_answer.body = QByteArray("{\"results\":[") + QByteArray(16384, ' ');
+    m_geocoder->m_nTimeoutMs = 60000;
+    const Result r = Ask(*m_geocoder, QStringLiteral("Anywhere"));
+    QCOMPARE(r.outcome, int(CKvGeocoder::NotFound));
+    QVERIFY(r.reason.isEmpty());
+    QVERIFY(!m_geocoder->IsBusy());
+    QTRY_COMPARE(m_server->m_endlessClosed.load(), 1);
 }
 
 void TestGeocoder::noAnswerWithinTheTimeLimit()

@@ -20,11 +20,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <clocale>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace pagetest;
 
@@ -39,8 +44,8 @@ QByteArray ZoneFile(int count)
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i).rightJustified(2, '0');
         const QByteArray lat = QByteArray::number(3600 + i) + ".00000";
-        file += "GEO_" + n + "_TITLE=Z" + QByteArray::number(i + 1) + "\r\nGEO_" + n + "_ZONE=" + lat +
-                ",12700.00000," + lat + ",12730.00000,3630.00000,12715.00000\r\n";
+        file += "GEO_" + n + "_TITLE=Z" + QByteArray::number(i + 1) + "\r\nGEO_" + n + "_ZONE=" + lat + ",12700.00000,"
+                + lat + ",12730.00000,3630.00000,12715.00000\r\n";
     }
     return file;
 }
@@ -64,11 +69,19 @@ private slots:
     void cleanup();
 
     void missingSettingsShownInPlaceOfTheMap();
+    void unreachableServiceShownInPlaceOfTheMap_data();
+    void unreachableServiceShownInPlaceOfTheMap();
     void zoneListAndDelete();
     void twentyZoneLimit();
+    void zoneNumbersShownWhole();
+    void conversionsOutsideTheRange_data();
+    void conversionsOutsideTheRange();
+    void invalidZonePointsLeftOut();
     void pageMessagesAreChecked_data();
     void pageMessagesAreChecked();
     void titleWithCommaRefused();
+    void unansweredAddEndsWithTheNextPress_data();
+    void unansweredAddEndsWithTheNextPress();
     void endToEndWithTheFakeMap();
     void addressSearch();
     void numbersInScriptsUnderCommaLocale();
@@ -80,7 +93,10 @@ private:
     void UseFakeMap();
     // Waits until the page reported "Initialized" and the dialog listed the zones.
     static bool WaitInitialized(CDlgSetEventGeofencing& dlg);
-    static QVariant Js(CDlgSetEventGeofencing& dlg, const QString& script) { return Eval(dlg.m_browser->m_page, script); }
+    static QVariant Js(CDlgSetEventGeofencing& dlg, const QString& script)
+    {
+        return Eval(dlg.m_browser->m_page, script);
+    }
 
     MainWindowFixture m_fx;
     CDlgSetEventGeofence* m_page = nullptr;
@@ -114,7 +130,8 @@ void TestMapDialog::UseFakeMap()
 {
     m_server = new FakeMapServer;
     QVERIFY(m_server->Listen());
-    platform::ProfileWriteString(QStringLiteral("MAP"), QStringLiteral("Server"), m_server->Base(), theApp.m_strUserAppIni);
+    platform::ProfileWriteString(QStringLiteral("MAP"), QStringLiteral("Server"), m_server->Base(),
+                                 theApp.m_strUserAppIni);
     platform::ProfileWriteString(QStringLiteral("MAP"), QStringLiteral("ApiKey"), QString::fromLatin1(kKey),
                                  theApp.m_strUserAppIni);
 }
@@ -177,6 +194,50 @@ void TestMapDialog::missingSettingsShownInPlaceOfTheMap()
     QCOMPARE(m_page->ZoneTitles.size(), 2);
 }
 
+void TestMapDialog::unreachableServiceShownInPlaceOfTheMap_data()
+{
+    QTest::addColumn<QString>("server");  // "refused": nothing listens; "silent": no answer; "empty": no script
+    // clang-format off
+    QTest::newRow("connection refused") << "refused";
+    QTest::newRow("no answer") << "silent";
+    QTest::newRow("answer without the map") << "empty";
+    // clang-format on
+}
+
+void TestMapDialog::unreachableServiceShownInPlaceOfTheMap()
+{
+    // A server that is set but does not start the map: once the time allowed has passed, the map's place
+    // says the service could not be reached, naming the server but never the key. A map that starts after
+    // all takes its place back.
+    QFETCH(QString, server);
+    UseFakeMap();
+    const QString base = m_server->Base();
+    if (server == QLatin1String("refused"))
+        m_server->Close();
+    else
+        m_server->m_scriptAnswer = LocalHttpServer::Answer{200, "text/javascript", "", server == "silent"};
+    m_fx.Load(ZoneFile(1));
+    RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        QCOMPARE(dlg.m_browser->m_nStartTimeoutMs, 15000);
+        dlg.m_browser->m_nStartTimeoutMs = 300;
+        QVERIFY(dlg.m_browser->HasBrowser());
+        QTRY_VERIFY(dlg.findChild<QLabel*>(QStringLiteral("mapUnreachable")));
+        const QLabel* note = dlg.findChild<QLabel*>(QStringLiteral("mapUnreachable"));
+        QTRY_VERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("The map service %1 could not be reached.").arg(base));
+        QVERIFY(!note->text().contains(QLatin1String(kKey)));
+        QVERIFY(!dlg.m_browser->m_view->isVisible());
+        QCOMPARE(dlg.m_lstZones->rowCount(), 0);
+
+        if (server == QLatin1String("refused"))
+            return;
+        Js(dlg, QString::fromUtf8(m_server->m_script) + QStringLiteral("\nkvMap.start();"));
+        QTRY_VERIFY(dlg.m_browser->m_view->isVisible());
+        QVERIFY(!note->isVisible());
+        QCOMPARE(dlg.m_lstZones->rowCount(), 1);
+    });
+}
+
 void TestMapDialog::zoneListAndDelete()
 {
     m_fx.Load(ZoneFile(5));
@@ -199,7 +260,7 @@ void TestMapDialog::zoneListAndDelete()
     QCOMPARE(m_page->ZoneTitles, (QStringList{"Z1", "Z3", "Z5"}));
     QCOMPARE(m_fx.SavedValue("GEOFENCE", "GEO_01_TITLE"), QByteArray("Z3"));
     QCOMPARE(m_fx.SavedValue("GEOFENCE", "GEO_02_ZONE"), QByteArray("3604.00000,12700.00000,3604.00000,12730.00000,"
-                                                                      "3630.00000,12715.00000"));
+                                                                    "3630.00000,12715.00000"));
     QVERIFY(m_fx.SavedValue("GEOFENCE", "GEO_03_TITLE").isNull());
 }
 
@@ -220,6 +281,85 @@ void TestMapDialog::twentyZoneLimit()
         QVERIFY(dlg.m_btnAdd->isEnabled());
     });
     QCOMPARE(m_page->ZoneTitles.size(), 19);
+}
+
+void TestMapDialog::zoneNumbersShownWhole()
+{
+    // Every number in the "No." column, beside its check box, fits the room the style gives its text: none
+    // is cut to "...".
+    m_fx.Load(ZoneFile(20));
+    RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        dlg.DrawAllZones();
+        QTableWidget* list = dlg.m_lstZones;
+        QStyle* style = list->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        for (int row = 0; row < list->rowCount(); ++row) {
+            const QTableWidgetItem* item = list->item(row, 0);
+            QStyleOptionViewItem option;
+            option.initFrom(list->viewport());
+            option.font = list->font();
+            option.fontMetrics = QFontMetrics(option.font);
+            option.rect = list->visualItemRect(item);
+            option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+            option.checkState = item->checkState();
+            option.text = item->text();
+            option.displayAlignment = Qt::Alignment(item->textAlignment());
+            const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+            QVERIFY2(option.fontMetrics.horizontalAdvance(item->text()) <= text.width() - 2 * margin,
+                     qPrintable(item->text()));
+        }
+        QCOMPARE(list->item(19, 0)->text(), QStringLiteral("20"));
+        QVERIFY(list->columnWidth(0) >= 40);
+    });
+}
+
+void TestMapDialog::conversionsOutsideTheRange_data()
+{
+    QTest::addColumn<double>("value");
+    const double inf = std::numeric_limits<double>::infinity();
+    // clang-format off
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("infinite") << inf;
+    QTest::newRow("minus infinite") << -inf;
+    QTest::newRow("largest double") << std::numeric_limits<double>::max();
+    QTest::newRow("beyond the whole numbers") << 5e11;
+    QTest::newRow("beyond, negative") << -1e300;
+    // clang-format on
+}
+
+void TestMapDialog::conversionsOutsideTheRange()
+{
+    // A number no zone can hold converts to "not a number" both ways, never through an undefined cast.
+    QFETCH(double, value);
+    QVERIFY(std::isnan(DdmmToDegrees(value)));
+    QVERIFY(std::isnan(DegreesToDdmm(value)));
+}
+
+void TestMapDialog::invalidZonePointsLeftOut()
+{
+    // Zone texts from a file with numbers that are no coordinates: those points are left out of the drawn
+    // zone, a zone whose first point is one of them centres nothing, and the file's texts are kept.
+    UseFakeMap();
+    const QByteArray bad = "3600.00000,12700.00000,nan,12700.00000,3605.00000,inf,500000000000,12700.00000,"
+                           "1e10,12700.00000,-1e300,12700.00000,3610.00000,12710.00000,x,12700.00000,"
+                           "9100.00000,12700.00000,3600.00000,18100.00000,3620.00000,12730.00000";
+    m_fx.Load("[GEOFENCE]\r\nGEO_00_TITLE=Bad\r\nGEO_00_ZONE=" + bad
+              + "\r\nGEO_01_TITLE=NaN first\r\nGEO_01_ZONE=nan,nan,3600.00000,12700.00000,3610.00000,12710.00000\r\n");
+    RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        QVERIFY(WaitInitialized(dlg));
+        QTRY_COMPARE(Js(dlg, "kvMap.GeofenceArray.length").toInt(), 2);
+        QCOMPARE(Js(dlg, "kvMap.GeofenceArray[0].polygon.getPath().getArray().map(p => p.lat() + ',' + p.lng())"
+                         ".join(' ')")
+                     .toString(),
+                 QStringLiteral("36,127 36.16667,127.16667 36.33333,127.5"));
+        QCOMPARE(Js(dlg, "kvMap.GeofenceArray[1].polygon.getPath().getLength()").toInt(), 2);
+        emit dlg.m_lstZones->cellDoubleClicked(1, 1);
+        emit dlg.m_lstZones->cellDoubleClicked(0, 1);
+        QTRY_COMPARE(Js(dlg, "kvMap.map.getZoom()").toInt(), 15);
+        QCOMPARE(Js(dlg, "kvMap.map.getCenter().lat() + ',' + kvMap.map.getCenter().lng()").toString(),
+                 QStringLiteral("36,127"));
+    });
+    QCOMPARE(m_fx.SavedValue("GEOFENCE", "GEO_00_ZONE"), bad);
 }
 
 void TestMapDialog::pageMessagesAreChecked_data()
@@ -243,8 +383,25 @@ void TestMapDialog::pageMessagesAreChecked_data()
     QString many = QStringLiteral("geofence");
     for (int i = 0; i < 21; ++i)
         many += QStringLiteral(",1.5,2.5");
+    // The size of a zone's message is bounded by 128 characters of text per point: the longest is taken
+    // whole, one character more is refused unread, and so is a message of megabytes.
+    const QString digits = QStringLiteral("1.5") + QString(60, QLatin1Char('0'));
+    QString longest = QStringLiteral("geofence");
+    for (int i = 0; i < 20; ++i)
+        longest += QLatin1Char(',') + digits + QLatin1Char(',') + digits;
+    QString longestZone;
+    for (int i = 0; i < 20; ++i)
+        longestZone += QStringLiteral("130.00000,130.00000,");
+    longestZone.chop(1);
+    const QString longPoint =
+        QStringLiteral("geofence,1.5") + QString(3000, QLatin1Char('0')) + QStringLiteral(",2.5,3.5,4.5,5.5,6.5");
     // clang-format off
     QTest::newRow("21 points") << true << many << "";
+    QTest::newRow("longest message") << true << longest << longestZone;
+    QTest::newRow("one character more") << true << QString(longest).insert(10, QLatin1Char('0')) << "";
+    QTest::newRow("three points, one long number") << true << longPoint << "";
+    QTest::newRow("megabytes") << true << QStringLiteral("geofence") + QStringLiteral(",1.5,2.5").repeated(200000) << "";
+    QTest::newRow("megabytes, not asked for") << false << QStringLiteral("geofence") + QStringLiteral(",1.5,2.5").repeated(200000) << "";
     // clang-format on
 }
 
@@ -282,6 +439,67 @@ void TestMapDialog::titleWithCommaRefused()
     });
 }
 
+void TestMapDialog::unansweredAddEndsWithTheNextPress_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("zones");  // zones after a zone message arrives unasked
+    // clang-format off
+    QTest::newRow("key in the title") << "title" << 1;
+    QTest::newRow("key in the address") << "address" << 1;
+    QTest::newRow("Delete clicked") << "delete" << 1;
+    QTest::newRow("Go clicked") << "go" << 1;
+    QTest::newRow("row double-clicked") << "row" << 1;
+    QTest::newRow("click on the map") << "map" << 1;
+    QTest::newRow("Add clicked again") << "add" << 2;
+    // clang-format on
+}
+
+void TestMapDialog::unansweredAddEndsWithTheNextPress()
+{
+    // Add with two points drawn: the page sends nothing back. The user's next press ends the wait, so a
+    // zone message coming later is not stored under the title; a new Add waits anew.
+    QFETCH(QString, action);
+    QFETCH(int, zones);
+    UseFakeMap();
+    m_fx.Load(ZoneFile(1));
+    RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        QVERIFY(WaitInitialized(dlg));
+        QTRY_COMPARE(dlg.m_lstZones->rowCount(), 1);
+        Js(dlg, MapClick(36.5, 127.0));
+        Js(dlg, MapClick(36.5, 127.5));
+        TypeInto(dlg.m_edtTitle, QStringLiteral("Pending"));
+        QTest::mouseClick(dlg.m_btnAdd, Qt::LeftButton);
+        QVERIFY(dlg.m_browser->m_bAwaitingZone);
+        Js(dlg, QStringLiteral("1"));  // the page has run getGeofenceArray
+        QCOMPARE(dlg.ZoneCount(), 1);
+
+        if (action == QLatin1String("title"))
+            QTest::keyClick(dlg.m_edtTitle, Qt::Key_X);
+        else if (action == QLatin1String("address"))
+            QTest::keyClick(dlg.m_edtAddress, Qt::Key_A);
+        else if (action == QLatin1String("delete"))
+            QTest::mouseClick(dlg.m_btnDelete, Qt::LeftButton);
+        else if (action == QLatin1String("go"))
+            QTest::mouseClick(dlg.m_btnGo, Qt::LeftButton);
+        else if (action == QLatin1String("row"))
+            QTest::mouseDClick(dlg.m_lstZones->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               dlg.m_lstZones->visualItemRect(dlg.m_lstZones->item(0, 1)).center());
+        else if (action == QLatin1String("map"))
+            QTest::mouseClick(dlg.m_browser->m_view->focusProxy(), Qt::LeftButton);
+        else if (action == QLatin1String("add"))
+            QTest::mouseClick(dlg.m_btnAdd, Qt::LeftButton);
+        QTRY_VERIFY(dlg.m_btnGo->isEnabled());
+
+        QSignalSpy spy(dlg.m_browser, &CKvWebView2::webMessage);
+        Js(dlg, QStringLiteral("kvMap.post('geofence,1.5,2.5,3.5,4.5,5.5,6.5')"));
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(dlg.ZoneCount(), zones);
+    });
+    QCOMPARE(m_page->ZoneTitles.size(), zones);
+    if (zones == 2)
+        QCOMPARE(m_page->ZoneTitles.last(), QStringLiteral("Pending"));
+}
+
 void TestMapDialog::endToEndWithTheFakeMap()
 {
     UseFakeMap();
@@ -289,6 +507,7 @@ void TestMapDialog::endToEndWithTheFakeMap()
               "3610.00000,12800.00000\r\nGEO_04_TITLE=Q\"uo\\te\r\nGEO_04_ZONE=3700.00000,12700.00000,3710.00000,"
               "12710.00000,3700.00000,12720.00000\r\n");
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        dlg.m_browser->m_nStartTimeoutMs = 300;  // the map starts in time: nothing takes its place
         QVERIFY(dlg.m_browser->HasBrowser());
         QVERIFY(WaitInitialized(dlg));
         QCOMPARE(m_server->m_targets.value(0), QByteArray("/maps/api/js?v=3&&callback=kvMap.start&key=TESTKEY"));
@@ -336,6 +555,9 @@ void TestMapDialog::endToEndWithTheFakeMap()
                          .toString(),
                      QStringLiteral("36.5,127,15"));
 
+        QVERIFY(dlg.m_browser->m_view->isVisible());
+        QVERIFY(!dlg.findChild<QLabel*>(QStringLiteral("mapUnreachable")));
+
         const QByteArray shots = qgetenv("VARNEL_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
             Js(dlg, "kvMap.map.setCenter(new google.maps.LatLng(36.6, 127.3)); kvMap.map.setZoom(8);");
@@ -359,7 +581,8 @@ void TestMapDialog::addressSearch()
     UseFakeMap();
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
         QVERIFY(WaitInitialized(dlg));
-        m_server->m_geocode.body = "{\"results\":[{\"geometry\":{\"location\":{\"lat\":41.8781136,\"lng\":-87.6297982}}}]}";
+        m_server->m_geocode.body =
+            "{\"results\":[{\"geometry\":{\"location\":{\"lat\":41.8781136,\"lng\":-87.6297982}}}]}";
         TypeInto(dlg.m_edtAddress, QStringLiteral("A&B #1"));
         Click(dlg.m_btnGo);
         QTRY_COMPARE(Js(dlg, "kvMap.map.getCenter().lat() + ',' + kvMap.map.getCenter().lng() + ',' + "
