@@ -23,6 +23,13 @@ void CDlgSetEvent::BuildTabs()
     SetLoadOrder(order);
 }
 
+void CDlgSetEvent::LoadSettings(const QString& path)
+{
+    CKvTabHost::LoadSettings(path);
+    // The record page's load refreshed these pages before they read their own Use checks.
+    ApplyCameraGate();
+}
+
 void CDlgSetEvent::UpdateControls()
 {
     m_pageGSensor.UpdateControls();
@@ -30,7 +37,11 @@ void CDlgSetEvent::UpdateControls()
     if (HasSpeedPage())
         m_pageSpeed.UpdateControls();
     m_pageGeofence.UpdateControls();
+    ApplyCameraGate();
+}
 
+void CDlgSetEvent::ApplyCameraGate()
+{
     const CDlgSetDevice& device = g_pMainDlg->m_pageDevice;
     m_pageAdas.AllowUse(device.IsCameraOn(0));
     m_pageAdas.UpdateControls();

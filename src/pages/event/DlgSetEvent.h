@@ -16,6 +16,9 @@ class CDlgSetEvent : public CKvTabHost {
 public:
     explicit CDlgSetEvent(QWidget* parent = nullptr);
 
+    // Loads the pages, then applies the camera gate to the ADAS and DSM pages, so that a file whose camera
+    // is off opens as it would once the user turned that camera off.
+    void LoadSettings(const QString& path) override;
     // Refreshes the pages after a change on the device or record page; the ADAS page's Use check needs
     // CAM1, the DSM page's CAM2.
     void UpdateControls() override;
@@ -32,4 +35,8 @@ public:
 
 protected:
     void BuildTabs() override;
+
+private:
+    // The ADAS and DSM pages' Use checks follow their cameras; the pages refresh.
+    void ApplyCameraGate();
 };
