@@ -60,6 +60,7 @@ void CDlgSetEventEtc::LoadSettings(const QString& path)
     const PageSection event(QStringLiteral("EVENT"), path);
     m_rowPanic.Load(event, kPanicRow);
     event.LoadText(m_edtSpeedLimit, kSpeedOverValue);
+    m_loaded.Remember(m_edtSpeedLimit, SavedKmh(m_edtSpeedLimit->text(), kSpeedKmh));
     // The file holds km/h; the service page, which loads later, passes the file's own unit.
     m_nSpeedUnit = kSpeedKmh;
     SetSpeedUnit(kSpeedKmh);
@@ -71,7 +72,8 @@ void CDlgSetEventEtc::SaveSettings(const QString& path)
 {
     const PageSection event(QStringLiteral("EVENT"), path);
     m_rowPanic.Save(event, kPanicRow);
-    event.WriteInt(kSpeedOverValue.name, SavedKmh(m_edtSpeedLimit->text(), m_nSpeedUnit));
+    event.WriteInt(kSpeedOverValue.name,
+                   m_loaded.Saved(m_edtSpeedLimit, SavedKmh(m_edtSpeedLimit->text(), m_nSpeedUnit)));
     m_rowSpeedOver.Save(event, kSpeedOverRow);
 }
 
@@ -88,7 +90,7 @@ void CDlgSetEventEtc::SetSpeedUnit(int unit)
 {
     if (!m_edtSpeedLimit)
         return;
-    ConvertSpeedEdit(m_edtSpeedLimit, m_nSpeedUnit, unit);
+    m_loaded.Convert(m_edtSpeedLimit, unit, [&] { ConvertSpeedEdit(m_edtSpeedLimit, m_nSpeedUnit, unit); });
     m_nSpeedUnit = unit;
     m_lblSpeedUnit->setText(SpeedOverLabel(unit));
 }

@@ -41,4 +41,5 @@ public:
 
 private:
     int m_nSpeedUnit = 0;
+    LoadedMetric m_loaded;  // the limit's km/h value as loaded
 };

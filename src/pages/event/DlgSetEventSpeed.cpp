@@ -63,8 +63,8 @@ CDlgSetEventSpeed::CDlgSetEventSpeed(QWidget* parent) : CKvPage(parent) {}
 
 QList<CKvEdit*> CDlgSetEventSpeed::SpeedEdits() const
 {
-    return {m_edtSpeedOver, m_edtHighwaySpeed, m_edtToHighwaySpeed, m_edtToGeneralRoadSpeed, m_edtReverseSpeed,
-            m_edtWarningSpeed};
+    return {m_edtSpeedOver,          m_edtHighwaySpeed, m_edtToHighwaySpeed,
+            m_edtToGeneralRoadSpeed, m_edtReverseSpeed, m_edtWarningSpeed};
 }
 
 void CDlgSetEventSpeed::OnInitDialog()
@@ -209,8 +209,12 @@ void CDlgSetEventSpeed::LoadSettings(const QString& path)
     m_rowEvent.Load(event, kSpeedOverRow);
     for (int i = 0; i < 2; ++i)
         event.LoadCombo(m_cboAlarmOut[i], kAlarm[i]);
-    for (const EditKey& k : kEdits)
-        event.LoadText(this->*k.edit, k.key);
+    for (const EditKey& k : kEdits) {
+        CKvEdit* edit = this->*k.edit;
+        event.LoadText(edit, k.key);
+        if (k.speed)
+            m_loaded.Remember(edit, SavedKmh(edit->text(), kSpeedKmh));
+    }
     // The file holds km/h; the service page, which loads later, passes the file's own unit.
     m_nSpeedUnit = kSpeedKmh;
     SetSpeedUnit(kSpeedKmh);
@@ -226,11 +230,11 @@ void CDlgSetEventSpeed::SaveSettings(const QString& path)
     for (int i = 0; i < 2; ++i)
         event.SaveCombo(kAlarm[i].name, m_cboAlarmOut[i]);
     for (const EditKey& k : kEdits) {
-        const QString text = (this->*k.edit)->text();
+        const CKvEdit* edit = this->*k.edit;
         if (k.speed)
-            event.WriteInt(k.key.name, SavedKmh(text, m_nSpeedUnit));
+            event.WriteInt(k.key.name, m_loaded.Saved(edit, SavedKmh(edit->text(), m_nSpeedUnit)));
         else
-            event.WriteText(k.key.name, text);
+            event.WriteText(k.key.name, edit->text());
     }
 }
 
@@ -250,7 +254,7 @@ void CDlgSetEventSpeed::SetSpeedUnit(int unit)
     if (!m_grpSpeedOver)
         return;
     for (CKvEdit* edit : SpeedEdits())
-        ConvertSpeedEdit(edit, m_nSpeedUnit, unit);
+        m_loaded.Convert(edit, unit, [&] { ConvertSpeedEdit(edit, m_nSpeedUnit, unit); });
     m_nSpeedUnit = unit;
     for (QLabel* label : m_lblSpeedUnits)
         label->setText(SpeedOverLabel(unit));

@@ -83,4 +83,5 @@ private:
     void AddTimeRow(QGridLayout* grid, int row, QLabel* label, CKvEdit* edit);
 
     int m_nSpeedUnit = 0;
+    LoadedMetric m_loaded;  // the speeds' km/h values as loaded
 };

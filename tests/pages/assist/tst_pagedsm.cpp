@@ -422,10 +422,10 @@ void TestPageDsm::speedConversion_data()
     QTest::addColumn<QString>("back");
     // clang-format off
     QTest::newRow("maximum 200") << QByteArray("DSM_SPEED_MAX") << 200 << "124" << "200";
-    QTest::newRow("calibration 20 drifts to 19") << QByteArray("DSM_AUTO_CALIBRATION_SPEED") << 20 << "12" << "19";
+    QTest::newRow("calibration 20") << QByteArray("DSM_AUTO_CALIBRATION_SPEED") << 20 << "12" << "20";
     QTest::newRow("minimum 0") << QByteArray("DSM_SPEED_MIN") << 0 << "0" << "0";
     QTest::newRow("minimum 100") << QByteArray("DSM_SPEED_MIN") << 100 << "62" << "100";
-    QTest::newRow("maximum 500 capped") << QByteArray("DSM_SPEED_MAX") << 500 << "124" << "200";
+    QTest::newRow("maximum 500 capped in mi/h") << QByteArray("DSM_SPEED_MAX") << 500 << "124" << "500";
     // clang-format on
 }
 
