@@ -26,8 +26,20 @@ void CDlgSetEvent::BuildTabs()
 void CDlgSetEvent::LoadSettings(const QString& path)
 {
     CKvTabHost::LoadSettings(path);
+    if (HasSpeedPage())
+        m_pageSpeed.ShowSpeedOver(m_pageEtc.SpeedOver());
     // The record page's load refreshed these pages before they read their own Use checks.
     ApplyCameraGate();
+}
+
+void CDlgSetEvent::SpeedOverChanged(const CKvPage* from)
+{
+    if (!HasSpeedPage())
+        return;
+    if (from == &m_pageSpeed)
+        m_pageEtc.ShowSpeedOver(m_pageSpeed.SpeedOver());
+    else
+        m_pageSpeed.ShowSpeedOver(m_pageEtc.SpeedOver());
 }
 
 void CDlgSetEvent::UpdateControls()

@@ -13,8 +13,9 @@
 
 namespace {
 
-// Keys of section EVENT, in the order the page writes them. In edition 5 the speed page writes the
-// speed-over keys too, earlier in the same save: this page's values stay in the file.
+// Keys of section EVENT, in the order the page writes them. In edition 5 the speed page writes the limit,
+// the record and mask channels and the audio mask too, earlier in the same save; the event host keeps both
+// pages' copies in step, so the two write the same values.
 constexpr EventRowKeys kPanicRow{
     {"RECBTN_RECCH", 1}, {"RECBTN_MASKCH", 0}, {"RECBTN_SOUND", 1}, {"RECBTN_AUDIO_MASKCH", 0}};
 constexpr TextKey kSpeedOverValue{"SPEED_OVER_VALUE", "125"};  // km/h
@@ -53,6 +54,11 @@ void CDlgSetEventEtc::OnInitDialog()
     page->addWidget(m_grpPanic);
     page->addWidget(m_grpSpeedOver);
     page->addStretch(1);
+
+    // User actions only: a load or a change of units reports none.
+    connect(m_edtSpeedLimit, &QLineEdit::textEdited, this, &CDlgSetEventEtc::OnSpeedOverChanged);
+    for (QCheckBox* check : m_rowSpeedOver.ChannelChecks())
+        connect(check, &QCheckBox::clicked, this, &CDlgSetEventEtc::OnSpeedOverChanged);
 }
 
 void CDlgSetEventEtc::LoadSettings(const QString& path)
@@ -94,6 +100,20 @@ void CDlgSetEventEtc::SetSpeedUnit(int unit)
     m_nSpeedUnit = unit;
     m_lblSpeedUnit->setText(SpeedOverLabel(unit));
 }
+
+SpeedOverShown CDlgSetEventEtc::SpeedOver() const
+{
+    return {m_edtSpeedLimit->text(), m_loaded.Find(m_edtSpeedLimit), m_rowSpeedOver.Channels()};
+}
+
+void CDlgSetEventEtc::ShowSpeedOver(const SpeedOverShown& shown)
+{
+    m_edtSpeedLimit->setText(shown.limit);
+    m_loaded.Keep(m_edtSpeedLimit, shown.loaded);
+    m_rowSpeedOver.ShowChannels(shown.channels);
+}
+
+void CDlgSetEventEtc::OnSpeedOverChanged() { g_pMainDlg->m_pageEvent.SpeedOverChanged(this); }
 
 void CDlgSetEventEtc::AllowSound(bool allowed)
 {

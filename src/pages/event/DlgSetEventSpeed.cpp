@@ -16,8 +16,8 @@
 namespace {
 
 // Keys of section EVENT, in the order the page writes them. The misc page writes SPEED_OVER_RECCH,
-// SPEED_OVER_MASKCH, SPEED_OVER_AUDIO_MASKCH and SPEED_OVER_VALUE later in the same save, so its values
-// are the ones the file keeps.
+// SPEED_OVER_MASKCH, SPEED_OVER_AUDIO_MASKCH and SPEED_OVER_VALUE later in the same save; the event host
+// keeps both pages' copies in step (after a load this page shows the misc page's), so the two write the same.
 constexpr EventRowKeys kSpeedOverRow{
     {"SPEED_OVER_RECCH", 0}, {"SPEED_OVER_MASKCH", 0}, {"SPEED_OVER_AUDIO_OUT", 0}, {"SPEED_OVER_AUDIO_MASKCH", 0}};
 constexpr IntKey kAlarm[2] = {{"SPEED_OVER_ALARM0", 0}, {"SPEED_OVER_ALARM1", 0}};
@@ -95,6 +95,11 @@ void CDlgSetEventSpeed::OnInitDialog()
     page->addWidget(m_grpSpeedOver);
 
     FillLists();
+
+    // User actions only: a load or a change of units reports none.
+    connect(m_edtSpeedOver, &QLineEdit::textEdited, this, &CDlgSetEventSpeed::OnSpeedOverChanged);
+    for (QCheckBox* check : m_rowEvent.ChannelChecks())
+        connect(check, &QCheckBox::clicked, this, &CDlgSetEventSpeed::OnSpeedOverChanged);
 }
 
 void CDlgSetEventSpeed::BuildEventRow(QGridLayout* grid)
@@ -248,6 +253,22 @@ void CDlgSetEventSpeed::UpdateControls()
     for (QComboBox* list : m_cboAlarmOut)
         list->setEnabled(false);
 }
+
+SpeedOverShown CDlgSetEventSpeed::SpeedOver() const
+{
+    return {m_edtSpeedOver->text(), m_loaded.Find(m_edtSpeedOver), m_rowEvent.Channels()};
+}
+
+void CDlgSetEventSpeed::ShowSpeedOver(const SpeedOverShown& shown)
+{
+    if (!m_grpSpeedOver)
+        return;
+    m_edtSpeedOver->setText(shown.limit);
+    m_loaded.Keep(m_edtSpeedOver, shown.loaded);
+    m_rowEvent.ShowChannels(shown.channels);
+}
+
+void CDlgSetEventSpeed::OnSpeedOverChanged() { g_pMainDlg->m_pageEvent.SpeedOverChanged(this); }
 
 void CDlgSetEventSpeed::SetSpeedUnit(int unit)
 {

@@ -62,7 +62,9 @@ private slots:
     void speedSave_data();
     void speedSave();
     void speedUnitConvertsTheSixSpeeds();
-    void edition5FileKeepsTheMiscValues();
+    void edition5TabsShareSpeedOver_data();
+    void edition5TabsShareSpeedOver();
+    void edition5SavesWhatBothTabsShow();
     void numbersUnderACommaLocale();
     void languageTexts();
 
@@ -476,7 +478,8 @@ void TestPageEvent::speedDefaults()
         "REVERSE_WARNING_SPEED=1",      "REVERSE_SPEED_OVER_VALUE=10",
     };
     QCOMPARE(m_fx.SavedSection("EVENT").mid(kGSensorLines, lines.size()), lines);
-    QCOMPARE(m_speed->m_edtSpeedOver->text(), QStringLiteral("60"));
+    // The speed page shows what the file gets: the misc page's default.
+    QCOMPARE(m_speed->m_edtSpeedOver->text(), QStringLiteral("125"));
     for (const QByteArray& line : lines) {
         const QByteArray key = line.left(line.indexOf('='));
         if (CKvEdit* edit = SpeedEditOf(key)) {
@@ -574,29 +577,89 @@ void TestPageEvent::speedUnitConvertsTheSixSpeeds()
         QCOMPARE(label->text(), QStringLiteral("km/h Over"));
 }
 
-void TestPageEvent::edition5FileKeepsTheMiscValues()
+void TestPageEvent::edition5TabsShareSpeedOver_data()
 {
+    QTest::addColumn<QString>("tab");      // where the user changes it: "Speed" or "Misc"
+    QTest::addColumn<QString>("change");   // "limit 80", "CH2", "mask CH1" or "mask audio"
+    QTest::addColumn<QByteArray>("line");  // what the file gets
+    // clang-format off
+    QTest::newRow("limit on Speed") << "Speed" << "limit 80" << QByteArray("SPEED_OVER_VALUE=80");
+    QTest::newRow("limit on Misc") << "Misc" << "limit 80" << QByteArray("SPEED_OVER_VALUE=80");
+    QTest::newRow("record CH2 on Speed") << "Speed" << "CH2" << QByteArray("SPEED_OVER_RECCH=3");
+    QTest::newRow("record CH2 on Misc") << "Misc" << "CH2" << QByteArray("SPEED_OVER_RECCH=3");
+    QTest::newRow("mask CH1 on Speed") << "Speed" << "mask CH1" << QByteArray("SPEED_OVER_MASKCH=3");
+    QTest::newRow("mask CH1 on Misc") << "Misc" << "mask CH1" << QByteArray("SPEED_OVER_MASKCH=3");
+    QTest::newRow("audio mask on Speed") << "Speed" << "mask audio" << QByteArray("SPEED_OVER_AUDIO_MASKCH=255");
+    QTest::newRow("audio mask on Misc") << "Misc" << "mask audio" << QByteArray("SPEED_OVER_AUDIO_MASKCH=255");
+    // clang-format on
+}
+
+// Both tabs of edition 5 show the speed-over limit, record channels, mask channels and audio mask: a change
+// on either shows on both, and the file gets it.
+void TestPageEvent::edition5TabsShareSpeedOver()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, line);
     Restart(5);
     m_fx.Load("[RECORD]\r\nRECORDTYPE=2\r\n[EVENT]\r\nSPEED_OVER_VALUE=100\r\nSPEED_OVER_RECCH=1\r\n"
-              "SPEED_OVER_MASKCH=0\r\nSPEED_OVER_AUDIO_MASKCH=0\r\nSPEED_OVER_AUDIO_OUT=1\r\n");
-    // The speed page's copies of the shared keys change one way, the misc page's another.
+              "SPEED_OVER_MASKCH=2\r\nSPEED_OVER_AUDIO_MASKCH=0\r\n");
+    const auto shown = [](CKvEdit* limit, const EventChannelRow& row) {
+        QStringList s{limit->text()};
+        for (QCheckBox* check :
+             {row.m_chkRecCh[0], row.m_chkRecCh[1], row.m_chkMaskCh[0], row.m_chkMaskCh[1], row.m_chkMaskAudio})
+            s << (check->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+        return s;
+    };
+    const QStringList before = shown(m_misc->m_edtSpeedLimit, m_misc->m_rowSpeedOver);
+    QCOMPARE(shown(m_speed->m_edtSpeedOver, m_speed->m_rowEvent), before);
+
+    const bool onSpeed = tab == QLatin1String("Speed");
+    CKvEdit* limit = onSpeed ? m_speed->m_edtSpeedOver : m_misc->m_edtSpeedLimit;
+    const EventChannelRow& row = onSpeed ? m_speed->m_rowEvent : m_misc->m_rowSpeedOver;
+    if (change.startsWith(QLatin1String("limit ")))
+        TypeInto(limit, change.mid(6));
+    else if (change == QLatin1String("CH2"))
+        Click(row.m_chkRecCh[1]);
+    else if (change == QLatin1String("mask CH1"))
+        Click(row.m_chkMaskCh[0]);
+    else
+        Click(row.m_chkMaskAudio);
+
+    const QStringList after = shown(m_misc->m_edtSpeedLimit, m_misc->m_rowSpeedOver);
+    QVERIFY(after != before);
+    QCOMPARE(shown(m_speed->m_edtSpeedOver, m_speed->m_rowEvent), after);
+    QVERIFY2(m_fx.SavedSection("EVENT").contains(line), line.constData());
+}
+
+void TestPageEvent::edition5SavesWhatBothTabsShow()
+{
+    Restart(5);
+    m_fx.Load("[RECORD]\r\nRECORDTYPE=2\r\n[DEVICE]\r\nSPEED_UNIT=1\r\n[EVENT]\r\nSPEED_OVER_VALUE=100\r\n"
+              "SPEED_OVER_RECCH=1\r\nSPEED_OVER_MASKCH=0\r\nSPEED_OVER_AUDIO_MASKCH=0\r\nSPEED_OVER_AUDIO_OUT=1\r\n");
+    // Changes on the Speed tab, then on the Misc tab.
     const EventChannelRow& speedRow = m_speed->m_rowEvent;
     Click(speedRow.m_chkRecCh[1]);
     Click(speedRow.m_chkMaskCh[0]);
     Click(speedRow.m_chkMaskAudio);
-    TypeInto(m_speed->m_edtSpeedOver, QStringLiteral("80"));
+    QCOMPARE(m_speed->m_edtSpeedOver->text(), QStringLiteral("62"));  // 100 km/h in mi/h
+    TypeInto(m_speed->m_edtSpeedOver, QStringLiteral("50"));
     TypeInto(m_speed->m_edtReverseSpeed, QStringLiteral("12"));
     const EventChannelRow& miscRow = m_misc->m_rowSpeedOver;
+    QCOMPARE(m_misc->m_edtSpeedLimit->text(), QStringLiteral("50"));
     Click(miscRow.m_chkRecCh[0]);
     Click(miscRow.m_chkMaskCh[1]);
-    Click(miscRow.m_chkSound);
-    m_misc->SetSpeedUnit(1);  // 100 km/h shows as 62 mi/h and saves as 100
+    Click(miscRow.m_chkSound);  // the misc page's own sound key
+    QVERIFY(!speedRow.m_chkRecCh[0]->isChecked());
+    QVERIFY(speedRow.m_chkMaskCh[1]->isChecked());
+    QVERIFY(speedRow.m_chkSound->isChecked());  // SPEED_OVER_AUDIO_OUT, not shared
 
+    // The keys stand where they always stood.
     const QList<QByteArray> expected = {
-        "SPEED_OVER_RECCH=0",   // the misc page's
-        "SPEED_OVER_MASKCH=2",  // the misc page's
+        "SPEED_OVER_RECCH=2",
+        "SPEED_OVER_MASKCH=3",
         "SPEED_OVER_AUDIO_OUT=1",
-        "SPEED_OVER_AUDIO_MASKCH=0",  // the misc page's
+        "SPEED_OVER_AUDIO_MASKCH=255",
         "SPEED_OVER_ALARM0=0",
         "SPEED_OVER_ALARM1=0",
         "ROAD_CHANGE_TIME=12",
@@ -604,11 +667,11 @@ void TestPageEvent::edition5FileKeepsTheMiscValues()
         "ROAD_RETURN_TIME=15",
         "ROAD_RETURN_SPEED=65",
         "SPEED_OVER_TIME=20",
-        "SPEED_OVER_VALUE=100",  // the misc page's
+        "SPEED_OVER_VALUE=80",  // 50 mi/h
         "HIGHWAY_SPEED_OVER_VALUE=100",
         "REVERSE_WARNING_TIME=3",
         "REVERSE_WARNING_SPEED=1",
-        "REVERSE_SPEED_OVER_VALUE=12",
+        "REVERSE_SPEED_OVER_VALUE=19",
         "RECBTN_RECCH=1",
         "RECBTN_MASKCH=0",
         "RECBTN_SOUND=1",
@@ -617,12 +680,14 @@ void TestPageEvent::edition5FileKeepsTheMiscValues()
     };
     QCOMPARE(m_fx.SavedSection("EVENT").mid(kGSensorLines, expected.size()), expected);
 
-    // Opened again, both pages show the file's values.
+    // Opened again, both tabs show the file's values; a file without them shows the misc page's defaults.
     m_fx.SaveAndReopen();
-    QCOMPARE(m_speed->m_edtSpeedOver->text(), QStringLiteral("100"));
-    QVERIFY(!speedRow.m_chkRecCh[0]->isChecked());
-    QVERIFY(!speedRow.m_chkMaskAudio->isChecked());
-    QVERIFY(speedRow.m_chkMaskCh[1]->isChecked());
+    QCOMPARE(m_speed->m_edtSpeedOver->text(), QStringLiteral("50"));
+    QVERIFY(speedRow.m_chkRecCh[1]->isChecked());
+    QVERIFY(speedRow.m_chkMaskAudio->isChecked());
+    m_fx.Load("[EVENT]\r\n");
+    QCOMPARE(m_speed->m_edtSpeedOver->text(), QStringLiteral("125"));
+    QCOMPARE(m_misc->m_edtSpeedLimit->text(), QStringLiteral("125"));
 }
 
 void TestPageEvent::numbersUnderACommaLocale()
