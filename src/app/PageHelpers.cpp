@@ -65,8 +65,8 @@ void CKvTabHost::OnInitDialog()
 void CKvTabHost::AddTab(const char* section, const char* key, const char* def, CKvPage* page)
 {
     page->OnInitDialog();
-    m_tab->addTab(page, theApp.GetLangText(QString::fromLatin1(section), QString::fromLatin1(key),
-                                           QString::fromLatin1(def)));
+    m_tab->addTab(page,
+                  theApp.GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(def)));
 }
 
 void CKvTabHost::LoadSettings(const QString& path)
@@ -149,6 +149,48 @@ QString RangeLabel(const QString& text, int lo, int hi) { return CVarnelApp::For
 void ClampEdit(QLineEdit* edit, int lo, int hi)
 {
     edit->setText(QString::number(std::clamp(LeadingInt(edit->text()), lo, hi)));
+}
+
+void LoadedMetric::Remember(const QLineEdit* edit, int metric)
+{
+    m_entries.insert(edit, Entry{metric, edit->text(), edit->text()});
+}
+
+void LoadedMetric::Convert(QLineEdit* edit, int unit, const std::function<void()>& convert)
+{
+    auto it = m_entries.find(edit);
+    if (it != m_entries.end() && edit->text() != it->shown) {
+        m_entries.erase(it);  // the user's own number from now on
+        it = m_entries.end();
+    }
+    convert();
+    if (it == m_entries.end())
+        return;
+    if (unit == 0)
+        edit->setText(it->metricText);
+    it->shown = edit->text();
+}
+
+int LoadedMetric::Saved(const QLineEdit* edit, int typed) const
+{
+    const auto it = m_entries.constFind(edit);
+    return it != m_entries.cend() && edit->text() == it->shown ? it->metric : typed;
+}
+
+std::optional<LoadedMetric::Entry> LoadedMetric::Find(const QLineEdit* edit) const
+{
+    const auto it = m_entries.constFind(edit);
+    if (it == m_entries.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void LoadedMetric::Keep(const QLineEdit* edit, const std::optional<Entry>& entry)
+{
+    if (entry)
+        m_entries.insert(edit, *entry);
+    else
+        m_entries.remove(edit);
 }
 
 void SetEditChars(QLineEdit* edit, int chars)

@@ -5,11 +5,14 @@
 
 #include "app/NumberText.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <initializer_list>
+#include <optional>
 
 class QAbstractButton;
 class QComboBox;
@@ -130,6 +133,38 @@ public:
 private:
     QString m_section;
     QString m_path;
+};
+
+// The values a load gave the number edits that a page may show in other units than the file's. The file
+// holds metric values (km/h, m, cm); the page may show them in mi/h, yd or in, and a whole number taken
+// there and back can land one off. While an edit shows the text the page gave it for its loaded value, that
+// value stands: a change of units shows it afresh, and a save writes it as loaded. Once the user has
+// changed the text, the edit converts and saves what it shows.
+class LoadedMetric {
+public:
+    struct Entry {
+        int metric;          // what a save writes while the edit is untouched
+        QString metricText;  // the edit's text in metric units, as the load showed it
+        QString shown;       // the text the page shows for it now
+    };
+
+    // The load has shown `metric` in `edit`, in metric units, as the edit's present text.
+    void Remember(const QLineEdit* edit, int metric);
+    // Shows `edit` in `unit` (0 metric; the page's other units otherwise): `convert` converts the edit's
+    // number from the page's present unit as it does for a typed one. An untouched edit shows its loaded
+    // text again once back in metric units.
+    void Convert(QLineEdit* edit, int unit, const std::function<void()>& convert);
+    // The metric value a save writes for `edit`: the loaded one while the edit is untouched, else `typed`,
+    // the value the page reads from the text.
+    int Saved(const QLineEdit* edit, int typed) const;
+
+    // What is kept for `edit`, and keeping it for another edit, so that two pages showing one setting
+    // hold it alike.
+    std::optional<Entry> Find(const QLineEdit* edit) const;
+    void Keep(const QLineEdit* edit, const std::optional<Entry>& entry);
+
+private:
+    QHash<const QLineEdit*, Entry> m_entries;
 };
 
 // The label of a number edit with its range: "<text> (<lo>~<hi>)".

@@ -1,8 +1,8 @@
 #pragma once
 // Units of the driver-assistance pages. The settings file holds km/h, m and cm; the pages can show mi/h,
-// yd and in instead. Every conversion adds 0.5 and truncates toward zero, so a value taken there and back
-// may come back one lower (70 km/h shows as 43 mi/h and returns as 69 km/h): the recorder reads the file
-// the same way, and the drift is kept.
+// yd and in instead. Every conversion adds 0.5 and truncates toward zero, as the recorder converts, so a
+// number typed in mi/h may land one off (43 mi/h saves as 69 km/h). A value the user leaves alone keeps its
+// metric value (LoadedMetric): 70 km/h shows as 43 mi/h and saves as 70.
 
 #include <QString>
 

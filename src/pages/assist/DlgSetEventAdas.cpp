@@ -347,6 +347,7 @@ void CDlgSetEventAdas::LoadSettings(const QString& path)
     m_nHorizonY = InUnsignedRange(horizon, kHorizonMin, kHorizonMax) ? horizon : kHorizonMax;
     ShowBonnetHorizon();
     adas.LoadNumber(m_edtCamHeight, kCamHeight);
+    m_loaded.Remember(m_edtCamHeight, adas.Int(kCamHeight));
     LoadRows(adas);
     UpdateControls();
 
@@ -358,8 +359,10 @@ void CDlgSetEventAdas::LoadSettings(const QString& path)
 // The four stored rows; the traffic-sign row keeps what it shows.
 void CDlgSetEventAdas::LoadRows(const PageSection& adas)
 {
-    auto number = [&adas](QLineEdit* edit, const IntKey& key, Bounds b) {
-        edit->setText(QString::number(Clamp(adas.Int(key), b)));
+    auto number = [&adas, this](QLineEdit* edit, const IntKey& key, Bounds b) {
+        const int value = Clamp(adas.Int(key), b);
+        edit->setText(QString::number(value));
+        m_loaded.Remember(edit, value);
     };
     adas.LoadCheck(m_Rows[HMW].m_chkWarning, kHmwEnable);
     adas.LoadCombo(m_cboHmwTimeThreshold, kHmwTimeThreshold);
@@ -401,7 +404,7 @@ void CDlgSetEventAdas::SaveSettings(const QString& path)
     adas.SaveCheck(kEnable.name, m_chkUse);
     adas.WriteInt(kBonnetY.name, m_nBonnetY);
     adas.WriteInt(kHorizonY.name, m_nHorizonY);
-    adas.WriteInt(kCamHeight.name, assist::SavedMetric(m_edtCamHeight->text(), m_nSpeedUnit, Quantity::Height));
+    adas.WriteInt(kCamHeight.name, SavedValue(m_edtCamHeight, Quantity::Height));
     SaveHmw(adas);
     SaveFcw(adas);
     SavePcw(adas);
@@ -410,9 +413,7 @@ void CDlgSetEventAdas::SaveSettings(const QString& path)
 
 void CDlgSetEventAdas::SaveHmw(const PageSection& adas) const
 {
-    auto metric = [this](const QLineEdit* edit, Quantity q, Bounds b) {
-        return Clamp(assist::SavedMetric(edit->text(), m_nSpeedUnit, q), b);
-    };
+    auto metric = [this](const QLineEdit* edit, Quantity q, Bounds b) { return Clamp(SavedValue(edit, q), b); };
     adas.SaveCheck(kHmwEnable.name, m_Rows[HMW].m_chkWarning);
     adas.SaveCombo(kHmwTimeThreshold.name, m_cboHmwTimeThreshold);
     const QLineEdit* speeds[3] = {m_Rows[HMW].m_edtSpeed, m_edtHmwSpeed2, m_edtHmwSpeed3};
@@ -431,8 +432,7 @@ void CDlgSetEventAdas::SaveFcw(const PageSection& adas) const
 {
     const AdasWarningRow& fcw = m_Rows[FCW];
     adas.SaveCheck(kFcwEnable.name, fcw.m_chkWarning);
-    adas.WriteInt(kFcwSpeed.name,
-                  Clamp(assist::SavedMetric(fcw.m_edtSpeed->text(), m_nSpeedUnit, Quantity::Speed), kRowSpeedMetric));
+    adas.WriteInt(kFcwSpeed.name, Clamp(SavedValue(fcw.m_edtSpeed, Quantity::Speed), kRowSpeedMetric));
     adas.SaveCombo(kFcwTtc.name, m_cboFcwTtc);
     adas.SaveCheck(kFcwSound.name, fcw.m_chkSound);
     adas.SaveCombo(kFcwDetectInterval.name, fcw.m_cboDetectInterval);
@@ -444,10 +444,8 @@ void CDlgSetEventAdas::SavePcw(const PageSection& adas)
     // Edition 25 has no pedestrian warning: it is written off, its other keys as loaded.
     adas.WriteInt(kPcwEnable.name, !theApp.IsEdition(25) && pcw.m_chkWarning->isChecked() ? 1 : 0);
     const Bounds speed{0, kPcwSpeedMetric.hi};
-    adas.WriteInt(kPcwSpeedMin.name,
-                  Clamp(assist::SavedMetric(pcw.m_edtSpeed->text(), m_nSpeedUnit, Quantity::Speed), speed));
-    adas.WriteInt(kPcwSpeedMax.name,
-                  Clamp(assist::SavedMetric(pcw.m_edtSpeedMax->text(), m_nSpeedUnit, Quantity::Speed), speed));
+    adas.WriteInt(kPcwSpeedMin.name, Clamp(SavedValue(pcw.m_edtSpeed, Quantity::Speed), speed));
+    adas.WriteInt(kPcwSpeedMax.name, Clamp(SavedValue(pcw.m_edtSpeedMax, Quantity::Speed), speed));
     ClampPcwArea();
     adas.WriteInt(kPcwRoiWidth.name, m_nPcwRoiWidth);
     adas.WriteInt(kPcwRoiLeftX.name, m_nPcwRoiLeftX);
@@ -459,12 +457,21 @@ void CDlgSetEventAdas::SaveLdw(const PageSection& adas) const
 {
     const AdasWarningRow& ldw = m_Rows[LDW];
     adas.SaveCheck(kLdwEnable.name, ldw.m_chkWarning);
-    adas.WriteInt(kLdwSpeed.name,
-                  Clamp(assist::SavedMetric(ldw.m_edtSpeed->text(), m_nSpeedUnit, Quantity::Speed), kRowSpeedMetric));
+    adas.WriteInt(kLdwSpeed.name, Clamp(SavedValue(ldw.m_edtSpeed, Quantity::Speed), kRowSpeedMetric));
     adas.SaveCombo(kLdwLeftSensitivity.name, m_cboLdwLeftSensitivity);
     adas.SaveCombo(kLdwRightSensitivity.name, m_cboLdwRightSensitivity);
     adas.SaveCheck(kLdwSound.name, ldw.m_chkSound);
     adas.SaveCombo(kLdwDetectInterval.name, ldw.m_cboDetectInterval);
+}
+
+int CDlgSetEventAdas::SavedValue(const QLineEdit* edit, Quantity q) const
+{
+    return m_loaded.Saved(edit, assist::SavedMetric(edit->text(), m_nSpeedUnit, q));
+}
+
+void CDlgSetEventAdas::ConvertShown(QLineEdit* edit, int unit, Quantity q, Bounds metric, Bounds imperial)
+{
+    m_loaded.Convert(edit, unit, [&] { assist::ConvertEdit(edit, m_nSpeedUnit, unit, q, metric, imperial); });
 }
 
 void CDlgSetEventAdas::ClampPcwArea()
@@ -506,7 +513,6 @@ void CDlgSetEventAdas::SetSpeedUnit(int unit)
 {
     if (!m_chkUse)
         return;
-    const int from = m_nSpeedUnit;
     const bool imperial = unit == assist::kImperial;
     const QString over = Text("EVENT", "OVER", "Over");
     auto speedLabel = [&](QLabel* label, Bounds metric, Bounds imp) {
@@ -516,26 +522,26 @@ void CDlgSetEventAdas::SetSpeedUnit(int unit)
 
     m_lblCamHeight->setText(
         CVarnelApp::FormatString(imperial ? "%s (0~393)" : "%s (0~1000)", Text("EVENT", "CAMHEIGHT", "Camera Height")));
-    assist::ConvertEdit(m_edtCamHeight, from, unit, Quantity::Height, kCamHeightMetric, kCamHeightImperial);
+    ConvertShown(m_edtCamHeight, unit, Quantity::Height, kCamHeightMetric, kCamHeightImperial);
     m_lblCamHeightUnit->setText(imperial ? QStringLiteral("in") : QStringLiteral("cm"));
 
     CKvEdit* hmwSpeeds[3] = {m_Rows[HMW].m_edtSpeed, m_edtHmwSpeed2, m_edtHmwSpeed3};
     QLabel* hmwLabels[3] = {m_Rows[HMW].m_lblUnit, m_lblHmwSpeed2Unit, m_lblHmwSpeed3Unit};
     for (int i = 0; i < 3; ++i)
-        assist::ConvertEdit(hmwSpeeds[i], from, unit, Quantity::Speed, kHmwSpeedMetric[i], kHmwSpeedImperial[i]);
+        ConvertShown(hmwSpeeds[i], unit, Quantity::Speed, kHmwSpeedMetric[i], kHmwSpeedImperial[i]);
     for (CKvEdit* distance : m_edtHmwDistance)
-        assist::ConvertEdit(distance, from, unit, Quantity::Distance, kDistanceMetric, kDistanceImperial);
+        ConvertShown(distance, unit, Quantity::Distance, kDistanceMetric, kDistanceImperial);
     for (int i = 0; i < 3; ++i)
         speedLabel(hmwLabels[i], kHmwSpeedMetric[i], kHmwSpeedImperial[i]);
     for (QLabel* label : m_lblHmwDistanceUnit)
         label->setText(imperial ? QStringLiteral("yd (11~22)") : QStringLiteral("m (10~20)"));
     for (int row : {FCW, LDW}) {
-        assist::ConvertEdit(m_Rows[row].m_edtSpeed, from, unit, Quantity::Speed, kRowSpeedMetric, kRowSpeedImperial);
+        ConvertShown(m_Rows[row].m_edtSpeed, unit, Quantity::Speed, kRowSpeedMetric, kRowSpeedImperial);
         speedLabel(m_Rows[row].m_lblUnit, kRowSpeedMetric, kRowSpeedImperial);
     }
 
     for (CKvEdit* edit : {m_Rows[PCW].m_edtSpeed, m_Rows[PCW].m_edtSpeedMax})
-        assist::ConvertEdit(edit, from, unit, Quantity::Speed, kPcwSpeedMetric, kPcwSpeedImperial);
+        ConvertShown(edit, unit, Quantity::Speed, kPcwSpeedMetric, kPcwSpeedImperial);
     m_Rows[PCW].m_lblUnit->setText(imperial ? QStringLiteral("mi/h (0~19)") : QStringLiteral("km/h (0~30)"));
     m_nSpeedUnit = unit;
 }

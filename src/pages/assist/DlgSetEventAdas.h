@@ -9,6 +9,7 @@
 // service page's speed unit says. The "Use" check needs the device page's CAM1 (the event host's rule).
 
 #include "app/PageHelpers.h"
+#include "pages/assist/AssistUnits.h"
 
 class CKvEdit;
 class QCheckBox;
@@ -125,6 +126,10 @@ private:
     void SaveFcw(const PageSection& adas) const;
     void SavePcw(const PageSection& adas);
     void SaveLdw(const PageSection& adas) const;
+    // The metric value a save writes for `edit`: converted from what it shows, or as loaded while untouched.
+    int SavedValue(const QLineEdit* edit, assist::Quantity q) const;
+    // Shows `edit` in `unit`, converted from the page's unit and brought into that unit's bounds.
+    void ConvertShown(QLineEdit* edit, int unit, assist::Quantity q, assist::Bounds metric, assist::Bounds imperial);
 
     void OnUseClicked();
     void OnSetBonnetHorizon();
@@ -142,4 +147,6 @@ private:
     void OnEnKillfocusPcwSpeedMin();
     void OnEnKillfocusPcwSpeedMax();
     void OnEnKillfocusCamHeight();
+
+    LoadedMetric m_loaded;  // the metric values the load gave the edits of speeds, distances and the height
 };

@@ -369,9 +369,12 @@ void CDlgSetEventDsm::LoadSettings(const QString& path)
     chosen->setChecked(true);  // the other two clear
     dsm.LoadCombo(m_cboCalibrationTime, kCalibrationSec);
     dsm.LoadCombo(m_cboCalibrationInterval, kCalibrationInterval);
-    dsm.LoadNumber(m_edtCalibrationSpeed, kCalibrationSpeed);
-    dsm.LoadNumber(m_edtSpeedMin, kSpeedMin);
-    dsm.LoadNumber(m_edtSpeedMax, kSpeedMax);
+    const std::pair<CKvEdit*, IntKey> speeds[] = {
+        {m_edtCalibrationSpeed, kCalibrationSpeed}, {m_edtSpeedMin, kSpeedMin}, {m_edtSpeedMax, kSpeedMax}};
+    for (const auto& [edit, key] : speeds) {
+        dsm.LoadNumber(edit, key);
+        m_loaded.Remember(edit, dsm.Int(key));
+    }
     LoadHeadArea(dsm);
     for (int row = 0; row < kEventCount; ++row) {
         LoadRow(dsm, row);
@@ -422,8 +425,8 @@ void CDlgSetEventDsm::SaveSettings(const QString& path)
 {
     const PageSection dsm(QStringLiteral("DSM"), path);
     auto speed = [this](const QLineEdit* edit) {
-        return std::clamp(assist::SavedMetric(edit->text(), m_nSpeedUnit, Quantity::Speed), kSpeedSaved.lo,
-                          kSpeedSaved.hi);
+        const int kmh = m_loaded.Saved(edit, assist::SavedMetric(edit->text(), m_nSpeedUnit, Quantity::Speed));
+        return std::clamp(kmh, kSpeedSaved.lo, kSpeedSaved.hi);
     };
     dsm.SaveCheck(kEnable.name, m_chkUse);
     dsm.WriteInt(kSpeedMin.name, speed(m_edtSpeedMin));
@@ -531,8 +534,11 @@ void CDlgSetEventDsm::SetSpeedUnit(int unit)
 {
     if (!m_chkUse)
         return;
-    for (CKvEdit* edit : {m_edtSpeedMin, m_edtCalibrationSpeed, m_edtSpeedMax})
-        assist::ConvertEdit(edit, m_nSpeedUnit, unit, Quantity::Speed, kSpeedMetric, kSpeedImperial);
+    for (CKvEdit* edit : {m_edtSpeedMin, m_edtCalibrationSpeed, m_edtSpeedMax}) {
+        m_loaded.Convert(edit, unit, [&] {
+            assist::ConvertEdit(edit, m_nSpeedUnit, unit, Quantity::Speed, kSpeedMetric, kSpeedImperial);
+        });
+    }
     const bool imperial = unit == assist::kImperial;
     const QString speed = Text("EVENT", "SPEED", "Speed");
     m_lblSpeed->setText(CVarnelApp::FormatString(imperial ? "%s (0~124)" : "%s (0~200)", speed));

@@ -146,4 +146,6 @@ private:
     void OnEnKillfocusCallingThreshold();
     void OnEnKillfocusDrowsinessMultiEvent();
     void OnEnKillfocusDistractionMultiEvent();
+
+    LoadedMetric m_loaded;  // the km/h values the load gave the three speeds
 };

@@ -23,6 +23,25 @@ void CDlgSetEvent::BuildTabs()
     SetLoadOrder(order);
 }
 
+void CDlgSetEvent::LoadSettings(const QString& path)
+{
+    CKvTabHost::LoadSettings(path);
+    if (HasSpeedPage())
+        m_pageSpeed.ShowSpeedOver(m_pageEtc.SpeedOver());
+    // The record page's load refreshed these pages before they read their own Use checks.
+    ApplyCameraGate();
+}
+
+void CDlgSetEvent::SpeedOverChanged(const CKvPage* from)
+{
+    if (!HasSpeedPage())
+        return;
+    if (from == &m_pageSpeed)
+        m_pageEtc.ShowSpeedOver(m_pageSpeed.SpeedOver());
+    else
+        m_pageSpeed.ShowSpeedOver(m_pageEtc.SpeedOver());
+}
+
 void CDlgSetEvent::UpdateControls()
 {
     m_pageGSensor.UpdateControls();
@@ -30,7 +49,11 @@ void CDlgSetEvent::UpdateControls()
     if (HasSpeedPage())
         m_pageSpeed.UpdateControls();
     m_pageGeofence.UpdateControls();
+    ApplyCameraGate();
+}
 
+void CDlgSetEvent::ApplyCameraGate()
+{
     const CDlgSetDevice& device = g_pMainDlg->m_pageDevice;
     m_pageAdas.AllowUse(device.IsCameraOn(0));
     m_pageAdas.UpdateControls();

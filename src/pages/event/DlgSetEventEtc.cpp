@@ -13,8 +13,9 @@
 
 namespace {
 
-// Keys of section EVENT, in the order the page writes them. In edition 5 the speed page writes the
-// speed-over keys too, earlier in the same save: this page's values stay in the file.
+// Keys of section EVENT, in the order the page writes them. In edition 5 the speed page writes the limit,
+// the record and mask channels and the audio mask too, earlier in the same save; the event host keeps both
+// pages' copies in step, so the two write the same values.
 constexpr EventRowKeys kPanicRow{
     {"RECBTN_RECCH", 1}, {"RECBTN_MASKCH", 0}, {"RECBTN_SOUND", 1}, {"RECBTN_AUDIO_MASKCH", 0}};
 constexpr TextKey kSpeedOverValue{"SPEED_OVER_VALUE", "125"};  // km/h
@@ -53,6 +54,11 @@ void CDlgSetEventEtc::OnInitDialog()
     page->addWidget(m_grpPanic);
     page->addWidget(m_grpSpeedOver);
     page->addStretch(1);
+
+    // User actions only: a load or a change of units reports none.
+    connect(m_edtSpeedLimit, &QLineEdit::textEdited, this, &CDlgSetEventEtc::OnSpeedOverChanged);
+    for (QCheckBox* check : m_rowSpeedOver.ChannelChecks())
+        connect(check, &QCheckBox::clicked, this, &CDlgSetEventEtc::OnSpeedOverChanged);
 }
 
 void CDlgSetEventEtc::LoadSettings(const QString& path)
@@ -60,6 +66,7 @@ void CDlgSetEventEtc::LoadSettings(const QString& path)
     const PageSection event(QStringLiteral("EVENT"), path);
     m_rowPanic.Load(event, kPanicRow);
     event.LoadText(m_edtSpeedLimit, kSpeedOverValue);
+    m_loaded.Remember(m_edtSpeedLimit, SavedKmh(m_edtSpeedLimit->text(), kSpeedKmh));
     // The file holds km/h; the service page, which loads later, passes the file's own unit.
     m_nSpeedUnit = kSpeedKmh;
     SetSpeedUnit(kSpeedKmh);
@@ -71,7 +78,8 @@ void CDlgSetEventEtc::SaveSettings(const QString& path)
 {
     const PageSection event(QStringLiteral("EVENT"), path);
     m_rowPanic.Save(event, kPanicRow);
-    event.WriteInt(kSpeedOverValue.name, SavedKmh(m_edtSpeedLimit->text(), m_nSpeedUnit));
+    event.WriteInt(kSpeedOverValue.name,
+                   m_loaded.Saved(m_edtSpeedLimit, SavedKmh(m_edtSpeedLimit->text(), m_nSpeedUnit)));
     m_rowSpeedOver.Save(event, kSpeedOverRow);
 }
 
@@ -88,10 +96,24 @@ void CDlgSetEventEtc::SetSpeedUnit(int unit)
 {
     if (!m_edtSpeedLimit)
         return;
-    ConvertSpeedEdit(m_edtSpeedLimit, m_nSpeedUnit, unit);
+    m_loaded.Convert(m_edtSpeedLimit, unit, [&] { ConvertSpeedEdit(m_edtSpeedLimit, m_nSpeedUnit, unit); });
     m_nSpeedUnit = unit;
     m_lblSpeedUnit->setText(SpeedOverLabel(unit));
 }
+
+SpeedOverShown CDlgSetEventEtc::SpeedOver() const
+{
+    return {m_edtSpeedLimit->text(), m_loaded.Find(m_edtSpeedLimit), m_rowSpeedOver.Channels()};
+}
+
+void CDlgSetEventEtc::ShowSpeedOver(const SpeedOverShown& shown)
+{
+    m_edtSpeedLimit->setText(shown.limit);
+    m_loaded.Keep(m_edtSpeedLimit, shown.loaded);
+    m_rowSpeedOver.ShowChannels(shown.channels);
+}
+
+void CDlgSetEventEtc::OnSpeedOverChanged() { g_pMainDlg->m_pageEvent.SpeedOverChanged(this); }
 
 void CDlgSetEventEtc::AllowSound(bool allowed)
 {

@@ -28,6 +28,10 @@ public:
     // The unit the speed limit is shown in.
     int SpeedUnit() const { return m_nSpeedUnit; }
 
+    // The speed-over settings the speed page shows too (edition 5), and showing the speed page's.
+    SpeedOverShown SpeedOver() const;
+    void ShowSpeedOver(const SpeedOverShown& shown);
+
     // Panic button
     QGroupBox* m_grpPanic = nullptr;
     EventChannelRow m_rowPanic;
@@ -40,5 +44,9 @@ public:
     EventChannelRow m_rowSpeedOver;
 
 private:
+    // The user changed a speed-over setting the speed page shows too.
+    void OnSpeedOverChanged();
+
     int m_nSpeedUnit = 0;
+    LoadedMetric m_loaded;  // the limit's km/h value as loaded
 };

@@ -16,8 +16,8 @@
 namespace {
 
 // Keys of section EVENT, in the order the page writes them. The misc page writes SPEED_OVER_RECCH,
-// SPEED_OVER_MASKCH, SPEED_OVER_AUDIO_MASKCH and SPEED_OVER_VALUE later in the same save, so its values
-// are the ones the file keeps.
+// SPEED_OVER_MASKCH, SPEED_OVER_AUDIO_MASKCH and SPEED_OVER_VALUE later in the same save; the event host
+// keeps both pages' copies in step (after a load this page shows the misc page's), so the two write the same.
 constexpr EventRowKeys kSpeedOverRow{
     {"SPEED_OVER_RECCH", 0}, {"SPEED_OVER_MASKCH", 0}, {"SPEED_OVER_AUDIO_OUT", 0}, {"SPEED_OVER_AUDIO_MASKCH", 0}};
 constexpr IntKey kAlarm[2] = {{"SPEED_OVER_ALARM0", 0}, {"SPEED_OVER_ALARM1", 0}};
@@ -63,8 +63,8 @@ CDlgSetEventSpeed::CDlgSetEventSpeed(QWidget* parent) : CKvPage(parent) {}
 
 QList<CKvEdit*> CDlgSetEventSpeed::SpeedEdits() const
 {
-    return {m_edtSpeedOver, m_edtHighwaySpeed, m_edtToHighwaySpeed, m_edtToGeneralRoadSpeed, m_edtReverseSpeed,
-            m_edtWarningSpeed};
+    return {m_edtSpeedOver,          m_edtHighwaySpeed, m_edtToHighwaySpeed,
+            m_edtToGeneralRoadSpeed, m_edtReverseSpeed, m_edtWarningSpeed};
 }
 
 void CDlgSetEventSpeed::OnInitDialog()
@@ -95,6 +95,11 @@ void CDlgSetEventSpeed::OnInitDialog()
     page->addWidget(m_grpSpeedOver);
 
     FillLists();
+
+    // User actions only: a load or a change of units reports none.
+    connect(m_edtSpeedOver, &QLineEdit::textEdited, this, &CDlgSetEventSpeed::OnSpeedOverChanged);
+    for (QCheckBox* check : m_rowEvent.ChannelChecks())
+        connect(check, &QCheckBox::clicked, this, &CDlgSetEventSpeed::OnSpeedOverChanged);
 }
 
 void CDlgSetEventSpeed::BuildEventRow(QGridLayout* grid)
@@ -209,8 +214,12 @@ void CDlgSetEventSpeed::LoadSettings(const QString& path)
     m_rowEvent.Load(event, kSpeedOverRow);
     for (int i = 0; i < 2; ++i)
         event.LoadCombo(m_cboAlarmOut[i], kAlarm[i]);
-    for (const EditKey& k : kEdits)
-        event.LoadText(this->*k.edit, k.key);
+    for (const EditKey& k : kEdits) {
+        CKvEdit* edit = this->*k.edit;
+        event.LoadText(edit, k.key);
+        if (k.speed)
+            m_loaded.Remember(edit, SavedKmh(edit->text(), kSpeedKmh));
+    }
     // The file holds km/h; the service page, which loads later, passes the file's own unit.
     m_nSpeedUnit = kSpeedKmh;
     SetSpeedUnit(kSpeedKmh);
@@ -226,11 +235,11 @@ void CDlgSetEventSpeed::SaveSettings(const QString& path)
     for (int i = 0; i < 2; ++i)
         event.SaveCombo(kAlarm[i].name, m_cboAlarmOut[i]);
     for (const EditKey& k : kEdits) {
-        const QString text = (this->*k.edit)->text();
+        const CKvEdit* edit = this->*k.edit;
         if (k.speed)
-            event.WriteInt(k.key.name, SavedKmh(text, m_nSpeedUnit));
+            event.WriteInt(k.key.name, m_loaded.Saved(edit, SavedKmh(edit->text(), m_nSpeedUnit)));
         else
-            event.WriteText(k.key.name, text);
+            event.WriteText(k.key.name, edit->text());
     }
 }
 
@@ -245,12 +254,28 @@ void CDlgSetEventSpeed::UpdateControls()
         list->setEnabled(false);
 }
 
+SpeedOverShown CDlgSetEventSpeed::SpeedOver() const
+{
+    return {m_edtSpeedOver->text(), m_loaded.Find(m_edtSpeedOver), m_rowEvent.Channels()};
+}
+
+void CDlgSetEventSpeed::ShowSpeedOver(const SpeedOverShown& shown)
+{
+    if (!m_grpSpeedOver)
+        return;
+    m_edtSpeedOver->setText(shown.limit);
+    m_loaded.Keep(m_edtSpeedOver, shown.loaded);
+    m_rowEvent.ShowChannels(shown.channels);
+}
+
+void CDlgSetEventSpeed::OnSpeedOverChanged() { g_pMainDlg->m_pageEvent.SpeedOverChanged(this); }
+
 void CDlgSetEventSpeed::SetSpeedUnit(int unit)
 {
     if (!m_grpSpeedOver)
         return;
     for (CKvEdit* edit : SpeedEdits())
-        ConvertSpeedEdit(edit, m_nSpeedUnit, unit);
+        m_loaded.Convert(edit, unit, [&] { ConvertSpeedEdit(edit, m_nSpeedUnit, unit); });
     m_nSpeedUnit = unit;
     for (QLabel* label : m_lblSpeedUnits)
         label->setText(SpeedOverLabel(unit));

@@ -31,6 +31,10 @@ public:
     // The unit the speeds are shown in.
     int SpeedUnit() const { return m_nSpeedUnit; }
 
+    // The speed-over settings the misc page shows too, and showing the misc page's.
+    SpeedOverShown SpeedOver() const;
+    void ShowSpeedOver(const SpeedOverShown& shown);
+
     QGroupBox* m_grpSpeedOver = nullptr;
     EventChannelRow m_rowEvent;
     QLabel* m_lblAlarmOut[2] = {nullptr, nullptr};
@@ -81,6 +85,9 @@ private:
     // A "label, edit, unit" row; a speed's unit label joins m_lblSpeedUnits.
     void AddSpeedRow(QGridLayout* grid, int row, QLabel* label, CKvEdit* edit);
     void AddTimeRow(QGridLayout* grid, int row, QLabel* label, CKvEdit* edit);
+    // The user changed a speed-over setting the misc page shows too.
+    void OnSpeedOverChanged();
 
     int m_nSpeedUnit = 0;
+    LoadedMetric m_loaded;  // the speeds' km/h values as loaded
 };

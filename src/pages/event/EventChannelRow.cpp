@@ -42,22 +42,37 @@ void EventChannelRow::Build(QWidget* parent, QGridLayout* grid, int row)
 
 void EventChannelRow::Load(const PageSection& section, const EventRowKeys& keys) const
 {
-    const int recCh = section.Int(keys.recCh);
-    const int maskCh = section.Int(keys.maskCh);
-    for (int ch = 0; ch < 2; ++ch) {
-        m_chkRecCh[ch]->setChecked((recCh >> ch) & 1);
-        m_chkMaskCh[ch]->setChecked((maskCh >> ch) & 1);
-    }
+    ShowChannels({section.Int(keys.recCh), section.Int(keys.maskCh), section.Int(keys.audioMask) != 0});
     section.LoadCheck(m_chkSound, keys.sound);
-    section.LoadCheck(m_chkMaskAudio, keys.audioMask);
 }
 
 void EventChannelRow::Save(const PageSection& section, const EventRowKeys& keys) const
 {
-    section.WriteInt(keys.recCh.name, int(m_chkRecCh[0]->isChecked()) + 2 * int(m_chkRecCh[1]->isChecked()));
-    section.WriteInt(keys.maskCh.name, int(m_chkMaskCh[0]->isChecked()) + 2 * int(m_chkMaskCh[1]->isChecked()));
+    const EventRowChannels channels = Channels();
+    section.WriteInt(keys.recCh.name, channels.recCh);
+    section.WriteInt(keys.maskCh.name, channels.maskCh);
     section.SaveCheck(keys.sound.name, m_chkSound);
-    section.WriteInt(keys.audioMask.name, m_chkMaskAudio->isChecked() ? kAudioMaskSet : 0);
+    section.WriteInt(keys.audioMask.name, channels.maskAudio ? kAudioMaskSet : 0);
+}
+
+EventRowChannels EventChannelRow::Channels() const
+{
+    return {int(m_chkRecCh[0]->isChecked()) + 2 * int(m_chkRecCh[1]->isChecked()),
+            int(m_chkMaskCh[0]->isChecked()) + 2 * int(m_chkMaskCh[1]->isChecked()), m_chkMaskAudio->isChecked()};
+}
+
+void EventChannelRow::ShowChannels(const EventRowChannels& channels) const
+{
+    for (int ch = 0; ch < 2; ++ch) {
+        m_chkRecCh[ch]->setChecked((channels.recCh >> ch) & 1);
+        m_chkMaskCh[ch]->setChecked((channels.maskCh >> ch) & 1);
+    }
+    m_chkMaskAudio->setChecked(channels.maskAudio);
+}
+
+QList<QCheckBox*> EventChannelRow::ChannelChecks() const
+{
+    return {m_chkRecCh[0], m_chkRecCh[1], m_chkMaskCh[0], m_chkMaskCh[1], m_chkMaskAudio};
 }
 
 void EventChannelRow::UpdateRecordChannels(bool recordsEvents) const

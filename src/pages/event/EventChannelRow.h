@@ -8,6 +8,13 @@ class QCheckBox;
 class QGridLayout;
 class QLabel;
 
+// The channels of a row: record and mask channels (bit 0 CH1, bit 1 CH2) and the audio mask.
+struct EventRowChannels {
+    int recCh = 0;
+    int maskCh = 0;
+    bool maskAudio = false;
+};
+
 // The four keys of one trigger's row, in the order they are written.
 struct EventRowKeys {
     IntKey recCh;      // record channels: bit 0 CH1, bit 1 CH2
@@ -36,4 +43,18 @@ struct EventChannelRow {
     // The record checks can be used only while the record mode records events and the channel's camera is
     // on; their states never change here.
     void UpdateRecordChannels(bool recordsEvents) const;
+
+    // The channels the row shows, and showing others (as a load does: no click is reported).
+    EventRowChannels Channels() const;
+    void ShowChannels(const EventRowChannels& channels) const;
+    // The checks of Channels: record CH1 and CH2, mask CH1 and CH2, audio mask.
+    QList<QCheckBox*> ChannelChecks() const;
+};
+
+// The speed-over settings that the misc page and, in edition 5, the speed page both show: the limit as shown,
+// with the km/h value its load gave it, and the row's channels.
+struct SpeedOverShown {
+    QString limit;
+    std::optional<LoadedMetric::Entry> loaded;
+    EventRowChannels channels;
 };

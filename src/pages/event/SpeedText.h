@@ -1,8 +1,9 @@
 #pragma once
 // Speeds in the speed edits of the Event tab. The settings file holds km/h; an edit shows km/h or mi/h as
 // the service page's unit says, converted when the unit changes and converted back when the page saves.
-// Conversions round half up and cut toward zero, so a value can drift by one on a round trip (125 km/h
-// shows as 78 mi/h, which saves as 126 km/h). That drift is intended.
+// Conversions round half up and cut toward zero, so a number typed in mi/h is one the recorder's own
+// conversion gives (78 mi/h saves as 126 km/h). A value the user leaves alone keeps its km/h value
+// (LoadedMetric): 125 km/h shows as 78 mi/h and saves as 125.
 
 #include <QString>
 

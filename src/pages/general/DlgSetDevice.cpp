@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-
 namespace {
 
 // Keys of section DEVICE, in the order the page writes them.
@@ -166,9 +165,9 @@ void CDlgSetDevice::BuildPowerOnOffGroup()
     m_lblPowerOffDelay = new QLabel(theApp.GetLangText("DEVICE", "POWEROFFDELAY", "Delayed Power Shutdown"), group);
     m_cboPowerOffHours = new QComboBox(group);
     m_cboPowerOffMinutes = new QComboBox(group);
-    m_lblPowerOffVolt = new QLabel(
-        RangeLabel(theApp.GetLangText("SYSTEM", "POWEROFFVOLT", "Power Off Voltage"), kPowerOffVoltMin, kPowerOffVoltMax),
-        group);
+    m_lblPowerOffVolt = new QLabel(RangeLabel(theApp.GetLangText("SYSTEM", "POWEROFFVOLT", "Power Off Voltage"),
+                                              kPowerOffVoltMin, kPowerOffVoltMax),
+                                   group);
     m_edtPowerOffVolt = new CKvEdit(group);
     m_lblRegisterInterval = new QLabel(theApp.GetLangText("DEVICE", "REGISTERINTERVAL", "Register Interval"), group);
     m_cboRegisterHours = new QComboBox(group);
@@ -249,8 +248,10 @@ void CDlgSetDevice::LoadSettings(const QString& path)
     PageSection(QStringLiteral("SYSTEM"), path).LoadNumber(m_edtPowerOffVolt, kBatProtectOffVolt);
 
     // The power type is applied after the power-off delay and voltage are in place, so the voltage is judged
-    // with this file's values and not the previous file's.
-    const int powerType = device.LoadCombo(m_cboPowerType, kPowerType);
+    // with this file's values and not the previous file's. A value no item carries shows the first item, and
+    // the page follows the item shown.
+    device.LoadCombo(m_cboPowerType, kPowerType);
+    const int powerType = ComboData(m_cboPowerType);
     ApplyPowerType(powerType);
     g_pMainDlg->m_pageSystem.m_pageService.SetSpeedSources(powerType);
 

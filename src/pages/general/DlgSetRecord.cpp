@@ -17,6 +17,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Keys of section RECORD, in the order the page writes them ("%d" is the channel, 0 or 1).
@@ -38,6 +40,9 @@ constexpr IntKey kEncUserPwd{"ENC_USERPWD", 0};
 constexpr int kModeContinuous = 1;
 constexpr int kModeEvent = 2;
 constexpr int kModeContinuousEvent = 3;
+
+// The longest removal time the days lists offer; their hours lists go to 23.
+constexpr int kRemoveDaysMax = 59;
 
 constexpr int kFrameRates[] = {0, 1, 2, 3, 4, 5, 10, 15, 30};
 constexpr int kEncryptionChars = 8;
@@ -252,8 +257,8 @@ void CDlgSetRecord::InitCombos()
     FillCounts(m_cboPreRecord, 0, 20, sec);
     FillCounts(m_cboPostRecord, 1, 30, sec);
     const QString days = theApp.GetLangText("ETC", "DAYS", "Days");
-    FillCounts(m_cboRemoveDays, 0, 59, days);
-    FillCounts(m_cboDrivingRemoveDays, 0, 59, days);
+    FillCounts(m_cboRemoveDays, 0, kRemoveDaysMax, days);
+    FillCounts(m_cboDrivingRemoveDays, 0, kRemoveDaysMax, days);
 
     m_cboCardSize->clear();
     for (int gb : {16, 32, 64, 128, 256})
@@ -309,6 +314,8 @@ void CDlgSetRecord::LoadSettings(const QString& path)
 
 void CDlgSetRecord::LoadRemoval(int totalHours, QCheckBox* check, QComboBox* days, QComboBox* hours)
 {
+    // A time beyond the lists shows, and saves, the longest time they carry.
+    totalHours = std::min(totalHours, kRemoveDaysMax * 24 + 23);
     FillHoursCombo(hours, totalHours);
     SelectComboByData(days, totalHours / 24);
     SelectComboByData(hours, totalHours % 24);

@@ -388,23 +388,23 @@ void TestPageAdas::unitConversion_data()
     QTest::addColumn<QString>("back");
     // clang-format off
     QTest::newRow("HMW speed 40") << "hmw1" << 40 << "25" << "40";
-    QTest::newRow("HMW speed 70 drifts to 69") << "hmw1" << 70 << "43" << "69";
+    QTest::newRow("HMW speed 70") << "hmw1" << 70 << "43" << "70";
     QTest::newRow("HMW speed 2 71") << "hmw2" << 71 << "44" << "71";
     QTest::newRow("HMW speed 2 100") << "hmw2" << 100 << "62" << "100";
     QTest::newRow("HMW speed 3 101") << "hmw3" << 101 << "63" << "101";
-    QTest::newRow("HMW speed 3 160 drifts to 159") << "hmw3" << 160 << "99" << "159";
+    QTest::newRow("HMW speed 3 160") << "hmw3" << 160 << "99" << "160";
     QTest::newRow("distance 15") << "dist1" << 15 << "16" << "15";
     QTest::newRow("distance 10") << "dist2" << 10 << "11" << "10";
     QTest::newRow("distance 20") << "dist3" << 20 << "22" << "20";
     QTest::newRow("FCW 50") << "fcw" << 50 << "31" << "50";
-    QTest::newRow("FCW 160 drifts to 159") << "fcw" << 160 << "99" << "159";
+    QTest::newRow("FCW 160") << "fcw" << 160 << "99" << "160";
     QTest::newRow("LDW 40") << "ldw" << 40 << "25" << "40";
     QTest::newRow("PCW maximum 30") << "pcwmax" << 30 << "19" << "30";
     QTest::newRow("PCW minimum 5") << "pcwmin" << 5 << "3" << "5";
     QTest::newRow("PCW minimum 0") << "pcwmin" << 0 << "0" << "0";
     QTest::newRow("camera height 180") << "height" << 180 << "71" << "180";
-    QTest::newRow("camera height 1000 drifts to 998") << "height" << 1000 << "393" << "998";
-    QTest::newRow("camera height 2000 capped") << "height" << 2000 << "393" << "998";
+    QTest::newRow("camera height 1000") << "height" << 1000 << "393" << "1000";
+    QTest::newRow("camera height 2000 capped in inches") << "height" << 2000 << "393" << "2000";
     // The multi-event time is seconds: never converted.
     QTest::newRow("multi-event time") << "mevent" << 120 << "120" << "120";
     // clang-format on

@@ -105,6 +105,8 @@ private slots:
     void seatTilesFollowClicks();
     void useAndEventChecksEnable();
     void camera2GatesUse();
+    void camera2OffInTheFileGatesUse_data();
+    void camera2OffInTheFileGatesUse();
     void edition25HidesSmokingAndCalling();
     void languageTexts();
     void savedInCLocaleUnderGerman();
@@ -420,10 +422,10 @@ void TestPageDsm::speedConversion_data()
     QTest::addColumn<QString>("back");
     // clang-format off
     QTest::newRow("maximum 200") << QByteArray("DSM_SPEED_MAX") << 200 << "124" << "200";
-    QTest::newRow("calibration 20 drifts to 19") << QByteArray("DSM_AUTO_CALIBRATION_SPEED") << 20 << "12" << "19";
+    QTest::newRow("calibration 20") << QByteArray("DSM_AUTO_CALIBRATION_SPEED") << 20 << "12" << "20";
     QTest::newRow("minimum 0") << QByteArray("DSM_SPEED_MIN") << 0 << "0" << "0";
     QTest::newRow("minimum 100") << QByteArray("DSM_SPEED_MIN") << 100 << "62" << "100";
-    QTest::newRow("maximum 500 capped") << QByteArray("DSM_SPEED_MAX") << 500 << "124" << "200";
+    QTest::newRow("maximum 500 capped in mi/h") << QByteArray("DSM_SPEED_MAX") << 500 << "124" << "500";
     // clang-format on
 }
 
@@ -661,6 +663,55 @@ void TestPageDsm::camera2GatesUse()
     QVERIFY(p->m_Rows[Dsm::Phone].m_chkEvent->isEnabled());
 }
 
+void TestPageDsm::camera2OffInTheFileGatesUse_data()
+{
+    QTest::addColumn<QByteArray>("dsm");
+    // clang-format off
+    QTest::newRow("Use on") << QByteArray("DSM_ENABLE=1\r\n");
+    QTest::newRow("Use on, manual calibration, smoking off") << QByteArray("DSM_ENABLE=1\r\nDSM_AUTO_CALIBRATION=0\r\nDSM_SMOKE_ENABLE=0\r\n");
+    QTest::newRow("Use off") << QByteArray("DSM_ENABLE=0\r\n");
+    // clang-format on
+}
+
+// A file whose CAM2 is off opens as the same file with CAM2 on does once the user turns CAM2 off.
+void TestPageDsm::camera2OffInTheFileGatesUse()
+{
+    QFETCH(QByteArray, dsm);
+    const auto file = [&dsm](char cam2) {
+        return QByteArray("[DEVICE]\r\nCH1_ENABLE=") + cam2
+               + "\r\n[ADAS]\r\nADAS_ENABLE=1\r\n[3G/LTE]\r\nNET_3G_ENABLE=1\r\n[DSM]\r\n" + dsm;
+    };
+    // The checks and the enabling of the DSM page and of the server-upload trigger page, which follows it.
+    const auto state = [this] {
+        QStringList s;
+        for (QWidget* page : {static_cast<QWidget*>(m_page), static_cast<QWidget*>(&m_fx.Dlg()->m_pageVXL5)}) {
+            for (const QWidget* w : page->findChildren<QWidget*>()) {
+                const auto* button = qobject_cast<const QAbstractButton*>(w);
+                s << w->objectName() + QString::number(w->isEnabled())
+                         + (button ? QString::number(button->isChecked()) : QString());
+            }
+        }
+        return s;
+    };
+    const auto body = [this] {
+        const QByteArray saved = m_fx.Saved();
+        return saved.mid(saved.indexOf('\n'));  // without the header line and its time
+    };
+
+    m_fx.Load(file('0'));
+    QVERIFY(!m_page->m_chkUse->isChecked());
+    QVERIFY(!m_page->m_chkUse->isEnabled());
+    QCOMPARE(m_fx.SavedValue("DSM", "DSM_ENABLE"), QByteArray("0"));
+    const QStringList opened = state();
+    const QByteArray openedFile = body();
+
+    m_fx.Load(file('1'));
+    QCOMPARE(m_page->m_chkUse->isChecked(), dsm.startsWith("DSM_ENABLE=1"));
+    Click(m_fx.Dlg()->m_pageDevice.m_chkCam2);
+    QCOMPARE(state(), opened);
+    QCOMPARE(body(), openedFile);
+}
+
 void TestPageDsm::edition25HidesSmokingAndCalling()
 {
     QVERIFY(m_fx.Restart(25));
@@ -778,7 +829,8 @@ void TestPageDsm::manualDetectRunsTheHeadAreaDialog()
     QCOMPARE(areaIn.bottom, 60);
     QCOMPARE(yawIn, 3);
     QCOMPARE(pitchIn, -4);
-    QCOMPARE(m_fx.SavedValue("DSM", "DSM_DETECT_AREA"), accepted ? QByteArray("15,25,55,65") : QByteArray("10,20,50,60"));
+    QCOMPARE(m_fx.SavedValue("DSM", "DSM_DETECT_AREA"),
+             accepted ? QByteArray("15,25,55,65") : QByteArray("10,20,50,60"));
     QCOMPARE(m_fx.SavedValue("DSM", "DSM_YAW_OFFSET"), accepted ? QByteArray("7") : QByteArray("3"));
     QCOMPARE(m_fx.SavedValue("DSM", "DSM_PITCH_OFFSET"), accepted ? QByteArray("-9") : QByteArray("-4"));
     QCOMPARE(m_page->m_edtYawOffset->text(), (accepted ? QStringLiteral("7") : QStringLiteral("3")) + QChar(0xFE12));

@@ -28,8 +28,9 @@ namespace {
 
 // The misc page's lines of a save with nothing changed from the defaults.
 const QList<QByteArray> kMiscDefaultLines = {
-    "RECBTN_RECCH=1",     "RECBTN_MASKCH=0",   "RECBTN_SOUND=1",   "RECBTN_AUDIO_MASKCH=0",   "SPEED_OVER_VALUE=125",
-    "SPEED_OVER_RECCH=0", "SPEED_OVER_MASKCH=0", "SPEED_OVER_SOUND=0", "SPEED_OVER_AUDIO_MASKCH=0",
+    "RECBTN_RECCH=1",        "RECBTN_MASKCH=0",      "RECBTN_SOUND=1",
+    "RECBTN_AUDIO_MASKCH=0", "SPEED_OVER_VALUE=125", "SPEED_OVER_RECCH=0",
+    "SPEED_OVER_MASKCH=0",   "SPEED_OVER_SOUND=0",   "SPEED_OVER_AUDIO_MASKCH=0",
 };
 // The G-sensor page writes the first lines of [EVENT]; the misc page follows (editions other than 5).
 constexpr int kGSensorLines = 25;
@@ -61,7 +62,9 @@ private slots:
     void speedSave_data();
     void speedSave();
     void speedUnitConvertsTheSixSpeeds();
-    void edition5FileKeepsTheMiscValues();
+    void edition5TabsShareSpeedOver_data();
+    void edition5TabsShareSpeedOver();
+    void edition5SavesWhatBothTabsShow();
     void numbersUnderACommaLocale();
     void languageTexts();
 
@@ -98,11 +101,16 @@ CKvEdit* TestPageEvent::SpeedEditOf(const QByteArray& key) const
 {
     const CDlgSetEventSpeed* p = m_speed;
     const QHash<QByteArray, CKvEdit*> edits = {
-        {"ROAD_CHANGE_TIME", p->m_edtToHighwayTime},       {"ROAD_CHANGE_SPEED", p->m_edtToHighwaySpeed},
-        {"ROAD_RETURN_TIME", p->m_edtToGeneralRoadTime},   {"ROAD_RETURN_SPEED", p->m_edtToGeneralRoadSpeed},
-        {"SPEED_OVER_TIME", p->m_edtOverTime},             {"SPEED_OVER_VALUE", p->m_edtSpeedOver},
-        {"HIGHWAY_SPEED_OVER_VALUE", p->m_edtHighwaySpeed}, {"REVERSE_WARNING_TIME", p->m_edtWarningTime},
-        {"REVERSE_WARNING_SPEED", p->m_edtWarningSpeed},   {"REVERSE_SPEED_OVER_VALUE", p->m_edtReverseSpeed},
+        {"ROAD_CHANGE_TIME", p->m_edtToHighwayTime},
+        {"ROAD_CHANGE_SPEED", p->m_edtToHighwaySpeed},
+        {"ROAD_RETURN_TIME", p->m_edtToGeneralRoadTime},
+        {"ROAD_RETURN_SPEED", p->m_edtToGeneralRoadSpeed},
+        {"SPEED_OVER_TIME", p->m_edtOverTime},
+        {"SPEED_OVER_VALUE", p->m_edtSpeedOver},
+        {"HIGHWAY_SPEED_OVER_VALUE", p->m_edtHighwaySpeed},
+        {"REVERSE_WARNING_TIME", p->m_edtWarningTime},
+        {"REVERSE_WARNING_SPEED", p->m_edtWarningSpeed},
+        {"REVERSE_SPEED_OVER_VALUE", p->m_edtReverseSpeed},
     };
     return edits.value(key);
 }
@@ -185,7 +193,7 @@ void TestPageEvent::recordChannels_data()
             for (bool custom : {true, false})
                 // clang-format off
                 QTest::addRow("mode %d, CAM1 %s, CAM2 %s, %s", mode, cam1 ? "on" : "off", cam2 ? "on" : "off", custom ? "custom" : "pre-set") << mode << cam1 << cam2 << custom;
-                // clang-format on
+            // clang-format on
         }
     }
 }
@@ -297,9 +305,9 @@ void TestPageEvent::miscDefaults()
     QVERIFY(panic.m_chkRecCh[0]->isChecked());
     QVERIFY(!panic.m_chkRecCh[1]->isChecked());
     QVERIFY(panic.m_chkSound->isChecked());
-    for (QCheckBox* check : {panic.m_chkMaskCh[0], panic.m_chkMaskCh[1], panic.m_chkMaskAudio, over.m_chkRecCh[0],
-                             over.m_chkRecCh[1], over.m_chkMaskCh[0], over.m_chkMaskCh[1], over.m_chkSound,
-                             over.m_chkMaskAudio})
+    for (QCheckBox* check :
+         {panic.m_chkMaskCh[0], panic.m_chkMaskCh[1], panic.m_chkMaskAudio, over.m_chkRecCh[0], over.m_chkRecCh[1],
+          over.m_chkMaskCh[0], over.m_chkMaskCh[1], over.m_chkSound, over.m_chkMaskAudio})
         QVERIFY(!check->isChecked());
     QCOMPARE(m_misc->m_edtSpeedLimit->text(), QStringLiteral("125"));
     QCOMPARE(m_misc->m_lblSpeedUnit->text(), QStringLiteral("km/h Over"));
@@ -327,8 +335,9 @@ void TestPageEvent::miscSaveWritesEveryKeyInOrder()
     TypeInto(m_misc->m_edtSpeedLimit, QStringLiteral("9x87"));  // digits only, at most 3
 
     const QList<QByteArray> expected = {
-        "RECBTN_RECCH=3",     "RECBTN_MASKCH=1",   "RECBTN_SOUND=0",   "RECBTN_AUDIO_MASKCH=255", "SPEED_OVER_VALUE=987",
-        "SPEED_OVER_RECCH=2", "SPEED_OVER_MASKCH=3", "SPEED_OVER_SOUND=1", "SPEED_OVER_AUDIO_MASKCH=0",
+        "RECBTN_RECCH=3",          "RECBTN_MASKCH=1",      "RECBTN_SOUND=0",
+        "RECBTN_AUDIO_MASKCH=255", "SPEED_OVER_VALUE=987", "SPEED_OVER_RECCH=2",
+        "SPEED_OVER_MASKCH=3",     "SPEED_OVER_SOUND=1",   "SPEED_OVER_AUDIO_MASKCH=0",
     };
     QCOMPARE(m_fx.SavedSection("EVENT").mid(kGSensorLines, expected.size()), expected);
     m_fx.SaveAndReopen();
@@ -345,21 +354,24 @@ void TestPageEvent::miscSpeedUnit_data()
     const QString mph = QStringLiteral("mi/h Over"), kmh = QStringLiteral("km/h Over");
     // clang-format off
     QTest::newRow("125 km/h") << QByteArray("125") << QStringList{} << "125" << kmh << QByteArray("125");
-    QTest::newRow("125 in mi/h is 78, saved as 126") << QByteArray("125") << QStringList{"mph"} << "78" << mph << QByteArray("126");
-    QTest::newRow("125 to mi/h and back drifts to 126") << QByteArray("125") << QStringList{"mph", "kmh"} << "126" << kmh << QByteArray("126");
+    QTest::newRow("125 in mi/h is 78, saved as 125") << QByteArray("125") << QStringList{"mph"} << "78" << mph << QByteArray("125");
+    QTest::newRow("125 to mi/h and back stays 125") << QByteArray("125") << QStringList{"mph", "kmh"} << "125" << kmh << QByteArray("125");
     QTest::newRow("78 typed in mi/h") << QByteArray("60") << QStringList{"mph", "type 78"} << "78" << mph << QByteArray("126");
+    QTest::newRow("78 typed over 78 keeps 125") << QByteArray("125") << QStringList{"mph", "type 78"} << "78" << mph << QByteArray("125");
+    QTest::newRow("79 typed in mi/h, then km/h") << QByteArray("125") << QStringList{"mph", "type 79", "kmh"} << "127" << kmh << QByteArray("127");
+    QTest::newRow("stored 0125 back in km/h as stored") << QByteArray("0125") << QStringList{"mph", "kmh"} << "0125" << kmh << QByteArray("125");
     QTest::newRow("999 in mi/h is 621") << QByteArray("999") << QStringList{"mph"} << "621" << mph << QByteArray("999");
     QTest::newRow("999 to mi/h and back") << QByteArray("999") << QStringList{"mph", "kmh"} << "999" << kmh << QByteArray("999");
     QTest::newRow("700 mi/h to km/h is capped at 999") << QByteArray("125") << QStringList{"mph", "type 700", "kmh"} << "999" << kmh << QByteArray("999");
     QTest::newRow("700 mi/h saved without a cap") << QByteArray("125") << QStringList{"mph", "type 700"} << "700" << mph << QByteArray("1127");
-    QTest::newRow("stored 1234 in mi/h is capped at 621") << QByteArray("1234") << QStringList{"mph"} << "621" << mph << QByteArray("999");
+    QTest::newRow("stored 1234 in mi/h is capped at 621") << QByteArray("1234") << QStringList{"mph"} << "621" << mph << QByteArray("1234");
     QTest::newRow("stored 1234 kept in km/h") << QByteArray("1234") << QStringList{} << "1234" << kmh << QByteArray("1234");
     QTest::newRow("0 in mi/h") << QByteArray("0") << QStringList{"mph"} << "0" << mph << QByteArray("0");
     QTest::newRow("empty in km/h saves 0") << QByteArray("125") << QStringList{"type "} << "" << kmh << QByteArray("0");
     QTest::newRow("empty in mi/h saves 0") << QByteArray("125") << QStringList{"mph", "type "} << "" << mph << QByteArray("0");
     QTest::newRow("stored text in km/h saves 0") << QByteArray("fast") << QStringList{} << "fast" << kmh << QByteArray("0");
     QTest::newRow("stored text to mi/h becomes 0") << QByteArray("fast") << QStringList{"mph"} << "0" << mph << QByteArray("0");
-    QTest::newRow("mi/h twice converts once") << QByteArray("125") << QStringList{"mph", "mph"} << "78" << mph << QByteArray("126");
+    QTest::newRow("mi/h twice converts once") << QByteArray("125") << QStringList{"mph", "mph"} << "78" << mph << QByteArray("125");
     QTest::newRow("a unit other than 0 and 1 converts nothing") << QByteArray("125") << QStringList{"unit 2"} << "125" << kmh << QByteArray("125");
     // clang-format on
 }
@@ -430,12 +442,22 @@ void TestPageEvent::speedDefaults()
     m_fx.Load(";Configuration Tool\r\n[EVENT]\r\n");
 
     const EventChannelRow& row = m_speed->m_rowEvent;
-    for (QCheckBox* check :
-         {row.m_chkRecCh[0], row.m_chkRecCh[1], row.m_chkMaskCh[0], row.m_chkMaskCh[1], row.m_chkSound,
-          row.m_chkMaskAudio})
+    for (QCheckBox* check : {row.m_chkRecCh[0], row.m_chkRecCh[1], row.m_chkMaskCh[0], row.m_chkMaskCh[1],
+                             row.m_chkSound, row.m_chkMaskAudio})
         QVERIFY(!check->isChecked());
-    const QStringList alarms{"None",   "1 Sec",  "2 Sec",  "3 Sec",  "4 Sec",  "5 Sec",          "10 Sec",
-                             "20 Sec", "30 Sec", "40 Sec", "50 Sec", "60 Sec", QString(QChar(0x221E))};
+    const QStringList alarms{"None",
+                             "1 Sec",
+                             "2 Sec",
+                             "3 Sec",
+                             "4 Sec",
+                             "5 Sec",
+                             "10 Sec",
+                             "20 Sec",
+                             "30 Sec",
+                             "40 Sec",
+                             "50 Sec",
+                             "60 Sec",
+                             QString(QChar(0x221E))};
     for (QComboBox* alarm : m_speed->m_cboAlarmOut) {
         QCOMPARE(Items(alarm), alarms);
         QCOMPARE(alarm->currentText(), QStringLiteral("None"));
@@ -446,15 +468,18 @@ void TestPageEvent::speedDefaults()
     QVERIFY(row.m_chkMaskCh[0]->isEnabled());
     QVERIFY(row.m_chkMaskAudio->isEnabled());
     const QList<QByteArray> lines = {
-        "SPEED_OVER_RECCH=0",  "SPEED_OVER_MASKCH=0",  "SPEED_OVER_AUDIO_OUT=0",
-        "SPEED_OVER_AUDIO_MASKCH=0", "SPEED_OVER_ALARM0=0", "SPEED_OVER_ALARM1=0",
-        "ROAD_CHANGE_TIME=12", "ROAD_CHANGE_SPEED=79", "ROAD_RETURN_TIME=15",
-        "ROAD_RETURN_SPEED=65", "SPEED_OVER_TIME=20",  "SPEED_OVER_VALUE=125",  // the misc page's default stands
-        "HIGHWAY_SPEED_OVER_VALUE=100", "REVERSE_WARNING_TIME=3", "REVERSE_WARNING_SPEED=1",
-        "REVERSE_SPEED_OVER_VALUE=10",
+        "SPEED_OVER_RECCH=0",           "SPEED_OVER_MASKCH=0",
+        "SPEED_OVER_AUDIO_OUT=0",       "SPEED_OVER_AUDIO_MASKCH=0",
+        "SPEED_OVER_ALARM0=0",          "SPEED_OVER_ALARM1=0",
+        "ROAD_CHANGE_TIME=12",          "ROAD_CHANGE_SPEED=79",
+        "ROAD_RETURN_TIME=15",          "ROAD_RETURN_SPEED=65",
+        "SPEED_OVER_TIME=20",           "SPEED_OVER_VALUE=125",  // the misc page's default stands
+        "HIGHWAY_SPEED_OVER_VALUE=100", "REVERSE_WARNING_TIME=3",
+        "REVERSE_WARNING_SPEED=1",      "REVERSE_SPEED_OVER_VALUE=10",
     };
     QCOMPARE(m_fx.SavedSection("EVENT").mid(kGSensorLines, lines.size()), lines);
-    QCOMPARE(m_speed->m_edtSpeedOver->text(), QStringLiteral("60"));
+    // The speed page shows what the file gets: the misc page's default.
+    QCOMPARE(m_speed->m_edtSpeedOver->text(), QStringLiteral("125"));
     for (const QByteArray& line : lines) {
         const QByteArray key = line.left(line.indexOf('='));
         if (CKvEdit* edit = SpeedEditOf(key)) {
@@ -521,7 +546,7 @@ void TestPageEvent::speedUnitConvertsTheSixSpeeds()
     QCOMPARE(p->SpeedUnit(), 1);
     QCOMPARE(p->m_edtSpeedOver->text(), QStringLiteral("78"));
     QCOMPARE(p->m_edtHighwaySpeed->text(), QStringLiteral("621"));
-    QCOMPARE(p->m_edtToHighwaySpeed->text(), QStringLiteral("621"));    // 1234 km/h, capped
+    QCOMPARE(p->m_edtToHighwaySpeed->text(), QStringLiteral("621"));     // 1234 km/h, capped
     QCOMPARE(p->m_edtToGeneralRoadSpeed->text(), QStringLiteral("40"));  // 65 km/h
     QCOMPARE(p->m_edtReverseSpeed->text(), QStringLiteral("6"));         // 10 km/h
     QCOMPARE(p->m_edtWarningSpeed->text(), QStringLiteral("1"));         // 1 km/h
@@ -533,45 +558,108 @@ void TestPageEvent::speedUnitConvertsTheSixSpeeds()
     for (QLabel* label : p->m_lblSpeedUnits)
         QCOMPARE(label->text(), QStringLiteral("mi/h Over"));
 
-    // Saved in km/h, each through both conversions.
+    // Saved in km/h: a speed typed in mi/h converted, the others as loaded.
+    TypeInto(p->m_edtReverseSpeed, QStringLiteral("7"));
     const QList<QByteArray> lines = m_fx.SavedSection("EVENT");
-    for (const char* line : {"ROAD_CHANGE_TIME=30", "ROAD_CHANGE_SPEED=999", "ROAD_RETURN_SPEED=64",
-                             "HIGHWAY_SPEED_OVER_VALUE=999", "REVERSE_WARNING_SPEED=2", "REVERSE_SPEED_OVER_VALUE=10"})
+    for (const char* line : {"ROAD_CHANGE_TIME=30", "ROAD_CHANGE_SPEED=1234", "ROAD_RETURN_SPEED=65",
+                             "HIGHWAY_SPEED_OVER_VALUE=999", "REVERSE_WARNING_SPEED=1", "REVERSE_SPEED_OVER_VALUE=11"})
         QVERIFY2(lines.contains(line), line);
 
     g_pMainDlg->m_pageEvent.m_pageSpeed.SetSpeedUnit(0);
-    QCOMPARE(p->m_edtSpeedOver->text(), QStringLiteral("126"));
+    QCOMPARE(p->m_edtSpeedOver->text(), QStringLiteral("125"));
     QCOMPARE(p->m_edtHighwaySpeed->text(), QStringLiteral("999"));
-    QCOMPARE(p->m_edtToGeneralRoadSpeed->text(), QStringLiteral("64"));
-    QCOMPARE(p->m_edtWarningSpeed->text(), QStringLiteral("2"));
+    QCOMPARE(p->m_edtToHighwaySpeed->text(), QStringLiteral("1234"));
+    QCOMPARE(p->m_edtToGeneralRoadSpeed->text(), QStringLiteral("65"));
+    QCOMPARE(p->m_edtWarningSpeed->text(), QStringLiteral("1"));
+    QCOMPARE(p->m_edtReverseSpeed->text(), QStringLiteral("11"));
     QCOMPARE(p->m_edtToHighwayTime->text(), QStringLiteral("30"));
     for (QLabel* label : p->m_lblSpeedUnits)
         QCOMPARE(label->text(), QStringLiteral("km/h Over"));
 }
 
-void TestPageEvent::edition5FileKeepsTheMiscValues()
+void TestPageEvent::edition5TabsShareSpeedOver_data()
 {
+    QTest::addColumn<QString>("tab");      // where the user changes it: "Speed" or "Misc"
+    QTest::addColumn<QString>("change");   // "limit 80", "CH2", "mask CH1" or "mask audio"
+    QTest::addColumn<QByteArray>("line");  // what the file gets
+    // clang-format off
+    QTest::newRow("limit on Speed") << "Speed" << "limit 80" << QByteArray("SPEED_OVER_VALUE=80");
+    QTest::newRow("limit on Misc") << "Misc" << "limit 80" << QByteArray("SPEED_OVER_VALUE=80");
+    QTest::newRow("record CH2 on Speed") << "Speed" << "CH2" << QByteArray("SPEED_OVER_RECCH=3");
+    QTest::newRow("record CH2 on Misc") << "Misc" << "CH2" << QByteArray("SPEED_OVER_RECCH=3");
+    QTest::newRow("mask CH1 on Speed") << "Speed" << "mask CH1" << QByteArray("SPEED_OVER_MASKCH=3");
+    QTest::newRow("mask CH1 on Misc") << "Misc" << "mask CH1" << QByteArray("SPEED_OVER_MASKCH=3");
+    QTest::newRow("audio mask on Speed") << "Speed" << "mask audio" << QByteArray("SPEED_OVER_AUDIO_MASKCH=255");
+    QTest::newRow("audio mask on Misc") << "Misc" << "mask audio" << QByteArray("SPEED_OVER_AUDIO_MASKCH=255");
+    // clang-format on
+}
+
+// Both tabs of edition 5 show the speed-over limit, record channels, mask channels and audio mask: a change
+// on either shows on both, and the file gets it.
+void TestPageEvent::edition5TabsShareSpeedOver()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, line);
     Restart(5);
     m_fx.Load("[RECORD]\r\nRECORDTYPE=2\r\n[EVENT]\r\nSPEED_OVER_VALUE=100\r\nSPEED_OVER_RECCH=1\r\n"
-              "SPEED_OVER_MASKCH=0\r\nSPEED_OVER_AUDIO_MASKCH=0\r\nSPEED_OVER_AUDIO_OUT=1\r\n");
-    // The speed page's copies of the shared keys change one way, the misc page's another.
+              "SPEED_OVER_MASKCH=2\r\nSPEED_OVER_AUDIO_MASKCH=0\r\n");
+    const auto shown = [](CKvEdit* limit, const EventChannelRow& row) {
+        QStringList s{limit->text()};
+        for (QCheckBox* check :
+             {row.m_chkRecCh[0], row.m_chkRecCh[1], row.m_chkMaskCh[0], row.m_chkMaskCh[1], row.m_chkMaskAudio})
+            s << (check->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+        return s;
+    };
+    const QStringList before = shown(m_misc->m_edtSpeedLimit, m_misc->m_rowSpeedOver);
+    QCOMPARE(shown(m_speed->m_edtSpeedOver, m_speed->m_rowEvent), before);
+
+    const bool onSpeed = tab == QLatin1String("Speed");
+    CKvEdit* limit = onSpeed ? m_speed->m_edtSpeedOver : m_misc->m_edtSpeedLimit;
+    const EventChannelRow& row = onSpeed ? m_speed->m_rowEvent : m_misc->m_rowSpeedOver;
+    if (change.startsWith(QLatin1String("limit ")))
+        TypeInto(limit, change.mid(6));
+    else if (change == QLatin1String("CH2"))
+        Click(row.m_chkRecCh[1]);
+    else if (change == QLatin1String("mask CH1"))
+        Click(row.m_chkMaskCh[0]);
+    else
+        Click(row.m_chkMaskAudio);
+
+    const QStringList after = shown(m_misc->m_edtSpeedLimit, m_misc->m_rowSpeedOver);
+    QVERIFY(after != before);
+    QCOMPARE(shown(m_speed->m_edtSpeedOver, m_speed->m_rowEvent), after);
+    QVERIFY2(m_fx.SavedSection("EVENT").contains(line), line.constData());
+}
+
+void TestPageEvent::edition5SavesWhatBothTabsShow()
+{
+    Restart(5);
+    m_fx.Load("[RECORD]\r\nRECORDTYPE=2\r\n[DEVICE]\r\nSPEED_UNIT=1\r\n[EVENT]\r\nSPEED_OVER_VALUE=100\r\n"
+              "SPEED_OVER_RECCH=1\r\nSPEED_OVER_MASKCH=0\r\nSPEED_OVER_AUDIO_MASKCH=0\r\nSPEED_OVER_AUDIO_OUT=1\r\n");
+    // Changes on the Speed tab, then on the Misc tab.
     const EventChannelRow& speedRow = m_speed->m_rowEvent;
     Click(speedRow.m_chkRecCh[1]);
     Click(speedRow.m_chkMaskCh[0]);
     Click(speedRow.m_chkMaskAudio);
-    TypeInto(m_speed->m_edtSpeedOver, QStringLiteral("80"));
+    QCOMPARE(m_speed->m_edtSpeedOver->text(), QStringLiteral("62"));  // 100 km/h in mi/h
+    TypeInto(m_speed->m_edtSpeedOver, QStringLiteral("50"));
     TypeInto(m_speed->m_edtReverseSpeed, QStringLiteral("12"));
     const EventChannelRow& miscRow = m_misc->m_rowSpeedOver;
+    QCOMPARE(m_misc->m_edtSpeedLimit->text(), QStringLiteral("50"));
     Click(miscRow.m_chkRecCh[0]);
     Click(miscRow.m_chkMaskCh[1]);
-    Click(miscRow.m_chkSound);
-    m_misc->SetSpeedUnit(1);  // 100 km/h shows as 62 mi/h and saves as 100
+    Click(miscRow.m_chkSound);  // the misc page's own sound key
+    QVERIFY(!speedRow.m_chkRecCh[0]->isChecked());
+    QVERIFY(speedRow.m_chkMaskCh[1]->isChecked());
+    QVERIFY(speedRow.m_chkSound->isChecked());  // SPEED_OVER_AUDIO_OUT, not shared
 
+    // The keys stand where they always stood.
     const QList<QByteArray> expected = {
-        "SPEED_OVER_RECCH=0",  // the misc page's
-        "SPEED_OVER_MASKCH=2",  // the misc page's
+        "SPEED_OVER_RECCH=2",
+        "SPEED_OVER_MASKCH=3",
         "SPEED_OVER_AUDIO_OUT=1",
-        "SPEED_OVER_AUDIO_MASKCH=0",  // the misc page's
+        "SPEED_OVER_AUDIO_MASKCH=255",
         "SPEED_OVER_ALARM0=0",
         "SPEED_OVER_ALARM1=0",
         "ROAD_CHANGE_TIME=12",
@@ -579,11 +667,11 @@ void TestPageEvent::edition5FileKeepsTheMiscValues()
         "ROAD_RETURN_TIME=15",
         "ROAD_RETURN_SPEED=65",
         "SPEED_OVER_TIME=20",
-        "SPEED_OVER_VALUE=100",  // the misc page's
+        "SPEED_OVER_VALUE=80",  // 50 mi/h
         "HIGHWAY_SPEED_OVER_VALUE=100",
         "REVERSE_WARNING_TIME=3",
         "REVERSE_WARNING_SPEED=1",
-        "REVERSE_SPEED_OVER_VALUE=12",
+        "REVERSE_SPEED_OVER_VALUE=19",
         "RECBTN_RECCH=1",
         "RECBTN_MASKCH=0",
         "RECBTN_SOUND=1",
@@ -592,12 +680,14 @@ void TestPageEvent::edition5FileKeepsTheMiscValues()
     };
     QCOMPARE(m_fx.SavedSection("EVENT").mid(kGSensorLines, expected.size()), expected);
 
-    // Opened again, both pages show the file's values.
+    // Opened again, both tabs show the file's values; a file without them shows the misc page's defaults.
     m_fx.SaveAndReopen();
-    QCOMPARE(m_speed->m_edtSpeedOver->text(), QStringLiteral("100"));
-    QVERIFY(!speedRow.m_chkRecCh[0]->isChecked());
-    QVERIFY(!speedRow.m_chkMaskAudio->isChecked());
-    QVERIFY(speedRow.m_chkMaskCh[1]->isChecked());
+    QCOMPARE(m_speed->m_edtSpeedOver->text(), QStringLiteral("50"));
+    QVERIFY(speedRow.m_chkRecCh[1]->isChecked());
+    QVERIFY(speedRow.m_chkMaskAudio->isChecked());
+    m_fx.Load("[EVENT]\r\n");
+    QCOMPARE(m_speed->m_edtSpeedOver->text(), QStringLiteral("125"));
+    QCOMPARE(m_misc->m_edtSpeedLimit->text(), QStringLiteral("125"));
 }
 
 void TestPageEvent::numbersUnderACommaLocale()
@@ -623,7 +713,7 @@ void TestPageEvent::numbersUnderACommaLocale()
 
     QCOMPARE(m_misc->m_edtSpeedLimit->text(), QStringLiteral("78"));
     const QList<QByteArray> lines = m_fx.SavedSection("EVENT");
-    for (const char* line : {"SPEED_OVER_VALUE=126", "REVERSE_SPEED_OVER_VALUE=11", "REVERSE_WARNING_SPEED=10",
+    for (const char* line : {"SPEED_OVER_VALUE=125", "REVERSE_SPEED_OVER_VALUE=11", "REVERSE_WARNING_SPEED=10",
                              "HIGHWAY_SPEED_OVER_VALUE=198", "THRESHOLD_X=600", "ROAD_CHANGE_SPEED=79"})
         QVERIFY2(lines.contains(line), line);
     for (const QByteArray& line : lines)

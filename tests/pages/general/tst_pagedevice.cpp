@@ -51,6 +51,8 @@ private slots:
     void powerOffVoltageFollowsTheFileLoaded_data();
     void powerOffVoltageFollowsTheFileLoaded();
     void valueNoItemCarriesSelectsFirst();
+    void powerTypeNoItemCarriesActsAsShown_data();
+    void powerTypeNoItemCarriesActsAsShown();
     void editionPowerTypeTexts_data();
     void editionPowerTypeTexts();
     void languageTexts();
@@ -115,9 +117,8 @@ void TestPageDevice::defaultsWithoutDeviceSection()
 
 void TestPageDevice::saveWritesEveryKeyInOrder()
 {
-    m_fx.Load(
-        "[DEVICE]\r\nPOWERTYPE=7\r\nCH0_TITLE=Front\r\nREGISTER_INTERVAL=3600\r\nWAKEUP_INTERVAL=7200\r\n"
-        "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12500\r\n");
+    m_fx.Load("[DEVICE]\r\nPOWERTYPE=7\r\nCH0_TITLE=Front\r\nREGISTER_INTERVAL=3600\r\nWAKEUP_INTERVAL=7200\r\n"
+              "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12500\r\n");
     Click(m_page->m_chkCam2);
     TypeInto(m_page->m_edtCam2Title, QStringLiteral("Cabin"));
     Choose(m_page->m_cboPowerType, 5);
@@ -260,9 +261,8 @@ void TestPageDevice::powerTypeMatrix()
     QFETCH(QList<QByteArray>, derived);
 
     // Loaded as "OBDll-Data" with a register interval and a delay, then chosen by the user.
-    m_fx.Load(
-        "[DEVICE]\r\nPOWERTYPE=6\r\nPOWEROFFDELAY=1800\r\nREGISTER_INTERVAL=3600\r\n"
-        "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12000\r\n");
+    m_fx.Load("[DEVICE]\r\nPOWERTYPE=6\r\nPOWEROFFDELAY=1800\r\nREGISTER_INTERVAL=3600\r\n"
+              "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12000\r\n");
     Choose(m_page->m_cboPowerType, powerType);
 
     CDlgSetDevice* p = m_page;
@@ -464,6 +464,45 @@ void TestPageDevice::valueNoItemCarriesSelectsFirst()
     QVERIFY(m_page->m_cboWakeupInterval->isEnabled());
 }
 
+void TestPageDevice::powerTypeNoItemCarriesActsAsShown_data()
+{
+    QTest::addColumn<int>("stored");
+    // clang-format off
+    QTest::newRow("9") << 9;
+    QTest::newRow("3") << 3;
+    QTest::newRow("-6") << -6;
+    // clang-format on
+}
+
+void TestPageDevice::powerTypeNoItemCarriesActsAsShown()
+{
+    QFETCH(int, stored);
+    CDlgSetDevice* p = m_page;
+    const CDlgSetSystemService& service = m_fx.Dlg()->m_pageSystem.m_pageService;
+    // Everything that follows the power type: what is enabled, the voltage shown, the speed sources offered.
+    const auto state = [&] {
+        QStringList s;
+        for (QWidget* w : QList<QWidget*>{p->m_edtAccOn12V, p->m_edtAccOn24V, p->m_cboAccOffDelay,
+                                          p->m_cboPowerOffHours, p->m_cboPowerOffMinutes, p->m_cboRegisterHours,
+                                          p->m_cboRegisterMinutes, p->m_cboWakeupInterval, p->m_edtPowerOffVolt})
+            s << (w->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+        s << p->m_edtPowerOffVolt->text() << Items(service.m_cboSpeedSource).join(QLatin1Char('/'));
+        return s;
+    };
+    const QByteArray rest =
+        "\r\nPOWEROFFDELAY=1800\r\nREGISTER_INTERVAL=3600\r\n[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12000\r\n";
+    m_fx.Load("[DEVICE]\r\nPOWERTYPE=0" + rest);
+    const QStringList cig = state();
+    QCOMPARE(cig.first(), QStringLiteral("off"));
+
+    // Loaded over a page that showed a timed power type.
+    m_fx.Load("[DEVICE]\r\nPOWERTYPE=6" + rest, QStringLiteral("before.ini"));
+    m_fx.Load("[DEVICE]\r\nPOWERTYPE=" + QByteArray::number(stored) + rest);
+    QCOMPARE(p->m_cboPowerType->currentText(), QStringLiteral("Cig-PWR"));
+    QCOMPARE(state(), cig);
+    QCOMPARE(m_fx.SavedValue("DEVICE", "POWERTYPE"), QByteArray("0"));
+}
+
 void TestPageDevice::editionPowerTypeTexts_data()
 {
     QTest::addColumn<int>("vender");
@@ -498,8 +537,8 @@ void TestPageDevice::languageTexts()
     QCOMPARE(m_page->m_lblAccOffDelay->text(), QStringLiteral("ACC Off Judgment Time"));
 
     QVERIFY(m_fx.Restart(0,
-                       "[DEVICE]\r\nACCONVOLT=Tension ACC\r\nCAMTITLE=Titre\r\n[SYSTEM]\r\nPOWEROFFVOLT=Coupure\r\n"
-                       "[ETC]\r\nSEC=s\r\nHOURS=heures\r\nOFF=Arr\xc3\xaat\r\n"));
+                         "[DEVICE]\r\nACCONVOLT=Tension ACC\r\nCAMTITLE=Titre\r\n[SYSTEM]\r\nPOWEROFFVOLT=Coupure\r\n"
+                         "[ETC]\r\nSEC=s\r\nHOURS=heures\r\nOFF=Arr\xc3\xaat\r\n"));
     CDlgSetDevice* p = &m_fx.Dlg()->m_pageDevice;
     QCOMPARE(p->m_lblAccOn12V->text(), QStringLiteral("Tension ACC 12v (10000~18000)"));
     QCOMPARE(p->m_lblPowerOffVolt->text(), QStringLiteral("Coupure (10000~50000)"));
@@ -539,10 +578,9 @@ void TestPageDevice::camera2GatesRecordChannel()
 
 void TestPageDevice::savedFileReopensTheSame()
 {
-    m_fx.Load(
-        "[DEVICE]\r\nCH0_ENABLE=1\r\nCH0_TITLE=Front\r\nCH1_ENABLE=0\r\nCH1_TITLE=Rear\r\nPOWERTYPE=6\r\n"
-        "VACC_IGN_12V=12000\r\nVACC_IGN_24V=25000\r\nVACC_IGN_DELAY=60\r\nPOWEROFFDELAY=9000\r\n"
-        "WAKEUP_INTERVAL=36000\r\nREGISTER_INTERVAL=1800\r\n[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=11500\r\n");
+    m_fx.Load("[DEVICE]\r\nCH0_ENABLE=1\r\nCH0_TITLE=Front\r\nCH1_ENABLE=0\r\nCH1_TITLE=Rear\r\nPOWERTYPE=6\r\n"
+              "VACC_IGN_12V=12000\r\nVACC_IGN_24V=25000\r\nVACC_IGN_DELAY=60\r\nPOWEROFFDELAY=9000\r\n"
+              "WAKEUP_INTERVAL=36000\r\nREGISTER_INTERVAL=1800\r\n[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=11500\r\n");
     const QList<QByteArray> first = m_fx.SavedSection("DEVICE");
     m_fx.SaveAndReopen();
     QCOMPARE(m_fx.SavedSection("DEVICE"), first);

@@ -262,9 +262,10 @@ void TestPageRecord::removalRowsLoadAndSave_data()
     QTest::newRow("24 hours") << media << 24 << true << "1 Days" << "0 Hours" << "0 Hours" << 24;
     QTest::newRow("30 hours") << media << 30 << true << "1 Days" << "6 Hours" << "0 Hours" << 30;
     QTest::newRow("59 days 23 hours") << driving << 1439 << true << "59 Days" << "23 Hours" << "0 Hours" << 1439;
-    // 60 days and more are beyond the days list: its first item shows, with the hours of the last day.
-    QTest::newRow("1440 hours") << media << 1440 << true << "0 Days" << "0 Hours" << "0 Hours" << 0;
-    QTest::newRow("1445 hours") << driving << 1445 << true << "0 Days" << "5 Hours" << "0 Hours" << 5;
+    // 60 days and more are beyond the days list: the longest time the lists carry shows and saves.
+    QTest::newRow("1440 hours") << media << 1440 << true << "59 Days" << "23 Hours" << "0 Hours" << 1439;
+    QTest::newRow("1445 hours") << driving << 1445 << true << "59 Days" << "23 Hours" << "0 Hours" << 1439;
+    QTest::newRow("4705 hours") << driving << 4705 << true << "59 Days" << "23 Hours" << "0 Hours" << 1439;
     QTest::newRow("negative") << media << -5 << true << "0 Days" << "2 Hours" << "2 Hours" << 2;
     // clang-format on
 }
@@ -514,9 +515,8 @@ void TestPageRecord::languageTexts()
     QCOMPARE(m_page->m_grpDriving->title(), QStringLiteral("Driving Data"));
     QCOMPARE(m_page->m_chkDrivingAutoRemove->text(), QStringLiteral("Automatically remove"));
 
-    QVERIFY(m_fx.Restart(0,
-                       "[RECORD]\r\nABOUT=Environ\r\nENCRYPTION=Code\r\nQ_SUPER=Ultra\r\n"
-                       "[ETC]\r\nHOURS=heures\r\nDAYS=jours\r\n"));
+    QVERIFY(m_fx.Restart(0, "[RECORD]\r\nABOUT=Environ\r\nENCRYPTION=Code\r\nQ_SUPER=Ultra\r\n"
+                            "[ETC]\r\nHOURS=heures\r\nDAYS=jours\r\n"));
     CDlgSetRecord* p = &m_fx.Dlg()->m_pageRecord;
     QCOMPARE(p->m_lblEncryption->text(), QStringLiteral("Code (1000~99999999)"));
     QCOMPARE(p->m_channels[0].m_cboQuality->itemText(2), QStringLiteral("Ultra"));
@@ -531,12 +531,11 @@ void TestPageRecord::languageTexts()
 
 void TestPageRecord::savedFileReopensTheSame()
 {
-    const QByteArray file =
-        "[RECORD]\r\nCH0_NORMALFPS=15\r\nCH0_RESOLUTION=0\r\nCH0_QUALITY=2\r\nCH1_NORMALFPS=1\r\n"
-        "CH1_RESOLUTION=6\r\nCH1_QUALITY=0\r\nRECORDTYPE=2\r\nCH0_AUDIO=1\r\nSD_NORMAL_RATIO=4\r\n"
-        "EVTREC_PRE=0\r\nEVTREC_POST=1\r\nPARKING_MODE_ENABLE=0\r\nMEDIA_EXPIRE_TIME=100\r\n"
-        "SD_DRIVING_EXPIRE_TIME=3\r\nENC_USERPWD="
-        + QByteArray::number(ScrambleEncNumber(55555)) + "\r\n";
+    const QByteArray file = "[RECORD]\r\nCH0_NORMALFPS=15\r\nCH0_RESOLUTION=0\r\nCH0_QUALITY=2\r\nCH1_NORMALFPS=1\r\n"
+                            "CH1_RESOLUTION=6\r\nCH1_QUALITY=0\r\nRECORDTYPE=2\r\nCH0_AUDIO=1\r\nSD_NORMAL_RATIO=4\r\n"
+                            "EVTREC_PRE=0\r\nEVTREC_POST=1\r\nPARKING_MODE_ENABLE=0\r\nMEDIA_EXPIRE_TIME=100\r\n"
+                            "SD_DRIVING_EXPIRE_TIME=3\r\nENC_USERPWD="
+                            + QByteArray::number(ScrambleEncNumber(55555)) + "\r\n";
     m_fx.Load(file);
     QCOMPARE(m_fx.SavedSection("RECORD"), SectionLines(file, "RECORD"));
     m_fx.SaveAndReopen();

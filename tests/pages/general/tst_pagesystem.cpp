@@ -107,6 +107,8 @@ private slots:
     void warningUseAndSpeakerVolumeEnabling();
     void speedUnitReachesEventPages_data();
     void speedUnitReachesEventPages();
+    void untouchedValuesSaveAsLoaded_data();
+    void untouchedValuesSaveAsLoaded();
     void speakerVolumeAllowsSoundChecks();
     void buttonFunctionsWithoutNetwork_data();
     void buttonFunctionsWithoutNetwork();
@@ -621,6 +623,69 @@ void TestPageSystem::speedUnitReachesEventPages()
     Choose(s->m_cboSpeedUnit, 1);
     QCOMPARE(units(), (QList<int>{1, 1, 1, speedPage ? 1 : 0}));
     QCOMPARE(m_fx.SavedValue("DEVICE", "SPEED_UNIT"), QByteArray("1"));
+}
+
+void TestPageSystem::untouchedValuesSaveAsLoaded_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("shown");  // in mi/h, in, yd
+    QTest::addColumn<int>("saved");      // in km/h, cm, m
+    // clang-format off
+    QTest::newRow("misc speed over") << QByteArray("EVENT") << QByteArray("SPEED_OVER_VALUE") << 125 << "78" << 125;
+    QTest::newRow("road return speed") << QByteArray("EVENT") << QByteArray("ROAD_RETURN_SPEED") << 65 << "40" << 65;
+    QTest::newRow("reverse warning speed") << QByteArray("EVENT") << QByteArray("REVERSE_WARNING_SPEED") << 1 << "1" << 1;
+    QTest::newRow("LDW speed") << QByteArray("ADAS") << QByteArray("ADAS_LDW_SPEED") << 70 << "43" << 70;
+    QTest::newRow("HMW speed 90, clamped by the load") << QByteArray("ADAS") << QByteArray("ADAS_HMW_SPEED") << 90 << "43" << 70;
+    QTest::newRow("HMW speed 3 160") << QByteArray("ADAS") << QByteArray("ADAS_HMW_SPEED3") << 160 << "99" << 160;
+    QTest::newRow("camera height 1000") << QByteArray("ADAS") << QByteArray("ADAS_CAM_HEIGHT") << 1000 << "393" << 1000;
+    QTest::newRow("DSM maximum speed") << QByteArray("DSM") << QByteArray("DSM_SPEED_MAX") << 120 << "75" << 120;
+    QTest::newRow("DSM calibration speed") << QByteArray("DSM") << QByteArray("DSM_AUTO_CALIBRATION_SPEED") << 20 << "12" << 20;
+    // clang-format on
+}
+
+// A file in mi/h opened and saved without edits keeps its values, and so does a switch of units and back.
+void TestPageSystem::untouchedValuesSaveAsLoaded()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(int, stored);
+    QFETCH(QString, shown);
+    QFETCH(int, saved);
+    QVERIFY(m_fx.Restart(5));  // with the speed page
+    CDlgSetSystemService* s = &m_fx.Dlg()->m_pageSystem.m_pageService;
+    const CDlgSetEvent& event = m_fx.Dlg()->m_pageEvent;
+    const CDlgSetEventSpeed& speed = event.m_pageSpeed;
+    const QHash<QByteArray, QLineEdit*> edits = {
+        {"SPEED_OVER_VALUE", event.m_pageEtc.m_edtSpeedLimit},
+        {"ROAD_RETURN_SPEED", speed.m_edtToGeneralRoadSpeed},
+        {"REVERSE_WARNING_SPEED", speed.m_edtWarningSpeed},
+        {"ADAS_LDW_SPEED", event.m_pageAdas.m_Rows[CDlgSetEventAdas::LDW].m_edtSpeed},
+        {"ADAS_HMW_SPEED", event.m_pageAdas.m_Rows[CDlgSetEventAdas::HMW].m_edtSpeed},
+        {"ADAS_HMW_SPEED3", event.m_pageAdas.m_edtHmwSpeed3},
+        {"ADAS_CAM_HEIGHT", event.m_pageAdas.m_edtCamHeight},
+        {"DSM_SPEED_MAX", event.m_pageDsm.m_edtSpeedMax},
+        {"DSM_AUTO_CALIBRATION_SPEED", event.m_pageDsm.m_edtCalibrationSpeed},
+    };
+    QLineEdit* edit = edits.value(key);
+    QVERIFY(edit);
+
+    m_fx.Load("[DEVICE]\r\nSPEED_UNIT=1\r\n[" + section + "]\r\n" + key + '=' + QByteArray::number(stored) + "\r\n");
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(m_fx.SavedValue(section, key), QByteArray::number(saved));
+
+    Choose(s->m_cboSpeedUnit, 0);
+    QCOMPARE(edit->text(), QString::number(saved));
+    QCOMPARE(m_fx.SavedValue(section, key), QByteArray::number(saved));
+    Choose(s->m_cboSpeedUnit, 1);
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(m_fx.SavedValue(section, key), QByteArray::number(saved));
+
+    // Reopened, the file shows the same.
+    m_fx.SaveAndReopen();
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(m_fx.SavedValue(section, key), QByteArray::number(saved));
 }
 
 void TestPageSystem::speakerVolumeAllowsSoundChecks()
