@@ -115,9 +115,8 @@ void TestPageDevice::defaultsWithoutDeviceSection()
 
 void TestPageDevice::saveWritesEveryKeyInOrder()
 {
-    m_fx.Load(
-        "[DEVICE]\r\nPOWERTYPE=7\r\nCH0_TITLE=Front\r\nREGISTER_INTERVAL=3600\r\nWAKEUP_INTERVAL=7200\r\n"
-        "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12500\r\n");
+    m_fx.Load("[DEVICE]\r\nPOWERTYPE=7\r\nCH0_TITLE=Front\r\nREGISTER_INTERVAL=3600\r\nWAKEUP_INTERVAL=7200\r\n"
+              "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12500\r\n");
     Click(m_page->m_chkCam2);
     TypeInto(m_page->m_edtCam2Title, QStringLiteral("Cabin"));
     Choose(m_page->m_cboPowerType, 5);
@@ -260,9 +259,8 @@ void TestPageDevice::powerTypeMatrix()
     QFETCH(QList<QByteArray>, derived);
 
     // Loaded as "OBDll-Data" with a register interval and a delay, then chosen by the user.
-    m_fx.Load(
-        "[DEVICE]\r\nPOWERTYPE=6\r\nPOWEROFFDELAY=1800\r\nREGISTER_INTERVAL=3600\r\n"
-        "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12000\r\n");
+    m_fx.Load("[DEVICE]\r\nPOWERTYPE=6\r\nPOWEROFFDELAY=1800\r\nREGISTER_INTERVAL=3600\r\n"
+              "[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=12000\r\n");
     Choose(m_page->m_cboPowerType, powerType);
 
     CDlgSetDevice* p = m_page;
@@ -334,6 +332,7 @@ void TestPageDevice::voltageClampOnLeaving_data()
     QTest::newRow("power-off 60000") << 2 << "60000" << "60000" << "50000";
     QTest::newRow("power-off 9999") << 2 << "9999" << "9999" << "10000";
     QTest::newRow("power-off takes digits only") << 2 << "a1b2c" << "12" << "10000";
+    QTest::newRow("power-off takes ASCII digits only") << 2 << "12٣500" << "12500" << "12500";
     QTest::newRow("power-off empty") << 2 << "" << "" << "10000";
     // clang-format on
 }
@@ -498,8 +497,8 @@ void TestPageDevice::languageTexts()
     QCOMPARE(m_page->m_lblAccOffDelay->text(), QStringLiteral("ACC Off Judgment Time"));
 
     QVERIFY(m_fx.Restart(0,
-                       "[DEVICE]\r\nACCONVOLT=Tension ACC\r\nCAMTITLE=Titre\r\n[SYSTEM]\r\nPOWEROFFVOLT=Coupure\r\n"
-                       "[ETC]\r\nSEC=s\r\nHOURS=heures\r\nOFF=Arr\xc3\xaat\r\n"));
+                         "[DEVICE]\r\nACCONVOLT=Tension ACC\r\nCAMTITLE=Titre\r\n[SYSTEM]\r\nPOWEROFFVOLT=Coupure\r\n"
+                         "[ETC]\r\nSEC=s\r\nHOURS=heures\r\nOFF=Arr\xc3\xaat\r\n"));
     CDlgSetDevice* p = &m_fx.Dlg()->m_pageDevice;
     QCOMPARE(p->m_lblAccOn12V->text(), QStringLiteral("Tension ACC 12v (10000~18000)"));
     QCOMPARE(p->m_lblPowerOffVolt->text(), QStringLiteral("Coupure (10000~50000)"));
@@ -539,10 +538,9 @@ void TestPageDevice::camera2GatesRecordChannel()
 
 void TestPageDevice::savedFileReopensTheSame()
 {
-    m_fx.Load(
-        "[DEVICE]\r\nCH0_ENABLE=1\r\nCH0_TITLE=Front\r\nCH1_ENABLE=0\r\nCH1_TITLE=Rear\r\nPOWERTYPE=6\r\n"
-        "VACC_IGN_12V=12000\r\nVACC_IGN_24V=25000\r\nVACC_IGN_DELAY=60\r\nPOWEROFFDELAY=9000\r\n"
-        "WAKEUP_INTERVAL=36000\r\nREGISTER_INTERVAL=1800\r\n[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=11500\r\n");
+    m_fx.Load("[DEVICE]\r\nCH0_ENABLE=1\r\nCH0_TITLE=Front\r\nCH1_ENABLE=0\r\nCH1_TITLE=Rear\r\nPOWERTYPE=6\r\n"
+              "VACC_IGN_12V=12000\r\nVACC_IGN_24V=25000\r\nVACC_IGN_DELAY=60\r\nPOWEROFFDELAY=9000\r\n"
+              "WAKEUP_INTERVAL=36000\r\nREGISTER_INTERVAL=1800\r\n[SYSTEM]\r\nBAT_PROTECT_OFF_VOLT=11500\r\n");
     const QList<QByteArray> first = m_fx.SavedSection("DEVICE");
     m_fx.SaveAndReopen();
     QCOMPARE(m_fx.SavedSection("DEVICE"), first);

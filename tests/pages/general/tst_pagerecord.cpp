@@ -353,6 +353,8 @@ void TestPageRecord::encryptionNumber_data()
     QTest::newRow("typed 1000") << QByteArray() << "1000" << "1000" << ScrambleEncNumber(1000);
     QTest::newRow("typed 999") << QByteArray() << "999" << "999" << 0;
     QTest::newRow("typed letters are not taken") << QByteArray() << "a12b" << "12" << 0;
+    QTest::newRow("typed full-width digits are not taken") << QByteArray() << "１２３４" << "" << 0;
+    QTest::newRow("typed Arabic-Indic digits are not taken") << QByteArray() << "1٢٣٤5678" << "15678" << ScrambleEncNumber(15678);
     QTest::newRow("typing stops at 8 digits") << QByteArray() << "123456789" << "12345678" << ScrambleEncNumber(12345678);
     QTest::newRow("typed with a leading 0") << QByteArray() << "01234" << "01234" << ScrambleEncNumber(1234);
     // clang-format on
@@ -514,9 +516,8 @@ void TestPageRecord::languageTexts()
     QCOMPARE(m_page->m_grpDriving->title(), QStringLiteral("Driving Data"));
     QCOMPARE(m_page->m_chkDrivingAutoRemove->text(), QStringLiteral("Automatically remove"));
 
-    QVERIFY(m_fx.Restart(0,
-                       "[RECORD]\r\nABOUT=Environ\r\nENCRYPTION=Code\r\nQ_SUPER=Ultra\r\n"
-                       "[ETC]\r\nHOURS=heures\r\nDAYS=jours\r\n"));
+    QVERIFY(m_fx.Restart(0, "[RECORD]\r\nABOUT=Environ\r\nENCRYPTION=Code\r\nQ_SUPER=Ultra\r\n"
+                            "[ETC]\r\nHOURS=heures\r\nDAYS=jours\r\n"));
     CDlgSetRecord* p = &m_fx.Dlg()->m_pageRecord;
     QCOMPARE(p->m_lblEncryption->text(), QStringLiteral("Code (1000~99999999)"));
     QCOMPARE(p->m_channels[0].m_cboQuality->itemText(2), QStringLiteral("Ultra"));
@@ -531,12 +532,11 @@ void TestPageRecord::languageTexts()
 
 void TestPageRecord::savedFileReopensTheSame()
 {
-    const QByteArray file =
-        "[RECORD]\r\nCH0_NORMALFPS=15\r\nCH0_RESOLUTION=0\r\nCH0_QUALITY=2\r\nCH1_NORMALFPS=1\r\n"
-        "CH1_RESOLUTION=6\r\nCH1_QUALITY=0\r\nRECORDTYPE=2\r\nCH0_AUDIO=1\r\nSD_NORMAL_RATIO=4\r\n"
-        "EVTREC_PRE=0\r\nEVTREC_POST=1\r\nPARKING_MODE_ENABLE=0\r\nMEDIA_EXPIRE_TIME=100\r\n"
-        "SD_DRIVING_EXPIRE_TIME=3\r\nENC_USERPWD="
-        + QByteArray::number(ScrambleEncNumber(55555)) + "\r\n";
+    const QByteArray file = "[RECORD]\r\nCH0_NORMALFPS=15\r\nCH0_RESOLUTION=0\r\nCH0_QUALITY=2\r\nCH1_NORMALFPS=1\r\n"
+                            "CH1_RESOLUTION=6\r\nCH1_QUALITY=0\r\nRECORDTYPE=2\r\nCH0_AUDIO=1\r\nSD_NORMAL_RATIO=4\r\n"
+                            "EVTREC_PRE=0\r\nEVTREC_POST=1\r\nPARKING_MODE_ENABLE=0\r\nMEDIA_EXPIRE_TIME=100\r\n"
+                            "SD_DRIVING_EXPIRE_TIME=3\r\nENC_USERPWD="
+                            + QByteArray::number(ScrambleEncNumber(55555)) + "\r\n";
     m_fx.Load(file);
     QCOMPARE(m_fx.SavedSection("RECORD"), SectionLines(file, "RECORD"));
     m_fx.SaveAndReopen();
