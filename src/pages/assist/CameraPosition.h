@@ -11,6 +11,9 @@
 #include <functional>
 #include <memory>
 
+// An angle in whole degrees as the tool shows it: the number followed by the degree sign.
+inline QString AngleText(int degrees) { return QString::number(degrees) + QChar(0x00B0); }
+
 // A language text: section and key of the language file and the English text used when the file lacks it.
 struct LangText {
     const char* section;
@@ -28,9 +31,9 @@ struct HeadAreaPercent {
 
 struct CameraPositionOptions {
     QString modelFolder = QString::fromLatin1(facekit::kDefaultModelFolder);  // folder of the face model
-    DriverMonitor::Clock clock;      // null: the steady clock
-    DriverMonitor::Console console;  // null: standard output
-    std::function<std::unique_ptr<facekit::FacePart>()> facePart;  // null: the dlib face part
+    DriverMonitor::Clock clock;                                               // null: the steady clock
+    DriverMonitor::Console console;                                           // null: standard output
+    std::function<std::unique_ptr<facekit::FacePart>()> facePart;             // null: the dlib face part
 };
 
 struct CameraPositionOutcome {
@@ -45,7 +48,7 @@ struct CameraPositionOutcome {
     int yaw = 0;           // degrees, only on success; signs as in HeadPose.h (right and up positive)
     int pitch = 0;
     Failure failure = Failure::None;
-    int engineCode = 0;    // what the engine returned when it failed
+    int engineCode = 0;  // what the engine returned when it failed
 
     // The message box's text (kSuccessText or kFailureText, under the caption kCaption).
     LangText Message() const { return success ? kSuccessText : kFailureText; }
@@ -54,9 +57,8 @@ struct CameraPositionOutcome {
     {
         if (!success)
             return translatedMessage;
-        const QChar degree(0xFE12);
-        return translatedMessage + QLatin1Char('\n') + QStringLiteral("Yaw = %1").arg(yaw) + degree
-               + QStringLiteral(" / Pitch = %1").arg(pitch) + degree;
+        return translatedMessage + QLatin1Char('\n') + QStringLiteral("Yaw = ") + AngleText(yaw)
+               + QStringLiteral(" / Pitch = ") + AngleText(pitch);
     }
     QString Text() const { return Text(QString::fromUtf8(Message().english)); }
 };

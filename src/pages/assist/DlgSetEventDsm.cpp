@@ -5,6 +5,7 @@
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
 #include "pages/assist/AssistUnits.h"
+#include "pages/assist/CameraPosition.h"
 #include "pages/assist/DlgSetEventDsmHeadArea.h"
 #include "pages/assist/SeatDiagram.h"
 
@@ -93,7 +94,6 @@ constexpr Bounds kSpeedSaved{0, 200};
 constexpr Bounds kThreshold{1, 100};
 constexpr Bounds kMultiEventTime{30, 300};
 constexpr int kNumberChars = 3;
-constexpr QChar kDegreeSign(0xFE12);  // follows every angle the tool shows
 
 QString Text(const char* section, const char* key, const char* def)
 {
@@ -126,8 +126,6 @@ void FillSeconds(QComboBox* list, int first, int last)
     for (int n = first; n <= last; ++n)
         list->addItem(CVarnelApp::FormatString("%d %s", n, sec), n);
 }
-
-QString Angle(int degrees) { return QString::number(degrees) + kDegreeSign; }
 
 }  // namespace
 
@@ -471,8 +469,8 @@ void CDlgSetEventDsm::SaveRow(const PageSection& dsm, int row) const
 
 void CDlgSetEventDsm::ShowOffsets()
 {
-    m_edtYawOffset->setText(Angle(m_nYawOffset));
-    m_edtPitchOffset->setText(Angle(m_nPitchOffset));
+    m_edtYawOffset->setText(AngleText(m_nYawOffset));
+    m_edtPitchOffset->setText(AngleText(m_nPitchOffset));
 }
 
 void CDlgSetEventDsm::DrawSeatDiagram()

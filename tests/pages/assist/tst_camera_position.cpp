@@ -18,7 +18,7 @@ namespace {
 
 const QString kSkimageData = QStringLiteral("/usr/lib/python3/dist-packages/skimage/data");
 const QString kDefaultModels = QString::fromLatin1(facekit::kDefaultModelFolder);
-const QChar kDegree(0xFE12);
+const QChar kDegree(0x00B0);  // the degree sign
 
 struct Quiet {
     QStringList lines;
@@ -49,10 +49,7 @@ QImage InWideFrame(const QImage& picture)
     return frame;
 }
 
-HeadAreaPercent Area(const QList<int>& v)
-{
-    return {v[0], v[1], v[2], v[3]};
-}
+HeadAreaPercent Area(const QList<int>& v) { return {v[0], v[1], v[2], v[3]}; }
 
 }  // namespace
 
@@ -130,8 +127,8 @@ void TestCameraPosition::faceFound()
 
     Quiet quiet;
     const CameraPositionOutcome outcome = DetectCameraPosition(Picture(picture), Area(headArea), quiet.Options());
-    QVERIFY2(outcome.success, qPrintable(QString("failure %1, code %2").arg(int(outcome.failure)).arg(
-                                  outcome.engineCode)));
+    QVERIFY2(outcome.success,
+             qPrintable(QString("failure %1, code %2").arg(int(outcome.failure)).arg(outcome.engineCode)));
     QCOMPARE(outcome.failure, CameraPositionOutcome::Failure::None);
     // She looks into the camera.
     QVERIFY2(std::abs(outcome.yaw) <= 10, qPrintable(QString::number(outcome.yaw)));
@@ -156,8 +153,7 @@ void TestCameraPosition::mirroredPictureFlipsYaw()
     Quiet quiet;
     const HeadAreaPercent whole{0, 0, 100, 100};
     const CameraPositionOutcome straight = DetectCameraPosition(Picture(picture), whole, quiet.Options());
-    const CameraPositionOutcome mirrored = DetectCameraPosition(Picture(picture + "-mirrored"), whole,
-                                                                quiet.Options());
+    const CameraPositionOutcome mirrored = DetectCameraPosition(Picture(picture + "-mirrored"), whole, quiet.Options());
     QVERIFY(straight.success && mirrored.success);
     const QString angles = QString("yaw %1 / %2, pitch %3 / %4")
                                .arg(straight.yaw)
@@ -225,8 +221,8 @@ void TestCameraPosition::failures()
         file.close();
         options.modelFolder = m_dir.filePath("corrupt");
     }
-    const CameraPositionOutcome outcome = DetectCameraPosition(Picture(picture), HeadAreaPercent{0, 0, 100, 100},
-                                                               options);
+    const CameraPositionOutcome outcome =
+        DetectCameraPosition(Picture(picture), HeadAreaPercent{0, 0, 100, 100}, options);
     QVERIFY(!outcome.success);
     QCOMPARE(int(outcome.failure), failure);
     QCOMPARE(outcome.engineCode, code);
@@ -367,8 +363,8 @@ void TestCameraPosition::engineSetUp()
     QCOMPARE(script->image.sourceHeight, 1080);
     QCOMPARE(quiet.lines.mid(1, 4),
              (QStringList{"[PUX_DMS] Initialize m_Enable(face, psr, parts)=(1,1,1)",
-                          "[PUX_DMS] Initialize m_Enable(gaze, age, feature)=(1,1,1)",
-                          "          srcMax=1920 x 1080", "          minFaceWidth=50, maxFaceNum=1"}));
+                          "[PUX_DMS] Initialize m_Enable(gaze, age, feature)=(1,1,1)", "          srcMax=1920 x 1080",
+                          "          minFaceWidth=50, maxFaceNum=1"}));
 
     const DriverMonitorConfig config = CameraPositionConfig(HeadAreaPercent{1, 2, 3, 4}, "/opt/models");
     for (const DriverMonitorAlarmBlock& block : config.alarm) {
@@ -387,8 +383,7 @@ void TestCameraPosition::repeatedFrameReusesDetection()
 {
     // The face part answers a frame it has just analysed from its last detection; new pixels in the same
     // buffer, or another region, are analysed afresh.
-    const QImage astronaut =
-        QImage(Picture("astronaut")).convertToFormat(QImage::Format_Grayscale8).scaled(640, 480);
+    const QImage astronaut = QImage(Picture("astronaut")).convertToFormat(QImage::Format_Grayscale8).scaled(640, 480);
     std::vector<uint8_t> pixels(640 * 480);
     for (int y = 0; y < 480; ++y)
         std::copy_n(astronaut.constScanLine(y), 640, pixels.begin() + y * 640);

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +29,7 @@ namespace {
 using Dsm = CDlgSetEventDsm;
 using Tile = CSeatDiagram::Tile;
 
-const QChar kDegree(0xFE12);
+const QChar kDegree(0x00B0);  // the degree sign
 
 const QList<QByteArray> kDefaultLines = {
     "DSM_ENABLE=0",
@@ -498,7 +499,11 @@ void TestPageDsm::offsetsShownWithSign()
               + "\r\n");
     QCOMPARE(m_page->m_edtYawOffset->text(), QString::number(yaw) + kDegree);
     QCOMPARE(m_page->m_edtPitchOffset->text(), QString::number(pitch) + kDegree);
-    QCOMPARE(m_page->m_edtYawOffset->text().back().unicode(), char16_t(0xFE12));
+    // Every character shown is one the display's font holds: no box for a missing glyph.
+    const QFontMetrics metrics(m_page->m_edtYawOffset->font());
+    for (const QLineEdit* display : {m_page->m_edtYawOffset, m_page->m_edtPitchOffset})
+        for (QChar c : display->text())
+            QVERIFY2(metrics.inFont(c), qPrintable(QString::number(c.unicode(), 16)));
     QVERIFY(!m_page->m_edtYawOffset->isEnabled());
     const QList<QByteArray> lines = m_fx.SavedSection("DSM");
     const int at = lines.indexOf("DSM_DISTRACTION_MEVENT_LEVEL2=3");
@@ -778,10 +783,11 @@ void TestPageDsm::manualDetectRunsTheHeadAreaDialog()
     QCOMPARE(areaIn.bottom, 60);
     QCOMPARE(yawIn, 3);
     QCOMPARE(pitchIn, -4);
-    QCOMPARE(m_fx.SavedValue("DSM", "DSM_DETECT_AREA"), accepted ? QByteArray("15,25,55,65") : QByteArray("10,20,50,60"));
+    QCOMPARE(m_fx.SavedValue("DSM", "DSM_DETECT_AREA"),
+             accepted ? QByteArray("15,25,55,65") : QByteArray("10,20,50,60"));
     QCOMPARE(m_fx.SavedValue("DSM", "DSM_YAW_OFFSET"), accepted ? QByteArray("7") : QByteArray("3"));
     QCOMPARE(m_fx.SavedValue("DSM", "DSM_PITCH_OFFSET"), accepted ? QByteArray("-9") : QByteArray("-4"));
-    QCOMPARE(m_page->m_edtYawOffset->text(), (accepted ? QStringLiteral("7") : QStringLiteral("3")) + QChar(0xFE12));
+    QCOMPARE(m_page->m_edtYawOffset->text(), (accepted ? QStringLiteral("7") : QStringLiteral("3")) + kDegree);
 }
 
 #include "tst_pagedsm.moc"
