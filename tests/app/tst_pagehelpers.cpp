@@ -3,11 +3,14 @@
 #include "app/PageHelpers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QGridLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -47,6 +50,7 @@ private slots:
     void editingKeys();
     void digitsOfOtherScripts_data();
     void digitsOfOtherScripts();
+    void rowTextsFollowTheirControls();
     void programTextIsNotFiltered();
     void modeZeroReportsEnter();
     void pageSwallowsEnterAndEscape_data();
@@ -267,6 +271,53 @@ void TestPageHelpers::digitsOfOtherScripts()
     }
     }
     QCOMPARE(edit.text(), shown);
+}
+
+// The texts of a row built by the shared helpers are drawn dimmed exactly while the row's controls are disabled.
+void TestPageHelpers::rowTextsFollowTheirControls()
+{
+    QWidget window;
+    auto* page = new QWidget(&window);
+    auto* grid = new QGridLayout(page);
+    auto* voltLabel = new QLabel(QStringLiteral("Voltage"), page);
+    auto* volt = new CKvEdit(page);
+    QLabel* voltUnit = AddEditRow(grid, 0, voltLabel, volt, QStringLiteral("mV"), 5);
+    auto* delayLabel = new QLabel(QStringLiteral("Delay"), page);
+    auto* hours = new QComboBox(page);
+    auto* colon = new QLabel(QStringLiteral(":"), page);
+    auto* minutes = new QComboBox(page);
+    AddRow(grid, 1, delayLabel, {hours, colon, minutes});
+    auto* offsetLabel = new QLabel(QStringLiteral("Offset"), page);
+    auto* display = new QLineEdit(QStringLiteral("7"), page);
+    display->setReadOnly(true);
+    display->setEnabled(false);
+    AddRow(grid, 2, offsetLabel, {display});
+    auto* check = new QCheckBox(QStringLiteral("Use"), page);
+    auto* list = new QComboBox(page);
+    AddRow(grid, 3, check, {list});
+    auto states = [&] {
+        QList<bool> enabled;
+        for (QWidget* w : QList<QWidget*>{voltLabel, voltUnit, delayLabel, colon, offsetLabel, check})
+            enabled << w->isEnabled();
+        return enabled;
+    };
+    QCOMPARE(states(), (QList<bool>{true, true, true, true, true, true}));
+
+    volt->setEnabled(false);
+    hours->setEnabled(false);  // the minutes keep the row on
+    list->setEnabled(false);   // a check heading a row is a control of its own
+    QCOMPARE(states(), (QList<bool>{false, false, true, true, true, true}));
+    minutes->setEnabled(false);
+    QCOMPARE(states(), (QList<bool>{false, false, false, false, true, true}));
+
+    // The whole page off and on again: each text is back to its row's state.
+    page->setEnabled(false);
+    QCOMPARE(states(), (QList<bool>{false, false, false, false, false, false}));
+    page->setEnabled(true);
+    QCOMPARE(states(), (QList<bool>{false, false, false, false, true, true}));
+    volt->setEnabled(true);
+    minutes->setEnabled(true);
+    QCOMPARE(states(), (QList<bool>{true, true, true, true, true, true}));
 }
 
 void TestPageHelpers::programTextIsNotFiltered()

@@ -63,8 +63,8 @@ CDlgSetEventSpeed::CDlgSetEventSpeed(QWidget* parent) : CKvPage(parent) {}
 
 QList<CKvEdit*> CDlgSetEventSpeed::SpeedEdits() const
 {
-    return {m_edtSpeedOver, m_edtHighwaySpeed, m_edtToHighwaySpeed, m_edtToGeneralRoadSpeed, m_edtReverseSpeed,
-            m_edtWarningSpeed};
+    return {m_edtSpeedOver,          m_edtHighwaySpeed, m_edtToHighwaySpeed,
+            m_edtToGeneralRoadSpeed, m_edtReverseSpeed, m_edtWarningSpeed};
 }
 
 void CDlgSetEventSpeed::OnInitDialog()
@@ -107,6 +107,7 @@ void CDlgSetEventSpeed::BuildEventRow(QGridLayout* grid)
         m_cboAlarmOut[i] = new QComboBox(group);
         grid->addWidget(m_lblAlarmOut[i], 0, 6 + i, Qt::AlignHCenter | Qt::AlignBottom);
         grid->addWidget(m_cboAlarmOut[i], 1, 6 + i);
+        FollowEnabled(m_lblAlarmOut[i], {m_cboAlarmOut[i]});
     }
     grid->setColumnStretch(8, 1);
 }
