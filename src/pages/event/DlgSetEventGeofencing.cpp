@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace {
 
 const char kZoneColour[] = "#ff0000";
@@ -100,8 +102,10 @@ void CDlgSetEventGeofencing::OnInitDialog()
     auto* dialog = new QVBoxLayout(this);
     dialog->addLayout(top);
     dialog->addLayout(body, 1);
-    m_lstZones->setFixedWidth(190);
-    m_btnClose->setFixedWidth(190);
+    // The zone list and Close below it share one width: 190, or more where Close's text needs it.
+    const int sideWidth = std::max(190, m_btnClose->sizeHint().width());
+    m_lstZones->setFixedWidth(sideWidth);
+    m_btnClose->setFixedWidth(sideWidth);
     resize(1000, 640);
 
     m_geocoder = new CKvGeocoder(this);
@@ -111,8 +115,7 @@ void CDlgSetEventGeofencing::OnInitDialog()
     connect(m_btnGo, &QPushButton::clicked, this, &CDlgSetEventGeofencing::OnBnClickedGo);
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_edtAddress, &CKvEdit::returnReported, this, &CDlgSetEventGeofencing::OnEditReturn);
-    connect(m_lstZones, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int) { OnDblClkZoneList(row); });
+    connect(m_lstZones, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OnDblClkZoneList(row); });
     connect(m_geocoder, &CKvGeocoder::finished, this, &CDlgSetEventGeofencing::OnGeocoded);
 }
 
@@ -237,7 +240,7 @@ void CDlgSetEventGeofencing::OnDblClkZoneList(int row)
     if (items.size() < 2)
         return;
     m_browser->CallPage("gotoAddress", CVarnelApp::FormatString("%.5f,%.5f", DdmmToDegrees(items[0].toDouble()),
-                                                               DdmmToDegrees(items[1].toDouble())));
+                                                                DdmmToDegrees(items[1].toDouble())));
 }
 
 void CDlgSetEventGeofencing::Message(const char* key, const char* def, const QString& detail)

@@ -39,8 +39,8 @@ QByteArray ZoneFile(int count)
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i).rightJustified(2, '0');
         const QByteArray lat = QByteArray::number(3600 + i) + ".00000";
-        file += "GEO_" + n + "_TITLE=Z" + QByteArray::number(i + 1) + "\r\nGEO_" + n + "_ZONE=" + lat +
-                ",12700.00000," + lat + ",12730.00000,3630.00000,12715.00000\r\n";
+        file += "GEO_" + n + "_TITLE=Z" + QByteArray::number(i + 1) + "\r\nGEO_" + n + "_ZONE=" + lat + ",12700.00000,"
+                + lat + ",12730.00000,3630.00000,12715.00000\r\n";
     }
     return file;
 }
@@ -64,6 +64,8 @@ private slots:
     void cleanup();
 
     void missingSettingsShownInPlaceOfTheMap();
+    void closeButtonSizesToItsText_data();
+    void closeButtonSizesToItsText();
     void zoneListAndDelete();
     void twentyZoneLimit();
     void pageMessagesAreChecked_data();
@@ -80,7 +82,10 @@ private:
     void UseFakeMap();
     // Waits until the page reported "Initialized" and the dialog listed the zones.
     static bool WaitInitialized(CDlgSetEventGeofencing& dlg);
-    static QVariant Js(CDlgSetEventGeofencing& dlg, const QString& script) { return Eval(dlg.m_browser->m_page, script); }
+    static QVariant Js(CDlgSetEventGeofencing& dlg, const QString& script)
+    {
+        return Eval(dlg.m_browser->m_page, script);
+    }
 
     MainWindowFixture m_fx;
     CDlgSetEventGeofence* m_page = nullptr;
@@ -114,7 +119,8 @@ void TestMapDialog::UseFakeMap()
 {
     m_server = new FakeMapServer;
     QVERIFY(m_server->Listen());
-    platform::ProfileWriteString(QStringLiteral("MAP"), QStringLiteral("Server"), m_server->Base(), theApp.m_strUserAppIni);
+    platform::ProfileWriteString(QStringLiteral("MAP"), QStringLiteral("Server"), m_server->Base(),
+                                 theApp.m_strUserAppIni);
     platform::ProfileWriteString(QStringLiteral("MAP"), QStringLiteral("ApiKey"), QString::fromLatin1(kKey),
                                  theApp.m_strUserAppIni);
 }
@@ -177,6 +183,30 @@ void TestMapDialog::missingSettingsShownInPlaceOfTheMap()
     QCOMPARE(m_page->ZoneTitles.size(), 2);
 }
 
+void TestMapDialog::closeButtonSizesToItsText_data()
+{
+    QTest::addColumn<QByteArray>("close");  // the language file's text of Close
+    // clang-format off
+    QTest::newRow("short") << QByteArray("Close");
+    QTest::newRow("wider than the list") << QByteArray("Fermer la carte et revenir aux r\xc3\xa9glages");
+    // clang-format on
+}
+
+// Close is as wide as the zone list, and wider where its text needs it.
+void TestMapDialog::closeButtonSizesToItsText()
+{
+    QFETCH(QByteArray, close);
+    m_page = &m_fx.Restart(0, "[ETC]\r\nCLOSE=" + close + "\r\n")->m_pageEvent.m_pageGeofence;
+    RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        QCOMPARE(dlg.m_btnClose->text(), QString::fromUtf8(close));
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(dlg.m_btnClose->width() >= dlg.m_lstZones->width());
+        QVERIFY2(
+            dlg.m_btnClose->width() >= dlg.m_btnClose->sizeHint().width(),
+            qPrintable(QStringLiteral("%1 < %2").arg(dlg.m_btnClose->width()).arg(dlg.m_btnClose->sizeHint().width())));
+    });
+}
+
 void TestMapDialog::zoneListAndDelete()
 {
     m_fx.Load(ZoneFile(5));
@@ -199,7 +229,7 @@ void TestMapDialog::zoneListAndDelete()
     QCOMPARE(m_page->ZoneTitles, (QStringList{"Z1", "Z3", "Z5"}));
     QCOMPARE(m_fx.SavedValue("GEOFENCE", "GEO_01_TITLE"), QByteArray("Z3"));
     QCOMPARE(m_fx.SavedValue("GEOFENCE", "GEO_02_ZONE"), QByteArray("3604.00000,12700.00000,3604.00000,12730.00000,"
-                                                                      "3630.00000,12715.00000"));
+                                                                    "3630.00000,12715.00000"));
     QVERIFY(m_fx.SavedValue("GEOFENCE", "GEO_03_TITLE").isNull());
 }
 
@@ -359,7 +389,8 @@ void TestMapDialog::addressSearch()
     UseFakeMap();
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
         QVERIFY(WaitInitialized(dlg));
-        m_server->m_geocode.body = "{\"results\":[{\"geometry\":{\"location\":{\"lat\":41.8781136,\"lng\":-87.6297982}}}]}";
+        m_server->m_geocode.body =
+            "{\"results\":[{\"geometry\":{\"location\":{\"lat\":41.8781136,\"lng\":-87.6297982}}}]}";
         TypeInto(dlg.m_edtAddress, QStringLiteral("A&B #1"));
         Click(dlg.m_btnGo);
         QTRY_COMPARE(Js(dlg, "kvMap.map.getCenter().lat() + ',' + kvMap.map.getCenter().lng() + ',' + "

@@ -1,15 +1,18 @@
 // How every page of the real main window looks in its state: the texts of a row whose controls are all
-// disabled are drawn dimmed too.
+// disabled are drawn dimmed too, and every push button is wide enough for its text, in English and Korean.
 
 #include "pages/PageFixture.h"
 
+#include "app/VisualStyle.h"
 #include "pages/event/DlgSetEvent.h"
 #include "pages/general/DlgSetSystem.h"
 #include "pages/general/DlgSetVXL5New.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 
 using namespace pagetest;
@@ -24,6 +27,14 @@ const QByteArray kFeaturesOn = "[DEVICE]\r\nCH1_ENABLE=1\r\nPOWERTYPE=5\r\n"
                                "[DSM]\r\nDSM_ENABLE=1\r\nDSM_DISTRACTION_ENABLE=0\r\nDSM_AUTO_CALIBRATION=0\r\n"
                                "[EVENT]\r\nGEOFENCE_ENABLE=1\r\n"
                                "[3G/LTE]\r\nNET_3G_ENABLE=1\r\n";
+
+// The shown texts of buttons and pages in Korean, among them the longest of the tool.
+const QByteArray kKorean =
+    "[ETC]\r\nABOUT=정보\r\nSETTINGS=설정\r\nOPEN=열기\r\nSAVE=저장\r\nEJECTSDCARD=SD 카드 꺼내기\r\n"
+    "[FORMAT]\r\nINITSDCARD=SD 카드 초기화\r\n"
+    "[SYSTEM]\r\nRETRIEVETIME=내 PC에서 시간 설정 가져오기\r\n"
+    "[EVENT]\r\nMANUALDETECT=수동 감지\r\nZONESELECT=영역 선택\r\nSET=설정\r\n"
+    "[RECORD]\r\nCALC=계산\r\n";
 
 void Collect(QLayoutItem* item, QList<QWidget*>& out)
 {
@@ -91,19 +102,37 @@ QString Describe(const QList<QWidget*>& row)
     return parts.join(QStringLiteral(" | "));
 }
 
+// The tabs of the main window and of its tab hosts, each made current in turn.
+QList<QPair<QTabWidget*, int>> AllTabs(CVarnelDlg* dlg)
+{
+    QList<QPair<QTabWidget*, int>> tabs;
+    for (int i = 0; i < dlg->m_tab->count(); ++i) {
+        tabs.append({dlg->m_tab, i});
+        if (auto* host = qobject_cast<CKvTabHost*>(dlg->m_tab->widget(i)))
+            for (int j = 0; j < host->m_tab->count(); ++j)
+                tabs.append({host->m_tab, j});
+    }
+    return tabs;
+}
+
 }  // namespace
 
 class TestPageLayout : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void cleanup();
 
     void disabledRowsDimTheirTexts_data();
     void disabledRowsDimTheirTexts();
+    void buttonsFitTheirTexts_data();
+    void buttonsFitTheirTexts();
 
 private:
     MainWindowFixture m_fx;
 };
+
+void TestPageLayout::initTestCase() { ApplyVisualStyle(); }
 
 void TestPageLayout::cleanup() { m_fx.Stop(); }
 
@@ -148,6 +177,46 @@ void TestPageLayout::disabledRowsDimTheirTexts()
             QVERIFY2(!text->isEnabled(), qPrintable(Describe(row)));
     }
     QVERIFY(judged > 0);
+}
+
+void TestPageLayout::buttonsFitTheirTexts_data()
+{
+    QTest::addColumn<QByteArray>("language");  // a language file; null: the built-in English texts
+    // clang-format off
+    QTest::newRow("English") << QByteArray();
+    QTest::newRow("Korean") << kKorean;
+    // clang-format on
+}
+
+// Every push button shown on the main window and its pages is wide enough for its text with at least half
+// a line of clear space on either side, inside the frame.
+void TestPageLayout::buttonsFitTheirTexts()
+{
+    QFETCH(QByteArray, language);
+    CVarnelDlg* dlg = m_fx.Start(0, language);
+    QVERIFY(dlg);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    QStringList seen;
+    for (const auto& [tabs, index] : AllTabs(dlg)) {
+        tabs->setCurrentIndex(index);
+        QCoreApplication::processEvents();
+        for (QPushButton* button : dlg->findChildren<QPushButton*>()) {
+            if (!button->isVisible() || button->text().isEmpty())
+                continue;
+            const QFontMetrics metrics(button->font());
+            const int text = metrics.horizontalAdvance(button->text());
+            const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+            const QString what =
+                QStringLiteral("'%1': %2 px for a text of %3 px").arg(button->text()).arg(button->width()).arg(text);
+            QVERIFY2(button->width() >= text + metrics.height() + 2 * frame, qPrintable(what));
+            seen << button->text();
+        }
+    }
+    if (!language.isNull()) {
+        QVERIFY(seen.contains(QStringLiteral("SD 카드 꺼내기")));
+        QVERIFY(seen.contains(QStringLiteral("내 PC에서 시간 설정 가져오기")));
+    }
 }
 
 QTEST_MAIN(TestPageLayout)
