@@ -1,10 +1,12 @@
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
+#include "app/VisualStyle.h"
 
 #include <QTimer>
 
 int CVarnelApp::InitInstance(bool quitWhenShown)
 {
+    ApplyVisualStyle();
     CVarnelDlg dlg;
     InitUserSettings();
     dlg.OnInitDialog();

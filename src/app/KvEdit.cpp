@@ -17,10 +17,25 @@ namespace {
 
 constexpr ushort kBackspace = 8;
 
-bool IsDigit(QChar c) { return c.isLetterOrNumber() && !c.isLetter(); }
+// The digits 0 to 9 and nothing else: numbers are read back from these alone, and the file keeps them in a
+// narrow form. Digits of other scripts, superscripts and fractions are no digits of a number here.
+bool IsDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
-// The digits 0 to 9 and nothing else: the file keeps such a text in a narrow form.
-bool IsAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+// The text a key press would insert into a line edit: its text when that starts with a printable character
+// and Ctrl does not make the key a shortcut; nothing for editing keys (Delete carries U+007F, Backspace
+// U+0008), Ctrl shortcuts (Ctrl+A carries U+0001) and keys without text (Home, End, the arrows).
+QString InsertedText(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return QString();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier))
+        return QString();
+    const QChar c = text.front();
+    const bool surrogatePair = c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse || surrogatePair ? text : QString();
+}
 
 }  // namespace
 
@@ -30,16 +45,24 @@ bool CKvEdit::Accepts(int mode, QChar c)
 {
     const ushort u = c.unicode();
     switch (mode) {
-    case 1: return IsDigit(c) || u == kBackspace || u == '#' || u == '*';
-    case 2: return c.isLetterOrNumber() || u == kBackspace || u == '-' || u == '.' || u == '/' || u == ':'
-                   || u == '_';
-    case 3: return IsDigit(c) || u == kBackspace;
-    case 4: return IsAsciiDigit(c) || u == kBackspace || u == '+';
-    case 5: return c.isLetterOrNumber() || u == kBackspace || u == '-' || u == '.' || u == ':' || u == '_';
-    case 6: return c.isLetterOrNumber() || u == kBackspace;
-    case 7: return (u >= 0x21 && u <= 0x7E) || u == kBackspace;
-    case 8: return u != ' ';
-    default: return true;
+    case 1:
+        return IsDigit(c) || u == kBackspace || u == '#' || u == '*';
+    case 2:
+        return c.isLetterOrNumber() || u == kBackspace || u == '-' || u == '.' || u == '/' || u == ':' || u == '_';
+    case 3:
+        return IsDigit(c) || u == kBackspace;
+    case 4:
+        return IsDigit(c) || u == kBackspace || u == '+';
+    case 5:
+        return c.isLetterOrNumber() || u == kBackspace || u == '-' || u == '.' || u == ':' || u == '_';
+    case 6:
+        return c.isLetterOrNumber() || u == kBackspace;
+    case 7:
+        return (u >= 0x21 && u <= 0x7E) || u == kBackspace;
+    case 8:
+        return u != ' ';
+    default:
+        return true;
     }
 }
 
@@ -82,22 +105,8 @@ void CKvEdit::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    if (!Intercepts() || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape
-        || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+    if (!Intercepts()) {
         QLineEdit::keyPressEvent(event);
-        return;
-    }
-    // The character this key types: its text, or the control character of Ctrl+letter.
-    QChar typed;
-    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-    if (mods == Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z)
-        typed = QChar(ushort(key - Qt::Key_A + 1));
-    else if (!event->text().isEmpty())
-        typed = event->text().at(0);
-    else if (key == Qt::Key_Backspace)
-        typed = QChar(kBackspace);
-    if (Filters() && !typed.isNull() && !Accepts(typed)) {
-        event->accept();  // swallowed: not inserted, nothing else happens
         return;
     }
     if (event->matches(QKeySequence::Paste)) {
@@ -105,8 +114,10 @@ void CKvEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (!typed.isNull() && typed.isPrint() && Room() < event->text().size()) {
-        event->accept();  // no room left: the character is not inserted
+    // Only text that would be inserted is judged; every other key edits, moves or selects as it always does.
+    const QString inserted = InsertedText(event);
+    if (!inserted.isEmpty() && (Filtered(inserted) != inserted || Room() < inserted.size())) {
+        event->accept();  // not inserted, and nothing else happens
         return;
     }
     QLineEdit::keyPressEvent(event);

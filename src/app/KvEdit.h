@@ -2,10 +2,13 @@
 // A one-line edit that lets through only the characters of its filter mode. Mode 0 lets everything
 // through and reports the Enter key to its owner (returnReported), before the key goes on its normal way.
 //
-// Modes: 0 all (Enter reported); 1 digits # *; 2 letters/digits _ - . / :; 3 digits; 4 ASCII digits +;
+// Modes: 0 all (Enter reported); 1 digits # *; 2 letters/digits _ - . / :; 3 digits; 4 digits +;
 // 5 letters/digits _ - . :; 6 letters/digits; 7 printable ASCII without space; 8 all but space;
-// any other value all. Backspace passes in modes 1 to 7. Typed characters are filtered, and pasted or
-// dropped text is filtered the same way; text set by the program is shown as it is.
+// any other value all. A digit of modes 1, 3 and 4 is one of the ASCII digits 0 to 9; letters and digits
+// of modes 2, 5 and 6 are those of any script. Typed characters are filtered, and pasted, dropped or
+// input-method text is filtered the same way; text set by the program is shown as it is. The filter judges
+// only text that would be inserted: Delete, Backspace, the cursor keys and the shortcuts (select all, copy,
+// cut, paste, undo) work as in any line edit.
 //
 // A text limit (SetLimitText) works the same way: typing stops at the limit and pasted text is cut to the
 // room left, while text set by the program is shown and kept whole, however long it is.

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -43,6 +44,39 @@ protected:
         }
         return false;
     }
+};
+
+// Sets a label's enabled state from its controls whenever one of them is enabled or disabled.
+class EnabledFollower : public QObject {
+public:
+    EnabledFollower(QWidget* label, const QList<QWidget*>& controls) : QObject(label), m_label(label)
+    {
+        for (QWidget* control : controls) {
+            m_controls.append(control);
+            control->installEventFilter(this);
+        }
+        Sync();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            Sync();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Sync()
+    {
+        bool enabled = false;
+        for (const QPointer<QWidget>& control : m_controls)
+            enabled = enabled || (control && control->isEnabled());
+        m_label->setEnabled(enabled);
+    }
+
+    QWidget* m_label;
+    QList<QPointer<QWidget>> m_controls;
 };
 
 }  // namespace
@@ -198,6 +232,8 @@ void SetEditChars(QLineEdit* edit, int chars)
     edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 12);
 }
 
+void FollowEnabled(QWidget* label, const QList<QWidget*>& controls) { new EnabledFollower(label, controls); }
+
 QLabel* AddEditRow(QGridLayout* grid, int row, QLabel* label, QLineEdit* edit, const QString& unit, int chars)
 {
     if (chars > 0)
@@ -205,6 +241,9 @@ QLabel* AddEditRow(QGridLayout* grid, int row, QLabel* label, QLineEdit* edit, c
     QLabel* unitLabel = unit.isEmpty() ? nullptr : new QLabel(unit, edit->parentWidget());
     grid->addWidget(label, row, 0);
     grid->addLayout(unitLabel ? PackedRow({edit, unitLabel}) : PackedRow({edit}), row, 1);
+    FollowEnabled(label, {edit});
+    if (unitLabel)
+        FollowEnabled(unitLabel, {edit});
     return unitLabel;
 }
 
@@ -212,6 +251,20 @@ void AddRow(QGridLayout* grid, int row, QWidget* label, std::initializer_list<QW
 {
     grid->addWidget(label, row, 0);
     grid->addLayout(PackedRow(widgets), row, 1);
+    QList<QWidget*> texts, controls;
+    if (qobject_cast<QLabel*>(label))
+        texts.append(label);
+    for (QWidget* w : widgets) {
+        const auto* edit = qobject_cast<QLineEdit*>(w);
+        if (qobject_cast<QLabel*>(w))
+            texts.append(w);
+        else if (!edit || !edit->isReadOnly())
+            controls.append(w);
+    }
+    if (controls.isEmpty())
+        return;
+    for (QWidget* text : texts)
+        FollowEnabled(text, controls);
 }
 
 void InstallPageKeyFilter(QWidget* widget)

@@ -173,16 +173,23 @@ QString RangeLabel(const QString& text, int lo, int hi);
 // Pulls the number an edit shows into [lo, hi]; a text that is not a number becomes `lo`.
 void ClampEdit(QLineEdit* edit, int lo, int hi);
 
+// Keeps `label` (a row's caption, a unit or range text) enabled exactly while one of `controls` is enabled,
+// so the text of a row that is off is drawn dimmed like its controls.
+void FollowEnabled(QWidget* label, const QList<QWidget*>& controls);
+
 // A layout row holding `widgets` side by side, packed to the left.
 QHBoxLayout* PackedRow(std::initializer_list<QWidget*> widgets);
 
 // Adds a "label, edit, unit" row to `grid` at `row`: the label in column 0, the edit and a label with
 // `unit` (none when empty) packed in column 1. The edit is kept narrow, for about `chars` characters.
-// Returns the unit label (nullptr without a unit), so a page can change it later.
+// Both labels follow the edit's enabled state. Returns the unit label (nullptr without a unit), so a page
+// can change it later.
 QLabel* AddEditRow(QGridLayout* grid, int row, QLabel* label, QLineEdit* edit, const QString& unit = QString(),
                    int chars = 0);
 
-// Adds a "label, widgets" row to `grid` at `row`, the widgets packed to the left of column 1.
+// Adds a "label, widgets" row to `grid` at `row`, the widgets packed to the left of column 1. The texts of
+// the row (a QLabel as `label`, QLabels among `widgets`) follow the enabled state of its other widgets; a
+// read-only edit is a display, not one of them.
 void AddRow(QGridLayout* grid, int row, QWidget* label, std::initializer_list<QWidget*> widgets);
 
 // Keeps an edit narrow, wide enough for `chars` digits.

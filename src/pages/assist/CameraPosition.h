@@ -11,6 +11,9 @@
 #include <functional>
 #include <memory>
 
+// An angle in whole degrees as the tool shows it: the number followed by the degree sign.
+inline QString AngleText(int degrees) { return QString::number(degrees) + QChar(0x00B0); }
+
 // A language text: section and key of the language file and the English text used when the file lacks it.
 struct LangText {
     const char* section;
@@ -81,9 +84,7 @@ inline QString CameraPositionOutcome::Text(const Translate& translate) const
 {
     QString text = translate(Message()) + QLatin1Char('\n');
     if (success) {
-        const QChar degree(0xFE12);
-        return text + QStringLiteral("Yaw = %1").arg(yaw) + degree + QStringLiteral(" / Pitch = %1").arg(pitch)
-               + degree;
+        return text + QStringLiteral("Yaw = ") + AngleText(yaw) + QStringLiteral(" / Pitch = ") + AngleText(pitch);
     }
     const auto withFile = [&](const LangText& reason) { return translate(reason) + QLatin1Char(' ') + file; };
     const auto withCode = [&](const LangText& reason) {

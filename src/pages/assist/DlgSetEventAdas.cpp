@@ -184,6 +184,10 @@ void CDlgSetEventAdas::BuildAdasGroup()
     grid->addLayout(PackedRow({m_edtCamHeight, m_lblCamHeightUnit}), 1, 6);
     grid->setColumnMinimumWidth(4, 24);
     grid->setColumnStretch(7, 1);
+    for (QLabel* text : {m_lblBonnetHorizon, m_lblBonnet, m_lblHorizon})
+        FollowEnabled(text, {m_btnSetBonnetHorizon});
+    FollowEnabled(m_lblCamHeight, {m_edtCamHeight});
+    FollowEnabled(m_lblCamHeightUnit, {m_edtCamHeight});
 }
 
 // The check, unit label, speed edit, sound check and detection-interval list of row `row`.
@@ -292,6 +296,47 @@ void CDlgSetEventAdas::LayoutRows()
                                m_cboLdwRightSensitivity}),
                     lines[LDW], 2, 1, 2);
     grid->setColumnStretch(8, 1);
+    FollowRows();
+}
+
+// Every text of the warning rows follows the controls it names: a unit its edit, a caption its list or
+// button, a column's heading the column.
+void CDlgSetEventAdas::FollowRows()
+{
+    QList<QWidget*> speeds, sounds{m_cboHmwSound}, intervals;
+    for (int row = 0; row < kRowCount; ++row) {
+        const AdasWarningRow& r = m_Rows[row];
+        speeds << r.m_edtSpeed;
+        if (r.m_chkSound)
+            sounds << r.m_chkSound;
+        intervals << r.m_cboDetectInterval;
+        if (row != PCW)
+            FollowEnabled(r.m_lblUnit, {r.m_edtSpeed});
+    }
+    const AdasWarningRow& pcw = m_Rows[PCW];
+    speeds << m_edtHmwSpeed2 << m_edtHmwSpeed3 << pcw.m_edtSpeedMax;
+    FollowEnabled(pcw.m_lblUnit, {pcw.m_edtSpeed, pcw.m_edtSpeedMax});
+    FollowEnabled(m_lblPcwTilde, {pcw.m_edtSpeed, pcw.m_edtSpeedMax});
+    FollowEnabled(m_lblHmwSpeed2Unit, {m_edtHmwSpeed2});
+    FollowEnabled(m_lblHmwSpeed3Unit, {m_edtHmwSpeed3});
+    QList<QWidget*> distances;
+    for (int i = 0; i < 3; ++i) {
+        distances << m_edtHmwDistance[i];
+        FollowEnabled(m_lblHmwDistanceUnit[i], {m_edtHmwDistance[i]});
+    }
+    FollowEnabled(m_lblHmwMultiEventUnit, {m_edtHmwMultiEvent});
+    FollowEnabled(m_lblTtc, {m_cboFcwTtc});
+    FollowEnabled(m_lblPcwArea, {m_btnSetPcwArea});
+    FollowEnabled(m_lblLdwLeftSensitivity, {m_cboLdwLeftSensitivity});
+    FollowEnabled(m_lblLdwRightSensitivity, {m_cboLdwRightSensitivity});
+    FollowEnabled(m_lblSpeed, speeds);
+    FollowEnabled(m_lblDistance, distances);
+    FollowEnabled(m_lblSensitivity, {m_cboHmwTimeThreshold, m_cboFcwTtc, m_btnSetPcwArea, m_cboLdwLeftSensitivity,
+                                     m_cboLdwRightSensitivity});
+    FollowEnabled(m_lblSpeaker, sounds);
+    FollowEnabled(m_lblDetectInterval, intervals);
+    FollowEnabled(m_lblMultiEvent, {m_edtHmwMultiEvent});
+    FollowEnabled(m_lblLv2Counter, {m_cboHmwLv2Counter});
 }
 
 void CDlgSetEventAdas::FillLists()

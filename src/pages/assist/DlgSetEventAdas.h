@@ -120,6 +120,7 @@ private:
     void BuildTypeGroup();
     void BuildRow(int row, const char* name);
     void LayoutRows();
+    void FollowRows();
     void FillLists();
     void LoadRows(const PageSection& adas);
     void SaveHmw(const PageSection& adas) const;

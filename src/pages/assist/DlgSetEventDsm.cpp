@@ -5,6 +5,7 @@
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
 #include "pages/assist/AssistUnits.h"
+#include "pages/assist/CameraPosition.h"
 #include "pages/assist/DlgSetEventDsmHeadArea.h"
 #include "pages/assist/SeatDiagram.h"
 
@@ -93,7 +94,6 @@ constexpr Bounds kSpeedSaved{0, 200};
 constexpr Bounds kThreshold{1, 100};
 constexpr Bounds kMultiEventTime{30, 300};
 constexpr int kNumberChars = 3;
-constexpr QChar kDegreeSign(0xFE12);  // follows every angle the tool shows
 
 QString Text(const char* section, const char* key, const char* def)
 {
@@ -126,8 +126,6 @@ void FillSeconds(QComboBox* list, int first, int last)
     for (int n = first; n <= last; ++n)
         list->addItem(CVarnelApp::FormatString("%d %s", n, sec), n);
 }
-
-QString Angle(int degrees) { return QString::number(degrees) + kDegreeSign; }
 
 }  // namespace
 
@@ -194,6 +192,8 @@ void CDlgSetEventDsm::BuildDsmGroup()
     row->addWidget(m_edtSpeedMax);
     row->addWidget(m_lblSpeedUnit);
     row->addStretch(1);
+    for (QLabel* text : {m_lblSpeed, m_lblSpeedTilde, m_lblSpeedUnit})
+        FollowEnabled(text, {m_edtSpeedMin, m_edtSpeedMax});
 }
 
 void CDlgSetEventDsm::BuildHeadAreaGroup()
@@ -231,6 +231,8 @@ void CDlgSetEventDsm::BuildHeadAreaGroup()
     grid->addWidget(m_wndSeats, 2, 0, 1, 2, Qt::AlignHCenter);
     grid->addWidget(m_lblCalibrationSpeed, 3, 0);
     grid->addLayout(PackedRow({m_edtCalibrationSpeed, m_lblCalibrationSpeedUnit}), 3, 1);
+    FollowEnabled(m_lblCalibrationSpeed, {m_edtCalibrationSpeed});
+    FollowEnabled(m_lblCalibrationSpeedUnit, {m_edtCalibrationSpeed});
     AddRow(grid, 4, m_lblCalibrationTime, {m_cboCalibrationTime});
     AddRow(grid, 5, m_lblCalibrationInterval, {m_cboCalibrationInterval});
     grid->addWidget(m_btnManualDetect, 6, 0, 1, 2, Qt::AlignLeft);
@@ -318,6 +320,35 @@ void CDlgSetEventDsm::LayoutRows()
     }
     grid->setColumnStretch(8, 1);
     grid->setRowStretch(7, 1);
+    FollowRows();
+}
+
+// Every text of the event rows follows the controls it names: a direction and a "%" their threshold, a
+// unit its edit, a column's heading the column.
+void CDlgSetEventDsm::FollowRows()
+{
+    QList<QWidget*> thresholds, sounds, intervals, multiEvents, counters;
+    for (const DsmEventRow& r : m_Rows) {
+        for (int i = 0; i < r.Thresholds(); ++i)
+            thresholds << r.m_edtThreshold[i] << r.m_cboTimeThreshold[i];
+        sounds << (r.m_cboSound ? static_cast<QWidget*>(r.m_cboSound) : r.m_chkSound);
+        intervals << r.m_cboDetectInterval;
+        if (r.m_edtMultiEvent) {
+            multiEvents << r.m_edtMultiEvent;
+            counters << r.m_cboLv2Counter;
+            FollowEnabled(r.m_lblMultiEventUnit, {r.m_edtMultiEvent});
+        }
+    }
+    const DsmEventRow& distraction = m_Rows[Distraction];
+    for (int i = 0; i < distraction.Thresholds(); ++i)
+        FollowEnabled(m_lblLook[i], {distraction.m_edtThreshold[i], distraction.m_cboTimeThreshold[i]});
+    FollowEnabled(m_lblSmokePercent, {m_Rows[Smoke].m_edtThreshold[0]});
+    FollowEnabled(m_lblPhonePercent, {m_Rows[Phone].m_edtThreshold[0]});
+    FollowEnabled(m_lblSensitivity, thresholds);
+    FollowEnabled(m_lblSpeaker, sounds);
+    FollowEnabled(m_lblDetectInterval, intervals);
+    FollowEnabled(m_lblMultiEvent, multiEvents);
+    FollowEnabled(m_lblLv2Counter, counters);
 }
 
 void CDlgSetEventDsm::FillLists()
@@ -474,8 +505,8 @@ void CDlgSetEventDsm::SaveRow(const PageSection& dsm, int row) const
 
 void CDlgSetEventDsm::ShowOffsets()
 {
-    m_edtYawOffset->setText(Angle(m_nYawOffset));
-    m_edtPitchOffset->setText(Angle(m_nPitchOffset));
+    m_edtYawOffset->setText(AngleText(m_nYawOffset));
+    m_edtPitchOffset->setText(AngleText(m_nPitchOffset));
 }
 
 void CDlgSetEventDsm::DrawSeatDiagram()

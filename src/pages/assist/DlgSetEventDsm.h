@@ -123,6 +123,7 @@ private:
     void BuildTypeGroup();
     void BuildRow(int row, const char* key, const char* def);
     void LayoutRows();
+    void FollowRows();
     void FillLists();
     void LoadHeadArea(const PageSection& dsm);
     void LoadRow(const PageSection& dsm, int row);

@@ -60,12 +60,20 @@ CKvEdit* NumberEdit(QWidget* parent, int chars)
     return edit;
 }
 
-QLabel* ThresholdUnit(QWidget* parent)
+// The unit labels of threshold and frequency edits; each follows the edits it stands for.
+QLabel* ThresholdUnit(QWidget* parent, const QList<QWidget*>& edits)
 {
-    return new QLabel(theApp.GetLangText("EVENT", "TRHESHOLD", "mG (0~4000)"), parent);
+    auto* unit = new QLabel(theApp.GetLangText("EVENT", "TRHESHOLD", "mG (0~4000)"), parent);
+    FollowEnabled(unit, edits);
+    return unit;
 }
 
-QLabel* HzUnit(QWidget* parent) { return new QLabel(theApp.GetLangText("EVENT", "HZ", "Hz (1~20)"), parent); }
+QLabel* HzUnit(QWidget* parent, const QList<QWidget*>& edits)
+{
+    auto* unit = new QLabel(theApp.GetLangText("EVENT", "HZ", "Hz (1~20)"), parent);
+    FollowEnabled(unit, edits);
+    return unit;
+}
 
 // Writes the edit's text when its number lies in [lo, hi]; otherwise the edit is given `replacement`,
 // which is written instead.
@@ -177,34 +185,37 @@ void CDlgSetEventGSensor::BuildHighImpactGroup()
     m_grpHighImpact = new QGroupBox(theApp.GetLangText("EVENT", "HIGHIMPACT", "High Impact"), m_grpSensitivity);
     QWidget* group = m_grpHighImpact;
     auto* grid = new QGridLayout(group);
-    grid->addWidget(ThresholdUnit(group), 0, 1);
-    grid->addWidget(HzUnit(group), 0, 2);
     for (int axis = 0; axis < 3; ++axis) {
         m_edtThreshold[axis] = NumberEdit(group, kThresholdChars);
         m_edtHz[axis] = NumberEdit(group, kHzChars);
-        grid->addWidget(new QLabel(QString::fromLatin1(kAxisNames[axis]), group), axis + 1, 0);
+        auto* name = new QLabel(QString::fromLatin1(kAxisNames[axis]), group);
+        grid->addWidget(name, axis + 1, 0);
         grid->addWidget(m_edtThreshold[axis], axis + 1, 1);
         grid->addWidget(m_edtHz[axis], axis + 1, 2);
+        FollowEnabled(name, {m_edtThreshold[axis], m_edtHz[axis]});
     }
+    grid->addWidget(ThresholdUnit(group, {m_edtThreshold[0], m_edtThreshold[1], m_edtThreshold[2]}), 0, 1);
+    grid->addWidget(HzUnit(group, {m_edtHz[0], m_edtHz[1], m_edtHz[2]}), 0, 2);
     grid->setRowStretch(4, 1);
 }
 
 void CDlgSetEventGSensor::BuildHarshGroups()
 {
-    m_grpHarshAccBrk =
-        new QGroupBox(theApp.GetLangText("EVENT", "HARSHACCBRK", "Harsh ACCEL/Brake"), m_grpSensitivity);
+    m_grpHarshAccBrk = new QGroupBox(theApp.GetLangText("EVENT", "HARSHACCBRK", "Harsh ACCEL/Brake"), m_grpSensitivity);
     m_edtHarshAccBrkThreshold = NumberEdit(m_grpHarshAccBrk, kThresholdChars);
     m_edtHarshAccBrkHz = NumberEdit(m_grpHarshAccBrk, kHzChars);
     auto* accBrk = new QGridLayout(m_grpHarshAccBrk);
-    accBrk->addLayout(PackedRow({m_edtHarshAccBrkThreshold, ThresholdUnit(m_grpHarshAccBrk)}), 0, 0);
-    accBrk->addLayout(PackedRow({m_edtHarshAccBrkHz, HzUnit(m_grpHarshAccBrk)}), 1, 0);
+    accBrk->addLayout(
+        PackedRow({m_edtHarshAccBrkThreshold, ThresholdUnit(m_grpHarshAccBrk, {m_edtHarshAccBrkThreshold})}), 0, 0);
+    accBrk->addLayout(PackedRow({m_edtHarshAccBrkHz, HzUnit(m_grpHarshAccBrk, {m_edtHarshAccBrkHz})}), 1, 0);
 
     m_grpHarshTurn = new QGroupBox(theApp.GetLangText("EVENT", "HARSHTURN", "Harsh Turning"), m_grpSensitivity);
     m_edtHarshTurnThreshold = NumberEdit(m_grpHarshTurn, kThresholdChars);
     m_edtHarshTurnHz = NumberEdit(m_grpHarshTurn, kHzChars);
     auto* turn = new QGridLayout(m_grpHarshTurn);
-    turn->addLayout(PackedRow({m_edtHarshTurnThreshold, ThresholdUnit(m_grpHarshTurn)}), 0, 0);
-    turn->addLayout(PackedRow({m_edtHarshTurnHz, HzUnit(m_grpHarshTurn)}), 1, 0);
+    turn->addLayout(PackedRow({m_edtHarshTurnThreshold, ThresholdUnit(m_grpHarshTurn, {m_edtHarshTurnThreshold})}), 0,
+                    0);
+    turn->addLayout(PackedRow({m_edtHarshTurnHz, HzUnit(m_grpHarshTurn, {m_edtHarshTurnHz})}), 1, 0);
 }
 
 void CDlgSetEventGSensor::BuildECallGroup()
@@ -214,10 +225,12 @@ void CDlgSetEventGSensor::BuildECallGroup()
     auto* row = new QHBoxLayout(group);
     for (int axis = 0; axis < 3; ++axis) {
         m_edtECall[axis] = NumberEdit(group, kThresholdChars);
-        row->addWidget(new QLabel(QString::fromLatin1(kAxisNames[axis]), group));
+        auto* name = new QLabel(QString::fromLatin1(kAxisNames[axis]), group);
+        row->addWidget(name);
         row->addWidget(m_edtECall[axis]);
+        FollowEnabled(name, {m_edtECall[axis]});
     }
-    row->addWidget(ThresholdUnit(group));
+    row->addWidget(ThresholdUnit(group, {m_edtECall[0], m_edtECall[1], m_edtECall[2]}));
     row->addStretch(1);
 }
 

@@ -70,14 +70,16 @@ void CDlgSetEventGeofence::OnInitDialog()
     m_btnZoneSelect = new QPushButton(EventText("ZONESELECT", "Zone Selection"), m_grpGeofence);
     m_btnZoneSelect->setAutoDefault(false);
     m_cboType = new QComboBox(m_grpGeofence);
-    for (QCheckBox** check : {&m_chkUse, &m_chkRecCh1, &m_chkRecCh2, &m_chkSound, &m_chkMaskCh1, &m_chkMaskCh2,
-                              &m_chkMaskAudio})
+    for (QCheckBox** check :
+         {&m_chkUse, &m_chkRecCh1, &m_chkRecCh2, &m_chkSound, &m_chkMaskCh1, &m_chkMaskCh2, &m_chkMaskAudio})
         *check = new QCheckBox(m_grpGeofence);
 
     // The channel checks have no text of their own: CH1 and CH2 head their columns.
     auto* grid = new QGridLayout(m_grpGeofence);
-    grid->addWidget(new QLabel(QStringLiteral("CH1"), m_grpGeofence), 0, 1, Qt::AlignHCenter);
-    grid->addWidget(new QLabel(QStringLiteral("CH2"), m_grpGeofence), 0, 2, Qt::AlignHCenter);
+    auto* ch1 = new QLabel(QStringLiteral("CH1"), m_grpGeofence);
+    auto* ch2 = new QLabel(QStringLiteral("CH2"), m_grpGeofence);
+    grid->addWidget(ch1, 0, 1, Qt::AlignHCenter);
+    grid->addWidget(ch2, 0, 2, Qt::AlignHCenter);
     grid->addWidget(m_lblUse, 1, 0);
     grid->addWidget(m_chkUse, 1, 1, Qt::AlignHCenter);
     grid->addWidget(m_lblType, 2, 0);
@@ -94,6 +96,14 @@ void CDlgSetEventGeofence::OnInitDialog()
     grid->addWidget(m_chkMaskAudio, 6, 1, Qt::AlignHCenter);
     grid->addWidget(m_btnZoneSelect, 7, 0, 1, 3);
     grid->setColumnStretch(3, 1);
+    FollowEnabled(ch1, {m_chkRecCh1, m_chkMaskCh1});
+    FollowEnabled(ch2, {m_chkRecCh2, m_chkMaskCh2});
+    FollowEnabled(m_lblUse, {m_chkUse});
+    FollowEnabled(m_lblType, {m_cboType});
+    FollowEnabled(m_lblRecCh, {m_chkRecCh1, m_chkRecCh2});
+    FollowEnabled(m_lblSpeaker, {m_chkSound});
+    FollowEnabled(m_lblMaskCh, {m_chkMaskCh1, m_chkMaskCh2});
+    FollowEnabled(m_lblMaskAudio, {m_chkMaskAudio});
 
     auto* page = new QVBoxLayout(this);
     page->addWidget(m_grpGeofence);
@@ -160,8 +170,7 @@ void CDlgSetEventGeofence::SaveZones(const QString& path) const
     for (int i = 0; i < ZoneTitles.size(); ++i) {
         platform::ProfileWriteStringUtf8(section, CVarnelApp::FormatString(kZoneTitleKey, i), ZoneTitles[i].toUtf8(),
                                          path);
-        platform::ProfileWriteString(section, CVarnelApp::FormatString(kZonePointsKey, i), ZonePoints.value(i),
-                                     path);
+        platform::ProfileWriteString(section, CVarnelApp::FormatString(kZonePointsKey, i), ZonePoints.value(i), path);
     }
 }
 

@@ -120,8 +120,10 @@ void CDlgSetEventGeofencing::OnInitDialog()
     auto* dialog = new QVBoxLayout(this);
     dialog->addLayout(top);
     dialog->addLayout(body, 1);
-    m_lstZones->setFixedWidth(190);
-    m_btnClose->setFixedWidth(190);
+    // The zone list and Close below it share one width: 190, or more where Close's text needs it.
+    const int sideWidth = std::max(190, m_btnClose->sizeHint().width());
+    m_lstZones->setFixedWidth(sideWidth);
+    m_btnClose->setFixedWidth(sideWidth);
     resize(1000, 640);
 
     m_geocoder = new CKvGeocoder(this);

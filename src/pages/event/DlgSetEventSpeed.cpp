@@ -112,6 +112,7 @@ void CDlgSetEventSpeed::BuildEventRow(QGridLayout* grid)
         m_cboAlarmOut[i] = new QComboBox(group);
         grid->addWidget(m_lblAlarmOut[i], 0, 6 + i, Qt::AlignHCenter | Qt::AlignBottom);
         grid->addWidget(m_cboAlarmOut[i], 1, 6 + i);
+        FollowEnabled(m_lblAlarmOut[i], {m_cboAlarmOut[i]});
     }
     grid->setColumnStretch(8, 1);
 }

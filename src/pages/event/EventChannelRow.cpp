@@ -38,6 +38,10 @@ void EventChannelRow::Build(QWidget* parent, QGridLayout* grid, int row)
     grid->addWidget(m_chkMaskCh[0], row + 1, 3);
     grid->addWidget(m_chkMaskCh[1], row + 1, 4);
     grid->addWidget(m_chkMaskAudio, row + 1, 5, Qt::AlignHCenter);
+    FollowEnabled(m_lblRecCh, {m_chkRecCh[0], m_chkRecCh[1]});
+    FollowEnabled(m_lblSound, {m_chkSound});
+    FollowEnabled(m_lblMaskCh, {m_chkMaskCh[0], m_chkMaskCh[1]});
+    FollowEnabled(m_lblMaskAudio, {m_chkMaskAudio});
 }
 
 void EventChannelRow::Load(const PageSection& section, const EventRowKeys& keys) const

@@ -101,6 +101,10 @@ void CDlgSetNetwork::BuildMobileGroup()
     grid->addWidget(m_edtMobilePassword, 3, 1);
     AddRow(grid, 4, m_lblDongleType, {m_cboDongleType});
     grid->setColumnStretch(2, 1);
+    FollowEnabled(m_lblDialNo, {m_edtDialNo});
+    FollowEnabled(m_lblApn, {m_edtApn});
+    FollowEnabled(m_lblUserId, {m_edtUserId});
+    FollowEnabled(m_lblMobilePassword, {m_edtMobilePassword});
 }
 
 void CDlgSetNetwork::BuildWifiGroup()
@@ -137,6 +141,9 @@ void CDlgSetNetwork::BuildWifiGroup()
     grid->addWidget(m_lblLeast8Digits, 4, 1);
     grid->addWidget(m_lblShortPassword, 5, 1);
     grid->setColumnStretch(2, 1);
+    FollowEnabled(m_lblSsid, {m_edtSsid});
+    FollowEnabled(m_lblWifiPassword, {m_edtWifiPassword});
+    FollowEnabled(m_lblLeast8Digits, {m_edtWifiPassword});
 }
 
 void CDlgSetNetwork::BuildVoiceCallGroup()
@@ -153,6 +160,8 @@ void CDlgSetNetwork::BuildVoiceCallGroup()
     grid->addWidget(m_lblAcceptNumber, 1, 0);
     grid->addWidget(m_edtAcceptNumber, 1, 1);
     grid->setColumnStretch(2, 1);
+    FollowEnabled(m_lblCallNumber, {m_edtCallNumber});
+    FollowEnabled(m_lblAcceptNumber, {m_edtAcceptNumber});
 }
 
 void CDlgSetNetwork::InitControls()

@@ -138,11 +138,12 @@ void CDlgSetRecord::BuildChannelGroup()
         row.m_cboResolution = new QComboBox(m_grpChannel);
         row.m_cboFps = new QComboBox(m_grpChannel);
         row.m_cboQuality = new QComboBox(m_grpChannel);
-        channel->addWidget(new QLabel(ch == 0 ? QStringLiteral("CH1") : QStringLiteral("CH2"), m_grpChannel), ch + 1,
-                           0);
+        auto* name = new QLabel(ch == 0 ? QStringLiteral("CH1") : QStringLiteral("CH2"), m_grpChannel);
+        channel->addWidget(name, ch + 1, 0);
         channel->addWidget(row.m_cboResolution, ch + 1, 1);
         channel->addWidget(row.m_cboFps, ch + 1, 2);
         channel->addWidget(row.m_cboQuality, ch + 1, 3);
+        FollowEnabled(name, {row.m_cboResolution, row.m_cboFps, row.m_cboQuality});
     }
     channel->setColumnStretch(4, 1);
 }
@@ -203,6 +204,8 @@ void CDlgSetRecord::BuildVideoGroup()
     auto* shares = new QGridLayout;
     shares->addWidget(m_lblContinuous, 0, 0, Qt::AlignLeft);
     shares->addWidget(m_sldRatio, 0, 1);
+    FollowEnabled(m_lblContinuous, {m_sldRatio});
+    FollowEnabled(m_lblEvent, {m_sldRatio});
     shares->addWidget(m_lblEvent, 0, 2, Qt::AlignRight);
     shares->addWidget(m_edtContinuousShare, 1, 0);
     shares->addWidget(m_edtEventShare, 1, 2);

@@ -161,6 +161,7 @@ void CDlgSetSystemService::BuildServiceGroup()
     AddRow(grid, 4, m_lblBtPanic, {m_cboBtPanic});
     AddRow(grid, 5, m_lblBtButtonFunc, {m_cboBtButtonFunc});
     AddRow(grid, 6, buttonLabel, {m_cboButtonFunc});
+    FollowEnabled(buttonLabel, {m_cboButtonFunc});
     grid->addWidget(m_chkAutoFormat, 7, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 }

@@ -56,6 +56,9 @@ void CDlgSetVXL5NewMain::OnInitDialog()
     server->addWidget(m_edtLicenseKey, 1, 1);
     server->addWidget(m_chkEnable, 1, 2);
     server->setColumnStretch(1, 1);
+    FollowEnabled(m_lblDomain, {m_edtDomain});
+    FollowEnabled(m_lblDomainExample, {m_edtDomain});
+    FollowEnabled(m_lblLicenseKey, {m_edtLicenseKey});
     auto* page = new QVBoxLayout(this);
     page->addLayout(server);
     page->addWidget(m_grpTransmit);
@@ -170,6 +173,13 @@ void CDlgSetVXL5NewMain::BuildEventImagesGroup()
     grid->addWidget(m_cboSnapshotFps, 2, 4);
     grid->setColumnStretch(2, 1);
     grid->setColumnStretch(5, 1);
+    const std::pair<QLabel*, QComboBox*> rows[] = {{m_lblPreEvent, m_cboPreEvent},
+                                                   {m_lblPostEvent, m_cboPostEvent},
+                                                   {m_lblEventFps, m_cboEventFps},
+                                                   {m_lblQuality, m_cboQuality},
+                                                   {m_lblSnapshotFps, m_cboSnapshotFps}};
+    for (const auto& [label, list] : rows)
+        FollowEnabled(label, {list});
 }
 
 void CDlgSetVXL5NewMain::InitCombos()

@@ -11,6 +11,8 @@
 
 #include "app/DlgMessage.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -22,7 +24,7 @@ namespace {
 
 const QString kSkimageData = QStringLiteral("/usr/lib/python3/dist-packages/skimage/data");
 const QString kDefaultModels = QString::fromLatin1(facekit::kDefaultModelFolder);
-const QChar kDegree(0xFE12);
+const QChar kDegree(0x00B0);  // the degree sign
 // The built-in texts of the detection's message boxes.
 const QString kDetected = QStringLiteral("The camera position was detected.");
 const QString kNotDetected = QStringLiteral("The camera position could not be detected.");
@@ -685,6 +687,9 @@ void TestCalibrationDialogs::detectWithScriptedKit()
     QCOMPARE(messages[0].text, text);
     QCOMPARE(messages[0].caption, QString("Configuration Tool"));
     QCOMPARE(messages[0].buttons, int(ui::MB_OK));
+    const QFontMetrics metrics(QApplication::font("QMessageBox"));
+    for (QChar c : messages[0].text)
+        QVERIFY2(c == QLatin1Char('\n') || metrics.inFont(c), qPrintable(QString::number(c.unicode(), 16)));
     // The engine searched the picture copy around the box, in percent.
     QCOMPARE(m_script->detectCalls, 5);
     QCOMPARE(m_script->image.width, 640);

@@ -18,7 +18,7 @@ namespace {
 
 const QString kSkimageData = QStringLiteral("/usr/lib/python3/dist-packages/skimage/data");
 const QString kDefaultModels = QString::fromLatin1(facekit::kDefaultModelFolder);
-const QChar kDegree(0xFE12);
+const QChar kDegree(0x00B0);  // the degree sign
 const QString kNotDetected = QStringLiteral("The camera position could not be detected.");
 
 struct Quiet {

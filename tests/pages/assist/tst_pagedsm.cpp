@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +29,7 @@ namespace {
 using Dsm = CDlgSetEventDsm;
 using Tile = CSeatDiagram::Tile;
 
-const QChar kDegree(0xFE12);
+const QChar kDegree(0x00B0);  // the degree sign
 
 const QList<QByteArray> kDefaultLines = {
     "DSM_ENABLE=0",
@@ -104,6 +105,7 @@ private slots:
     void seatTiles();
     void seatTilesFollowClicks();
     void useAndEventChecksEnable();
+    void rowTextsFollowTheirRows();
     void camera2GatesUse();
     void camera2OffInTheFileGatesUse_data();
     void camera2OffInTheFileGatesUse();
@@ -500,7 +502,11 @@ void TestPageDsm::offsetsShownWithSign()
               + "\r\n");
     QCOMPARE(m_page->m_edtYawOffset->text(), QString::number(yaw) + kDegree);
     QCOMPARE(m_page->m_edtPitchOffset->text(), QString::number(pitch) + kDegree);
-    QCOMPARE(m_page->m_edtYawOffset->text().back().unicode(), char16_t(0xFE12));
+    // Every character shown is one the display's font holds: no box for a missing glyph.
+    const QFontMetrics metrics(m_page->m_edtYawOffset->font());
+    for (const QLineEdit* display : {m_page->m_edtYawOffset, m_page->m_edtPitchOffset})
+        for (QChar c : display->text())
+            QVERIFY2(metrics.inFont(c), qPrintable(QString::number(c.unicode(), 16)));
     QVERIFY(!m_page->m_edtYawOffset->isEnabled());
     const QList<QByteArray> lines = m_fx.SavedSection("DSM");
     const int at = lines.indexOf("DSM_DISTRACTION_MEVENT_LEVEL2=3");
@@ -633,6 +639,58 @@ void TestPageDsm::useAndEventChecksEnable()
     QVERIFY(!distraction.m_cboSound->isEnabled());
     QVERIFY(!p->m_edtYawOffset->isEnabled());
     QVERIFY(!p->m_edtPitchOffset->isEnabled());
+}
+
+// A caption, unit or heading is drawn dimmed exactly while the controls it names are disabled.
+void TestPageDsm::rowTextsFollowTheirRows()
+{
+    m_fx.Load("[DSM]\r\nDSM_ENABLE=1\r\nDSM_AUTO_CALIBRATION=1\r\n");
+    Dsm* p = m_page;
+    const Dsm::DsmEventRow& distraction = p->m_Rows[Dsm::Distraction];
+    const Dsm::DsmEventRow& drowsiness = p->m_Rows[Dsm::Drowsiness];
+    const QList<QLabel*> speedTexts{p->m_lblSpeed, p->m_lblSpeedTilde, p->m_lblSpeedUnit};
+    const QList<QLabel*> headings{p->m_lblSensitivity, p->m_lblSpeaker, p->m_lblDetectInterval, p->m_lblMultiEvent,
+                                  p->m_lblLv2Counter};
+    const QList<QLabel*> calibrationTexts{p->m_lblDriverPos, p->m_lblCalibrationSpeed, p->m_lblCalibrationSpeedUnit,
+                                          p->m_lblCalibrationTime, p->m_lblCalibrationInterval};
+    auto enabled = [](const QList<QLabel*>& labels) {
+        QList<bool> states;
+        for (const QLabel* label : labels)
+            states << label->isEnabled();
+        return states;
+    };
+    const QList<bool> allOn{true, true, true, true, true};
+    const QList<bool> allOff{false, false, false, false, false};
+    QCOMPARE(enabled(speedTexts), allOn.mid(0, 3));
+    QCOMPARE(enabled(headings), allOn);
+    QCOMPARE(enabled(calibrationTexts), allOn);
+    QCOMPARE(enabled({p->m_lblLook[0], p->m_lblLook[1], p->m_lblLook[2], distraction.m_lblMultiEventUnit}),
+             allOn.mid(0, 4));
+
+    // The distraction row off: its directions and unit dim, the other rows' texts stay.
+    Click(distraction.m_chkEvent);
+    QCOMPARE(enabled({p->m_lblLook[0], p->m_lblLook[1], p->m_lblLook[2], distraction.m_lblMultiEventUnit}),
+             allOff.mid(0, 4));
+    QVERIFY(drowsiness.m_lblMultiEventUnit->isEnabled());
+    QCOMPARE(enabled(headings), allOn);
+
+    // Auto Calibration off: its rows dim; the offset captions beside their displays do not.
+    Click(p->m_chkAutoCalibration);
+    QCOMPARE(enabled(calibrationTexts), allOff);
+    QVERIFY(p->m_lblYawOffset->isEnabled());
+    QVERIFY(p->m_lblPitchOffset->isEnabled());
+
+    // Use off: every text of the page but the offset captions; on again, each follows its row once more.
+    Click(p->m_chkUse);
+    QCOMPARE(enabled(speedTexts), allOff.mid(0, 3));
+    QCOMPARE(enabled(headings), allOff);
+    QCOMPARE(enabled({drowsiness.m_lblMultiEventUnit, p->m_lblSmokePercent, p->m_lblPhonePercent}), allOff.mid(0, 3));
+    Click(p->m_chkUse);
+    QCOMPARE(enabled(speedTexts), allOn.mid(0, 3));
+    QCOMPARE(enabled(headings), allOn);
+    QCOMPARE(enabled({p->m_lblLook[0], distraction.m_lblMultiEventUnit, drowsiness.m_lblMultiEventUnit}),
+             (QList<bool>{false, false, true}));
+    QCOMPARE(enabled(calibrationTexts), allOff);
 }
 
 void TestPageDsm::camera2GatesUse()
@@ -833,7 +891,7 @@ void TestPageDsm::manualDetectRunsTheHeadAreaDialog()
              accepted ? QByteArray("15,25,55,65") : QByteArray("10,20,50,60"));
     QCOMPARE(m_fx.SavedValue("DSM", "DSM_YAW_OFFSET"), accepted ? QByteArray("7") : QByteArray("3"));
     QCOMPARE(m_fx.SavedValue("DSM", "DSM_PITCH_OFFSET"), accepted ? QByteArray("-9") : QByteArray("-4"));
-    QCOMPARE(m_page->m_edtYawOffset->text(), (accepted ? QStringLiteral("7") : QStringLiteral("3")) + QChar(0xFE12));
+    QCOMPARE(m_page->m_edtYawOffset->text(), (accepted ? QStringLiteral("7") : QStringLiteral("3")) + kDegree);
 }
 
 #include "tst_pagedsm.moc"

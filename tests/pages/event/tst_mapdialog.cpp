@@ -71,6 +71,8 @@ private slots:
     void missingSettingsShownInPlaceOfTheMap();
     void unreachableServiceShownInPlaceOfTheMap_data();
     void unreachableServiceShownInPlaceOfTheMap();
+    void closeButtonSizesToItsText_data();
+    void closeButtonSizesToItsText();
     void zoneListAndDelete();
     void twentyZoneLimit();
     void zoneNumbersShownWhole();
@@ -235,6 +237,30 @@ void TestMapDialog::unreachableServiceShownInPlaceOfTheMap()
         QTRY_VERIFY(dlg.m_browser->m_view->isVisible());
         QVERIFY(!note->isVisible());
         QCOMPARE(dlg.m_lstZones->rowCount(), 1);
+    });
+}
+
+void TestMapDialog::closeButtonSizesToItsText_data()
+{
+    QTest::addColumn<QByteArray>("close");  // the language file's text of Close
+    // clang-format off
+    QTest::newRow("short") << QByteArray("Close");
+    QTest::newRow("wider than the list") << QByteArray("Fermer la carte et revenir aux r\xc3\xa9glages");
+    // clang-format on
+}
+
+// Close is as wide as the zone list, and wider where its text needs it.
+void TestMapDialog::closeButtonSizesToItsText()
+{
+    QFETCH(QByteArray, close);
+    m_page = &m_fx.Restart(0, "[ETC]\r\nCLOSE=" + close + "\r\n")->m_pageEvent.m_pageGeofence;
+    RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        QCOMPARE(dlg.m_btnClose->text(), QString::fromUtf8(close));
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(dlg.m_btnClose->width() >= dlg.m_lstZones->width());
+        QVERIFY2(
+            dlg.m_btnClose->width() >= dlg.m_btnClose->sizeHint().width(),
+            qPrintable(QStringLiteral("%1 < %2").arg(dlg.m_btnClose->width()).arg(dlg.m_btnClose->sizeHint().width())));
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include "pages/PageFixture.h"
 
+#include "XKeys.h"
 #include "app/KvEdit.h"
 #include "pages/event/DlgSetEvent.h"
 #include "pages/event/DlgSetEventGSensor.h"
@@ -56,6 +57,8 @@ private slots:
 
     void defaultsWithoutEventSection();
     void saveWritesEveryKeyInOrder();
+    void editingKeysOfAnXServer_data();
+    void editingKeysOfAnXServer();
     void replacedOnSave_data();
     void replacedOnSave();
     void overallLevel_data();
@@ -160,6 +163,29 @@ void TestPageGSensor::defaultsWithoutEventSection()
     QCOMPARE(m_fx.SavedSection("EVENT").mid(0, kDefaultLines.size()), kDefaultLines);
 }
 
+void TestPageGSensor::editingKeysOfAnXServer_data()
+{
+    QTest::addColumn<QString>("keys");  // played with the texts an X server gives (XKeys.h)
+    QTest::addColumn<QByteArray>("saved");
+    // clang-format off
+    QTest::newRow("select all, type") << "^A 1500" << QByteArray("1500");
+    QTest::newRow("Delete, type") << "Home Del Del Del 1200" << QByteArray("1200");
+    QTest::newRow("Backspace, type") << "End BS BS 80" << QByteArray("980");
+    QTest::newRow("cut, paste back") << "^A ^X 7 ^A ^V" << QByteArray("950");
+    // clang-format on
+}
+
+// Threshold X (950 by default, four characters at most) edited with the keys a user presses on an X display.
+void TestPageGSensor::editingKeysOfAnXServer()
+{
+    QFETCH(QString, keys);
+    QFETCH(QByteArray, saved);
+    CKvEdit* edit = m_page->m_edtThreshold[0];
+    QCOMPARE(edit->text(), QStringLiteral("950"));
+    xkeys::Play(edit, keys);
+    QCOMPARE(m_fx.SavedValue("EVENT", "THRESHOLD_X"), saved);
+}
+
 void TestPageGSensor::saveWritesEveryKeyInOrder()
 {
     m_fx.Load("[RECORD]\r\nRECORDTYPE=2\r\n[EVENT]\r\nGSCUSTOM=0\r\nACCSEN=6\r\nACCSENX=2\r\nACCSENY=9\r\n"
@@ -167,7 +193,7 @@ void TestPageGSensor::saveWritesEveryKeyInOrder()
     CDlgSetEventGSensor* p = m_page;
     const EventChannelRow& row = p->m_rowEvent;
     QCOMPARE(p->m_edtThreshold[0]->text(), QStringLiteral("950"));  // read as a number
-    QCOMPARE(p->m_edtECall[2]->text(), QStringLiteral("0042"));    // read as text
+    QCOMPARE(p->m_edtECall[2]->text(), QStringLiteral("0042"));     // read as text
 
     Click(row.m_chkRecCh[0]);
     Click(row.m_chkRecCh[1]);
@@ -181,7 +207,7 @@ void TestPageGSensor::saveWritesEveryKeyInOrder()
     Click(p->m_chkHighImpactOnly);
     TypeInto(p->m_edtThreshold[1], QStringLiteral("1200"));
     TypeInto(p->m_edtHz[2], QStringLiteral("7"));
-    TypeInto(p->m_edtECall[0], QStringLiteral("x1y2"));  // digits only
+    TypeInto(p->m_edtECall[0], QStringLiteral("x1y2"));        // digits only
     TypeInto(p->m_edtThreshold[2], QStringLiteral("123456"));  // at most 4 characters
 
     const QList<QByteArray> expected = {

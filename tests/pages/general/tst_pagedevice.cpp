@@ -334,6 +334,7 @@ void TestPageDevice::voltageClampOnLeaving_data()
     QTest::newRow("power-off 60000") << 2 << "60000" << "60000" << "50000";
     QTest::newRow("power-off 9999") << 2 << "9999" << "9999" << "10000";
     QTest::newRow("power-off takes digits only") << 2 << "a1b2c" << "12" << "10000";
+    QTest::newRow("power-off takes ASCII digits only") << 2 << "12٣500" << "12500" << "12500";
     QTest::newRow("power-off empty") << 2 << "" << "" << "10000";
     // clang-format on
 }

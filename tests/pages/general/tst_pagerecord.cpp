@@ -354,6 +354,8 @@ void TestPageRecord::encryptionNumber_data()
     QTest::newRow("typed 1000") << QByteArray() << "1000" << "1000" << ScrambleEncNumber(1000);
     QTest::newRow("typed 999") << QByteArray() << "999" << "999" << 0;
     QTest::newRow("typed letters are not taken") << QByteArray() << "a12b" << "12" << 0;
+    QTest::newRow("typed full-width digits are not taken") << QByteArray() << "１２３４" << "" << 0;
+    QTest::newRow("typed Arabic-Indic digits are not taken") << QByteArray() << "1٢٣٤5678" << "15678" << ScrambleEncNumber(15678);
     QTest::newRow("typing stops at 8 digits") << QByteArray() << "123456789" << "12345678" << ScrambleEncNumber(12345678);
     QTest::newRow("typed with a leading 0") << QByteArray() << "01234" << "01234" << ScrambleEncNumber(1234);
     // clang-format on
