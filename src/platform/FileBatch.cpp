@@ -31,19 +31,32 @@ QString Where(const QString& path, const QString& why)
     return QFileInfo(path).fileName() + QStringLiteral(": ") + why;
 }
 
-// "<name>." and six letters or digits: the temporary files mkstemp makes for a commit to <name>.
+// What every temporary file of a commit to "<name>" is called, beside it: ".<name>" + kTempMark + six letters
+// or digits. Hidden, and marked as the tool's own, so that no file a user keeps there is taken for one.
+constexpr char kTempMark[] = ".varnelconfig-";
+constexpr int kTempRandom = 6;
+
+QByteArray TempTemplate(const QString& target)
+{
+    const QFileInfo info(target);
+    return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + kTempMark
+           + QByteArray(kTempRandom, 'X');
+}
+
 bool IsCommitTempName(const QString& candidate, const QString& targetName)
 {
-    if (candidate.size() != targetName.size() + 7 || !candidate.startsWith(targetName)
-        || candidate[targetName.size()] != QLatin1Char('.'))
+    const QString stem = QLatin1Char('.') + targetName + QLatin1String(kTempMark);
+    if (candidate.size() != stem.size() + kTempRandom || !candidate.startsWith(stem))
         return false;
-    for (qsizetype i = targetName.size() + 1; i < candidate.size(); ++i) {
+    for (qsizetype i = stem.size(); i < candidate.size(); ++i) {
         const char16_t c = candidate[i].unicode();
         if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
             return false;
     }
     return true;
 }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Removes the temporary files that interrupted commits to `target` left beside it. A commit holds a lock on
 // its temporary file until the file is renamed, so one that is still being written is skipped; symbolic
@@ -54,7 +67,8 @@ void RemoveLeftoverTempFiles(const QString& target)
     const QString name = info.fileName();
     const QDir dir = info.absoluteDir();
     const QStringList candidates =
-        dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        dir.entryList({QLatin1Char('.') + name + QLatin1String(kTempMark) + QStringLiteral("*")},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& candidate : candidates) {
         if (!IsCommitTempName(candidate, name))
             continue;
@@ -62,8 +76,10 @@ void RemoveLeftoverTempFiles(const QString& target)
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        // Still the file that was opened once it is locked: the name is not someone else's by now.
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::lstat(path.constData(), &named) == 0 && SameFile(held, named))
             ::unlink(path.constData());
         ::close(fd);
     }
@@ -82,19 +98,41 @@ void Release(const Temporary& t, bool unlinkIt)
     ::close(t.fd);
 }
 
+// Creates a new temporary file for `target` and locks it; the lock, held until the file is renamed or removed,
+// marks it as in use. Another commit's sweep may take a file in the moment between its creation and its lock;
+// such a file is given up (the sweep removes it) and another one made. Returns the descriptor, with the file's
+// name in `name`, or -1 with `why` set.
+int CreateLocked(const QString& target, QByteArray* name, QString* why)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray tmpl = TempTemplate(target);
+        const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        if (fd < 0) {
+            *why = SystemError();
+            return -1;
+        }
+        struct stat held, named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_nlink > 0
+            && ::lstat(tmpl.constData(), &named) == 0 && SameFile(held, named)) {
+            *name = tmpl;
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EBUSY;
+    *why = SystemError();
+    return -1;
+}
+
 // Writes `bytes` into a new temporary file beside `target` and flushes it to the disk. Returns the temporary
 // file, open and locked, or one without a name with `why` set.
 Temporary WriteTemporary(const QString& target, const QByteArray& bytes, QString* why)
 {
     const QByteArray name = QFile::encodeName(target);
-    QByteArray tmpl = name + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        *why = SystemError();
+    QByteArray tmpl;
+    const int fd = CreateLocked(target, &tmpl, why);
+    if (fd < 0)
         return Temporary();
-    }
-    // Held until the file is renamed or removed: the mark of a temporary file still in use.
-    ::flock(fd, LOCK_EX | LOCK_NB);
     // Keep the permissions of the file being replaced; a new file gets the usual 0644.
     struct stat st;
     ::fchmod(fd, ::stat(name.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644);

@@ -28,8 +28,9 @@ public:
     //     given. Only a failure in this phase (a rename or removal refused after every temporary file was
     //     written) can leave the targets before it changed; those after it stay as they were.
     // A replaced file keeps its permissions; a new one gets 0644. `error` says what failed and where.
-    // Before phase 1, temporary files that an interrupted commit left beside a target ("<name>.XXXXXX") are
-    // removed; one that a running commit still holds (it stays locked until renamed) is not.
+    // Before phase 1, temporary files that an interrupted commit left beside a target are removed; one that a
+    // running commit still holds (it stays locked until renamed) is not. They are hidden and carry the tool's
+    // mark (".<name>.varnelconfig-" and six letters or digits), so no other file beside a target is touched.
     bool Commit(QString* error = nullptr) const;
 
 private:

@@ -1,3 +1,4 @@
+#include "KilledCommit.h"
 #include "MainWindowFixture.h"
 #include "app/AboutDlg.h"
 #include "app/DlgMessage.h"
@@ -5,16 +6,16 @@
 #include "app/DlgSelectMedia.h"
 #include "app/DlgSetting.h"
 #include "app/EncScramble.h"
+#include "app/KvEdit.h"
 #include "app/MasterNumber.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
+#include "pages/general/DlgSetDevice.h"
+#include "pages/general/DlgSetRecord.h"
 #include "platform/Environment.h"
 #include "platform/ProfileFile.h"
 #include "platform/Volumes.h"
-#include "pages/general/DlgSetDevice.h"
-#include "pages/general/DlgSetRecord.h"
-#include "app/KvEdit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -257,9 +258,16 @@ void TestSettingsFile::saveWritesNewFile()
     InstallHooks(ui::IDYES);
     const QString file = m_target + QStringLiteral("config/setting.ini");
     WriteFile(file, "[JUNK]\r\nX=1\r\n");
-    // What a save killed before its rename left behind goes; the user's own files stay.
-    WriteFile(file + QStringLiteral(".k1LL3d"), "[DEVICE]\r\nCH0_TI");
-    WriteFile(file + QStringLiteral(".bak"), "[JUNK]\r\n");
+    // What saves killed before their renames left behind goes; the user's own files stay, whatever they are
+    // called.
+    QVERIFY(KillCommitBeforeRename(file, "[DEVICE]\r\nCH0_TI"));
+    QVERIFY(KillCommitBeforeRename(m_target + QStringLiteral("config/vehicleno.ini"), "12"));
+    const QStringList copies{"setting.ini.backup", "setting.ini.old001", "setting.ini.bak", "vehicleno.ini.old123",
+                             "driverid.ini.AbC123"};
+    for (const QString& name : copies)
+        WriteFile(m_target + QStringLiteral("config/") + name, name.toUtf8());
+    const QDir::Filters files = QDir::Files | QDir::Hidden;
+    QCOMPARE(QDir(m_target + QStringLiteral("config")).entryList(files).size(), copies.size() + 3);
     dlg->OnBnClickedSave();
     QTRY_VERIFY(!dlg->IsSaving());
     QTRY_COMPARE(m_messages.size(), 2);
@@ -270,8 +278,12 @@ void TestSettingsFile::saveWritesNewFile()
     QVERIFY(!bytes.contains("JUNK"));
     QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
-    QCOMPARE(QDir(m_target + QStringLiteral("config")).entryList(QDir::Files, QDir::Name),
-             (QStringList{"setting.ini", "setting.ini.bak"}));
+    QStringList expected = copies;
+    expected << QStringLiteral("setting.ini");
+    expected.sort();
+    QCOMPARE(QDir(m_target + QStringLiteral("config")).entryList(files, QDir::Name), expected);
+    for (const QString& name : copies)
+        QCOMPARE(ReadFile(m_target + QStringLiteral("config/") + name), name.toUtf8());
     QCOMPARE(dlg->m_strLastSaveRoot, m_target);
     QCOMPARE(dlg->m_strLastDriveRoot, m_target);
     QCOMPARE(m_waitRuns, 1);
@@ -328,7 +340,8 @@ void TestSettingsFile::failedWriteKeepsOldFile()
     platform::SetCommitFaultHook([](const QString&) { return false; });
     dlg->OnBnClickedSave();
     QTRY_VERIFY(!dlg->IsSaving());
-    QTRY_VERIFY(!m_messages.isEmpty() && m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n")));
+    QTRY_VERIFY(!m_messages.isEmpty()
+                && m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n")));
     QVERIFY(!m_messages.contains(QStringLiteral("Settings File Save Complete.")));
     QCOMPARE(ReadFile(configIsAFile ? m_target + QStringLiteral("config") : file), old);
 }
@@ -440,15 +453,15 @@ void TestSettingsFile::protectedOpenCancelledLoadsDefault()
     InstallHooks();
     const QString chosen = m_dir->filePath(QStringLiteral("my folder/é/setting.ini"));
     WriteFile(chosen, "[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(4321)) + "\r\n");
-    ui::SetOpenFileHook([chosen](const QString& filter) {
-        return filter.contains(QStringLiteral("*.ini")) ? chosen : QString();
-    });
+    ui::SetOpenFileHook(
+        [chosen](const QString& filter) { return filter.contains(QStringLiteral("*.ini")) ? chosen : QString(); });
     dlg->OnBnClickedOpen();
     QCOMPARE(m_promptRuns, 1);
     QCOMPARE(m_messages, QStringList{"Settings File Open Canceled."});
     QCOMPARE(dlg->m_strLastFile, chosen);
     // The default file carries no number, so it loads without a second prompt.
-    WriteFile(dlg->DefaultSettingsFile(), "[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(1000)) + "\r\n");
+    WriteFile(dlg->DefaultSettingsFile(),
+              "[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(1000)) + "\r\n");
     m_messages.clear();
     dlg->OnBnClickedOpen();
     QCOMPARE(m_promptRuns, 3);  // the chosen file, then the default file with its own gate
@@ -538,7 +551,8 @@ void TestSettingsFile::oversizedFileRefused()
     }
     QCOMPARE(m_messages,
              QStringList{"Settings File Open Canceled.\nThe file is larger than 1 MiB; a settings file is far "
-                         "smaller.\n" + chosen});
+                         "smaller.\n"
+                         + chosen});
     QCOMPARE(m_promptRuns, 0);
     QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Before"));
 
@@ -549,7 +563,8 @@ void TestSettingsFile::oversizedFileRefused()
     dlg = m_fx.StartAgain();
     QCOMPARE(m_messages,
              QStringList{"Settings File Open Canceled.\nThe file is larger than 1 MiB; a settings file is far "
-                         "smaller.\n" + dlg->DefaultSettingsFile() + "\nThe built-in default settings are shown."});
+                         "smaller.\n"
+                         + dlg->DefaultSettingsFile() + "\nThe built-in default settings are shown."});
     QCOMPARE(m_fx.Saved(), builtIn);
 }
 

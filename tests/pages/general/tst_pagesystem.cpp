@@ -919,7 +919,8 @@ void TestPageSystem::failedSaveKeepsAllThreeFiles()
     QStringList written;
     platform::SetCommitFaultHook([&written, failing](const QString& temp) {
         written << QFileInfo(temp).fileName();
-        return !QFileInfo(temp).fileName().startsWith(failing + QLatin1Char('.'));
+        // The temporary file of "<name>" is the hidden ".<name>." and a mark of the tool.
+        return !QFileInfo(temp).fileName().startsWith(QLatin1Char('.') + failing + QLatin1Char('.'));
     });
     SaveTo(Root());
     platform::SetCommitFaultHook(nullptr);
