@@ -410,9 +410,10 @@ int CVarnelDlg::SaveSettingsFile()
     files.Write(target, doc.ToBytes());
     m_saveWorker.Start([this, files] {
         QString error;
-        const bool ok = files.Commit(&error);
+        QStringList changed;
+        const bool ok = files.Commit(&error, &changed);
         QMetaObject::invokeMethod(
-            this, [this, ok, error] { OnSaveFinished(ok, error); }, Qt::QueuedConnection);
+            this, [this, ok, error, changed] { OnSaveFinished(ok, error, changed); }, Qt::QueuedConnection);
     });
     QMetaObject::invokeMethod(this, &CVarnelDlg::OnShowWaitMessage, Qt::QueuedConnection);
     return 1;
@@ -425,7 +426,7 @@ void CVarnelDlg::OnShowWaitMessage()
         ui::RunModal(*m_pWaitDlg);
 }
 
-void CVarnelDlg::OnSaveFinished(bool ok, const QString& error)
+void CVarnelDlg::OnSaveFinished(bool ok, const QString& error, const QStringList& changed)
 {
     WaitForSave();
     if (m_pWaitDlg && m_pWaitDlg->isVisible())
@@ -434,10 +435,18 @@ void CVarnelDlg::OnSaveFinished(bool ok, const QString& error)
         Say(this, "SAVECONFIGOK", "Settings File Save Complete.");
         return;
     }
-    ui::ToolMessage(this,
-                    theApp.GetLangText("MESSAGE", "SAVECONFIGCANCEL", "Settings File Save Canceled.")
-                        + QLatin1Char('\n') + error,
-                    ui::MB_OK, ui::MB_ICONERROR);
+    QString text =
+        theApp.GetLangText("MESSAGE", "SAVECONFIGCANCEL", "Settings File Save Canceled.") + QLatin1Char('\n') + error;
+    // Files the save changed and could not put back are named, so that the user knows what the card holds.
+    if (!changed.isEmpty()) {
+        QStringList names;
+        for (const QString& path : changed)
+            names << QFileInfo(path).fileName();
+        text += QLatin1Char('\n')
+                + theApp.GetLangText("MESSAGE", "SAVEFILESCHANGED", "These files were changed before the save stopped:")
+                + QLatin1Char(' ') + names.join(QStringLiteral(", "));
+    }
+    ui::ToolMessage(this, text, ui::MB_OK, ui::MB_ICONERROR);
 }
 
 void CVarnelDlg::OnBnClickedAbout()
