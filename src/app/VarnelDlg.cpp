@@ -1,28 +1,31 @@
 #include "app/VarnelDlg.h"
 
+#include "app/AboutDlg.h"
 #include "app/DlgMessage.h"
 #include "app/DlgPassword.h"
 #include "app/DlgSelectMedia.h"
-#include "app/AboutDlg.h"
 #include "app/DlgSetting.h"
 #include "app/EncScramble.h"
 #include "app/NumberText.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "platform/Volumes.h"
 #include "platform/Environment.h"
 #include "platform/TextCodePage.h"
+#include "platform/Volumes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLibrary>
 #include <QPushButton>
 #include <QScreen>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
 
 QString ToolVersion()
 {
@@ -258,8 +261,8 @@ int CVarnelDlg::LoadSettingsFile(const QString& path)
                                           "The file is larger than 1 MiB; a settings file is far smaller.")
                      + QLatin1Char('\n') + file;
     } else {
-        const std::uint32_t expected
-            = UnscrambleEncNumber(snapshot.GetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0));
+        const std::uint32_t expected =
+            UnscrambleEncNumber(snapshot.GetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0));
         if (expected == 0) {
             LoadPages(file);
             return 1;
@@ -328,8 +331,11 @@ bool CVarnelDlg::JudgeApPassword(const QString& password)
         m_bPasswordFilter = 0;
     if (password.isEmpty() || m_bPasswordFilter != 1)
         return true;
-    const QString text = password.left(128);
-    const FilterText counted{quint16(text.size() * 2), 256, reinterpret_cast<const char16_t*>(text.utf16())};
+    // The filter is told of a 256-byte buffer, so it gets one: the password (at most 128 characters), then zeros.
+    std::array<char16_t, 128> buffer{};
+    const QString text = password.left(qsizetype(buffer.size()));
+    std::copy_n(text.utf16(), text.size(), buffer.begin());
+    const FilterText counted{quint16(text.size() * 2), quint16(sizeof(buffer)), buffer.data()};
     return filter(nullptr, nullptr, &counted, 0) != 0;
 }
 
@@ -339,8 +345,7 @@ void CVarnelDlg::OnBnClickedSave()
         return;  // one save at a time
     const QString t = m_pageRecord.EncryptionText();
     const auto invalid = [this] {
-        Say(this, "INVALIDPASSWORD", "Invaild Encryption No. Valid range is 1000 ~ 99999999.",
-            ui::MB_ICONWARNING);
+        Say(this, "INVALIDPASSWORD", "Invaild Encryption No. Valid range is 1000 ~ 99999999.", ui::MB_ICONWARNING);
     };
     if (t.startsWith(QLatin1Char('0'))) {
         invalid();
@@ -387,9 +392,9 @@ int CVarnelDlg::SaveSettingsFile()
 
     const QString target = root + QStringLiteral("config/setting.ini");
     if (QFileInfo::exists(target)) {
-        const int answer = ui::ToolMessage(
-            this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"), ui::MB_YESNO,
-            ui::MB_ICONQUESTION);
+        const int answer =
+            ui::ToolMessage(this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"),
+                            ui::MB_YESNO, ui::MB_ICONQUESTION);
         if (answer != ui::IDYES) {
             Say(this, "SAVECONFIGCANCEL", "Settings File Save Canceled.");
             return 0;
@@ -405,8 +410,10 @@ int CVarnelDlg::SaveSettingsFile()
     files.Write(target, doc.ToBytes());
     m_saveWorker.Start([this, files] {
         QString error;
-        const bool ok = files.Commit(&error);
-        QMetaObject::invokeMethod(this, [this, ok, error] { OnSaveFinished(ok, error); }, Qt::QueuedConnection);
+        QStringList changed;
+        const bool ok = files.Commit(&error, &changed);
+        QMetaObject::invokeMethod(
+            this, [this, ok, error, changed] { OnSaveFinished(ok, error, changed); }, Qt::QueuedConnection);
     });
     QMetaObject::invokeMethod(this, &CVarnelDlg::OnShowWaitMessage, Qt::QueuedConnection);
     return 1;
@@ -419,7 +426,7 @@ void CVarnelDlg::OnShowWaitMessage()
         ui::RunModal(*m_pWaitDlg);
 }
 
-void CVarnelDlg::OnSaveFinished(bool ok, const QString& error)
+void CVarnelDlg::OnSaveFinished(bool ok, const QString& error, const QStringList& changed)
 {
     WaitForSave();
     if (m_pWaitDlg && m_pWaitDlg->isVisible())
@@ -428,10 +435,18 @@ void CVarnelDlg::OnSaveFinished(bool ok, const QString& error)
         Say(this, "SAVECONFIGOK", "Settings File Save Complete.");
         return;
     }
-    ui::ToolMessage(this,
-                    theApp.GetLangText("MESSAGE", "SAVECONFIGCANCEL", "Settings File Save Canceled.")
-                        + QLatin1Char('\n') + error,
-                    ui::MB_OK, ui::MB_ICONERROR);
+    QString text =
+        theApp.GetLangText("MESSAGE", "SAVECONFIGCANCEL", "Settings File Save Canceled.") + QLatin1Char('\n') + error;
+    // Files the save changed and could not put back are named, so that the user knows what the card holds.
+    if (!changed.isEmpty()) {
+        QStringList names;
+        for (const QString& path : changed)
+            names << QFileInfo(path).fileName();
+        text += QLatin1Char('\n')
+                + theApp.GetLangText("MESSAGE", "SAVEFILESCHANGED", "These files were changed before the save stopped:")
+                + QLatin1Char(' ') + names.join(QStringLiteral(", "));
+    }
+    ui::ToolMessage(this, text, ui::MB_OK, ui::MB_ICONERROR);
 }
 
 void CVarnelDlg::OnBnClickedAbout()

@@ -114,7 +114,9 @@ public slots:
 private:
     void LoadPasswordFilter();
     void LoadPages(const QString& file);
-    void OnSaveFinished(bool ok, const QString& error);
+    // Closes the wait box and reports the save: on failure `error` says why, and `changed` names the files it
+    // changed all the same.
+    void OnSaveFinished(bool ok, const QString& error, const QStringList& changed);
     void WaitForSave();
 
     CWorkerThread m_saveWorker;

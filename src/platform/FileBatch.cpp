@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,6 +23,25 @@ std::function<bool(const QString&)>& FaultHook()
     return hook;
 }
 
+std::function<int(CommitCall, const QString&)>& CallFaultHook()
+{
+    static std::function<int(CommitCall, const QString&)> hook;
+    return hook;
+}
+
+// The result of a system call made for `target`, unless a test makes it fail with an error number of its own.
+// `call` makes the call, so a call a test fails is not made, except `close`, which always is (see Close).
+template <typename Call> int Checked(CommitCall which, const QString& target, Call call)
+{
+    if (const auto& hook = CallFaultHook()) {
+        if (const int injected = hook(which, target)) {
+            errno = injected;
+            return -1;
+        }
+    }
+    return call();
+}
+
 thread_local FileBatch* t_redirect = nullptr;
 
 QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
@@ -31,19 +51,32 @@ QString Where(const QString& path, const QString& why)
     return QFileInfo(path).fileName() + QStringLiteral(": ") + why;
 }
 
-// "<name>." and six letters or digits: the temporary files mkstemp makes for a commit to <name>.
+// What every temporary file of a commit to "<name>" is called, beside it: ".<name>" + kTempMark + six letters
+// or digits. Hidden, and marked as the tool's own, so that no file a user keeps there is taken for one.
+constexpr char kTempMark[] = ".varnelconfig-";
+constexpr int kTempRandom = 6;
+
+QByteArray TempTemplate(const QString& target)
+{
+    const QFileInfo info(target);
+    return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + kTempMark
+           + QByteArray(kTempRandom, 'X');
+}
+
 bool IsCommitTempName(const QString& candidate, const QString& targetName)
 {
-    if (candidate.size() != targetName.size() + 7 || !candidate.startsWith(targetName)
-        || candidate[targetName.size()] != QLatin1Char('.'))
+    const QString stem = QLatin1Char('.') + targetName + QLatin1String(kTempMark);
+    if (candidate.size() != stem.size() + kTempRandom || !candidate.startsWith(stem))
         return false;
-    for (qsizetype i = targetName.size() + 1; i < candidate.size(); ++i) {
+    for (qsizetype i = stem.size(); i < candidate.size(); ++i) {
         const char16_t c = candidate[i].unicode();
         if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
             return false;
     }
     return true;
 }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Removes the temporary files that interrupted commits to `target` left beside it. A commit holds a lock on
 // its temporary file until the file is renamed, so one that is still being written is skipped; symbolic
@@ -54,7 +87,8 @@ void RemoveLeftoverTempFiles(const QString& target)
     const QString name = info.fileName();
     const QDir dir = info.absoluteDir();
     const QStringList candidates =
-        dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        dir.entryList({QLatin1Char('.') + name + QLatin1String(kTempMark) + QStringLiteral("*")},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& candidate : candidates) {
         if (!IsCommitTempName(candidate, name))
             continue;
@@ -62,80 +96,217 @@ void RemoveLeftoverTempFiles(const QString& target)
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        // Still the file that was opened once it is locked: the name is not someone else's by now.
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::lstat(path.constData(), &named) == 0 && SameFile(held, named))
             ::unlink(path.constData());
         ::close(fd);
     }
 }
 
-// A temporary file written for a target, still open: its lock marks it as in use until it is renamed.
+// A file of a commit beside its target: open for writing through `fd` (-1 once it is complete and closed) and
+// locked through `hold` until it is renamed or removed, which marks it as in use.
 struct Temporary {
     QByteArray name;
     int fd = -1;
+    int hold = -1;
 };
 
-void Release(const Temporary& t, bool unlinkIt)
+void Release(Temporary& t, bool unlinkIt)
 {
+    if (t.hold < 0)
+        return;
     if (unlinkIt)
         ::unlink(t.name.constData());
-    ::close(t.fd);
+    if (t.fd >= 0)
+        ::close(t.fd);
+    ::close(t.hold);
+    t = Temporary();
 }
 
-// Writes `bytes` into a new temporary file beside `target` and flushes it to the disk. Returns the temporary
-// file, open and locked, or one without a name with `why` set.
-Temporary WriteTemporary(const QString& target, const QByteArray& bytes, QString* why)
+// Creates a new temporary file for `target` and locks it. Another commit's sweep may take a file in the moment
+// between its creation and its lock; such a file is given up (the sweep removes it) and another one made.
+// Returns it, or one that is not open with `why` set.
+Temporary CreateLocked(const QString& target, QString* why)
 {
-    const QByteArray name = QFile::encodeName(target);
-    QByteArray tmpl = name + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        *why = SystemError();
-        return Temporary();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray tmpl = TempTemplate(target);
+        const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        if (fd < 0) {
+            *why = SystemError();
+            return Temporary();
+        }
+        struct stat held, named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_nlink > 0
+            && ::lstat(tmpl.constData(), &named) == 0 && SameFile(held, named)) {
+            // The lock belongs to the open file, which `hold` keeps open after `fd` is closed.
+            const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (hold >= 0)
+                return Temporary{tmpl, fd, hold};
+            *why = SystemError();
+            ::unlink(tmpl.constData());
+            ::close(fd);
+            return Temporary();
+        }
+        ::close(fd);
     }
-    // Held until the file is renamed or removed: the mark of a temporary file still in use.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    // Keep the permissions of the file being replaced; a new file gets the usual 0644.
-    struct stat st;
-    ::fchmod(fd, ::stat(name.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    errno = EBUSY;
+    *why = SystemError();
+    return Temporary();
+}
 
+// True for a system call's result of 0; else false, with `why` set from errno.
+bool Succeeded(int result, QString* why)
+{
+    if (result == 0)
+        return true;
+    *why = SystemError();
+    return false;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes, QString* why)
+{
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
-    while (left > 0 && why->isEmpty()) {
+    while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(left));
         if (n < 0) {
-            if (errno != EINTR)
-                *why = SystemError();
-            continue;
+            if (errno == EINTR)
+                continue;
+            *why = SystemError();
+            return false;
         }
         p += n;
         left -= n;
     }
-    if (why->isEmpty() && ::fsync(fd) != 0)
-        *why = SystemError();
-    if (why->isEmpty()) {
-        const auto& hook = FaultHook();
-        if (hook && !hook(QFile::decodeName(tmpl)))
-            *why = QStringLiteral("interrupted");
-    }
-    if (!why->isEmpty()) {
-        Release(Temporary{tmpl, fd}, true);
-        return Temporary();
-    }
-    // Closed after its rename, so that the lock lasts as long as the name; fsync has reported any write error.
-    return Temporary{tmpl, fd};
+    return true;
 }
 
-// Makes renames and removals in `folders` durable.
-void SyncFolders(const QSet<QString>& folders)
+// Closes the writing side of `t`; an error the close reports (a write the system could not finish) fails it.
+bool Close(Temporary& t, const QString& target, QString* why)
 {
-    for (const QString& folder : folders) {
-        const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
+    const int closed = ::close(t.fd);
+    t.fd = -1;
+    return Succeeded(Checked(CommitCall::Close, target, [closed] { return closed; }), why);
+}
+
+// A new temporary file for `target` holding `bytes` with permissions `mode`, flushed to the disk and closed
+// (still locked). Returns one that is not open, with `why` set, on failure.
+Temporary WriteTemporary(const QString& target, const QByteArray& bytes, mode_t mode, QString* why)
+{
+    Temporary t = CreateLocked(target, why);
+    if (t.hold < 0)
+        return t;
+    const bool ok = Succeeded(Checked(CommitCall::Chmod, target, [&] { return ::fchmod(t.fd, mode); }), why)
+                    && WriteAll(t.fd, bytes, why) && Succeeded(::fsync(t.fd), why) && Close(t, target, why);
+    if (!ok)
+        Release(t, true);
+    return t;
+}
+
+// What stood at a target before the commit, kept beside it until every rename is done, so that a failure after
+// some of them can put it back.
+struct Kept {
+    enum Kind { Nothing, File, Link } kind = Nothing;
+    Temporary copy;   // File: a copy of its bytes and permissions. Link: a name held for putting the link back.
+    QByteArray link;  // Link: where it pointed
+};
+
+// Reads what stands at `target` into `kept`. A folder or another special file there cannot be replaced by a
+// file and put back, so it fails the commit before anything changes.
+bool Keep(const QString& target, Kept* kept, QString* why)
+{
+    const QByteArray name = QFile::encodeName(target);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        *why = SystemError();
+        return false;
     }
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(name.constData(), link.data(), size_t(link.size()));
+        if (n < 0) {
+            *why = SystemError();
+            return false;
+        }
+        link.truncate(n);
+        kept->kind = Kept::Link;
+        kept->link = link;
+        kept->copy = CreateLocked(target, why);
+        return kept->copy.hold >= 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
+        *why = SystemError();
+        return false;
+    }
+    QFile in(target);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        *why = in.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        *why = in.errorString();
+        return false;
+    }
+    kept->kind = Kept::File;
+    kept->copy = CreateLocked(target, why);
+    if (kept->copy.hold < 0)
+        return false;
+    // Flushed only when it is put back.
+    const mode_t mode = st.st_mode & 07777;
+    return Succeeded(Checked(CommitCall::Chmod, target, [&] { return ::fchmod(kept->copy.fd, mode); }), why)
+           && WriteAll(kept->copy.fd, bytes, why);
+}
+
+// Puts back at `target` what `kept` holds. False when it could not.
+bool PutBack(const QString& target, Kept& kept)
+{
+    const QByteArray name = QFile::encodeName(target);
+    Temporary& copy = kept.copy;
+    switch (kept.kind) {
+    case Kept::Nothing:
+        return ::unlink(name.constData()) == 0 || errno == ENOENT;
+    case Kept::File: {
+        QString why;
+        if (::fsync(copy.fd) != 0 || !Close(copy, target, &why))
+            return false;
+        break;
+    }
+    case Kept::Link:
+        // The held name is given to a new link.
+        if (::unlink(copy.name.constData()) != 0 || ::symlink(kept.link.constData(), copy.name.constData()) != 0)
+            return false;
+        break;
+    }
+    if (Checked(CommitCall::Rename, target, [&] { return ::rename(copy.name.constData(), name.constData()); }) != 0)
+        return false;
+    Release(copy, false);
+    return true;
+}
+
+// Makes renames and removals in `folders` durable. False, with `why` naming the first folder that failed, when
+// the system reports that it could not; a file system that cannot sync a folder at all is no failure.
+bool SyncFolders(const QSet<QString>& folders, QString* why)
+{
+    bool ok = true;
+    for (const QString& folder : folders) {
+        const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = dfd >= 0
+                            && (Checked(CommitCall::SyncFolder, folder, [dfd] { return ::fsync(dfd); }) == 0
+                                || errno == EINVAL || errno == EROFS);
+        if (!synced && ok) {
+            *why = Where(folder, SystemError());
+            ok = false;
+        }
+        if (dfd >= 0)
+            ::close(dfd);
+    }
+    return ok;
 }
 
 }  // namespace
@@ -164,59 +335,90 @@ bool FileBatch::Find(const QString& path, QByteArray* bytes) const
     return false;
 }
 
-bool FileBatch::Commit(QString* error) const
+bool FileBatch::Commit(QString* error, QStringList* changed) const
 {
-    auto fail = [&](const QString& why) {
+    QList<Temporary> temps;  // one for each write, in order
+    QList<Kept> kept(m_entries.size());
+    const auto finish = [&](bool ok, const QString& why, const QStringList& left) {
+        for (Temporary& t : temps)
+            Release(t, true);
+        for (Kept& k : kept)
+            Release(k.copy, true);
         if (error)
             *error = why;
-        return false;
+        if (changed)
+            *changed = left;
+        return ok;
     };
 
     // What interrupted commits to these files left behind goes first.
     for (const Entry& e : m_entries)
         RemoveLeftoverTempFiles(e.path);
 
-    // Phase 1: every new content complete on the disk under a temporary name.
-    QList<Temporary> temps;
-    for (const Entry& e : m_entries) {
+    // Phase 1: every new content complete on the disk under a temporary name, and what every target but the
+    // last holds now kept beside it (a failure at the last one leaves nothing to put back).
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        QString why;
+        if (i + 1 < m_entries.size() && !Keep(e.path, &kept[i], &why))
+            return finish(false, Where(e.path, why), {});
         if (e.remove)
             continue;
-        QString why;
-        const Temporary temp = WriteTemporary(e.path, e.bytes, &why);
-        if (temp.name.isEmpty()) {
-            for (const Temporary& t : temps)
-                Release(t, true);
-            return fail(Where(e.path, why));
-        }
-        temps << temp;
+        // Keep the permissions of the file being replaced; a new file gets the usual 0644.
+        struct stat st;
+        const mode_t mode = ::stat(QFile::encodeName(e.path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        temps << WriteTemporary(e.path, e.bytes, mode, &why);
+        if (temps.last().hold < 0)
+            return finish(false, Where(e.path, why), {});
+        const auto& hook = FaultHook();
+        if (hook && !hook(QFile::decodeName(temps.last().name)))
+            return finish(false, Where(e.path, QStringLiteral("interrupted")), {});
     }
 
-    // Phase 2: renames and removals, in the order given.
+    // Phase 2: renames and removals, in the order given. When one is refused, those before it are undone.
     QSet<QString> folders;
-    int next = 0;
-    for (const Entry& e : m_entries) {
+    QStringList done;  // the targets changed so far
+    QList<bool> touched(m_entries.size(), false);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
         folders << QFileInfo(e.path).absolutePath();
         const QByteArray target = QFile::encodeName(e.path);
-        const int unused = next;  // the first temporary file not renamed yet
-        bool done;
+        int refused = 0;  // the error number of a refused step
         if (e.remove) {
-            done = ::unlink(target.constData()) == 0 || errno == ENOENT;
+            if (::unlink(target.constData()) == 0)
+                touched[i] = true;
+            else if (errno != ENOENT)
+                refused = errno;
         } else {
-            done = ::rename(temps[next].name.constData(), target.constData()) == 0;
-            if (done)
-                Release(temps[next], false);
-            ++next;
+            Temporary& t = temps[next++];
+            if (Checked(CommitCall::Rename, e.path, [&] { return ::rename(t.name.constData(), target.constData()); })
+                == 0) {
+                Release(t, false);
+                touched[i] = true;
+            } else {
+                refused = errno;
+            }
         }
-        if (!done) {
-            const QString why = SystemError();
-            for (int i = unused; i < temps.size(); ++i)
-                Release(temps[i], true);
-            SyncFolders(folders);
-            return fail(Where(e.path, why));
+        if (touched[i])
+            done << e.path;
+        if (refused != 0) {
+            errno = refused;
+            const QString why = Where(e.path, SystemError());
+            QStringList left;
+            for (qsizetype j = i - 1; j >= 0; --j) {
+                if (touched[j] && !PutBack(m_entries[j].path, kept[j]))
+                    left.prepend(m_entries[j].path);
+            }
+            QString ignored;
+            SyncFolders(folders, &ignored);
+            return finish(false, why, left);
         }
     }
-    SyncFolders(folders);
-    return true;
+    QString why;
+    if (!SyncFolders(folders, &why))
+        return finish(false, why, done);
+    return finish(true, QString(), {});
 }
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
@@ -246,5 +448,7 @@ FileBatchRedirect::FileBatchRedirect(FileBatch* batch) : m_previous(t_redirect) 
 FileBatchRedirect::~FileBatchRedirect() { t_redirect = m_previous; }
 
 void SetCommitFaultHook(std::function<bool(const QString&)> hook) { FaultHook() = std::move(hook); }
+
+void SetCommitCallFaultHook(std::function<int(CommitCall, const QString&)> hook) { CallFaultHook() = std::move(hook); }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace platform {
@@ -22,15 +23,19 @@ public:
     bool Find(const QString& path, QByteArray* bytes) const;
 
     // Applies the batch in two phases.
-    //  1. Every new content goes into a temporary file beside its target, flushed to the disk. A failure
-    //     here removes the temporary files again and leaves every target as it was.
-    //  2. The temporary files are renamed over their targets and the removals are done, in the order
-    //     given. Only a failure in this phase (a rename or removal refused after every temporary file was
-    //     written) can leave the targets before it changed; those after it stay as they were.
-    // A replaced file keeps its permissions; a new one gets 0644. `error` says what failed and where.
-    // Before phase 1, temporary files that an interrupted commit left beside a target ("<name>.XXXXXX") are
-    // removed; one that a running commit still holds (it stays locked until renamed) is not.
-    bool Commit(QString* error = nullptr) const;
+    //  1. Every new content goes into a temporary file beside its target, flushed to the disk, and what every
+    //     target but the last holds is kept beside it. A failure here removes these files again and leaves
+    //     every target as it was; so does a folder or other special file where a kept target should be.
+    //  2. The temporary files are renamed over their targets and the removals are done, in the order given.
+    //     When one is refused, the targets before it are put back as they were. Then the folders are synced.
+    // A replaced file keeps its permissions; a new one gets 0644. On failure `error` says what failed and
+    // where, and `changed` lists the targets that stay changed all the same, in the batch's order: those that
+    // could not be put back, or, when the folders could not be synced, every target the renames and removals
+    // changed.
+    // Before phase 1, temporary files that an interrupted commit left beside a target are removed; one that a
+    // running commit still holds (it stays locked until renamed) is not. They are hidden and carry the tool's
+    // mark (".<name>.varnelconfig-" and six letters or digits), so no other file beside a target is touched.
+    bool Commit(QString* error = nullptr, QStringList* changed = nullptr) const;
 
 private:
     struct Entry {
@@ -61,5 +66,11 @@ private:
 // Test hook: called after each temporary file of a commit is written and before any is renamed; returning
 // false makes the commit fail there.
 void SetCommitFaultHook(std::function<bool(const QString& tempPath)> hook);
+
+// Test hook: called before these system calls of a commit with the target they serve (the folder for a
+// folder sync); a nonzero result is the error number the call then fails with, without being made (a close
+// is made all the same).
+enum class CommitCall { Chmod, Close, Rename, SyncFolder };
+void SetCommitCallFaultHook(std::function<int(CommitCall call, const QString& target)> hook);
 
 }  // namespace platform

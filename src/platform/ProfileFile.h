@@ -29,9 +29,10 @@ public:
     QByteArray ToBytes() const;
     bool IsEmpty() const { return m_lines.isEmpty(); }
 
-    // Writes the document to `path` atomically: a temporary file beside it ("<name>.XXXXXX"), flushed to disk,
-    // renamed over it. On failure the old file is left as it was and `error` says why. Temporary files of that
-    // name that an interrupted commit left behind are removed first; one that a running commit holds is not.
+    // Writes the document to `path` atomically: a hidden temporary file of the tool's beside it, flushed to
+    // disk, renamed over it (a FileBatch of one file). On failure `error` says why; the old file is left as it
+    // was unless the rename was done and only the folder could not be synced. Temporary files that an
+    // interrupted commit left behind are removed first; one that a running commit holds is not.
     bool Commit(const QString& path, QString* error = nullptr) const;
 
     // Text form.
@@ -66,10 +67,9 @@ int ProfileGetInt(const QString& section, const QString& key, int def, const QSt
 bool ProfileWriteString(const QString& section, const QString& key, const QString& value, const QString& path);
 bool ProfileDeleteKey(const QString& section, const QString& key, const QString& path);
 bool ProfileDeleteSection(const QString& section, const QString& path);
-QByteArray ProfileGetStringUtf8(const QString& section, const QString& key, const QByteArray& def,
-                                const QString& path, int bufBytes = 128);
-bool ProfileWriteStringUtf8(const QString& section, const QString& key, const QByteArray& value,
-                            const QString& path);
+QByteArray ProfileGetStringUtf8(const QString& section, const QString& key, const QByteArray& def, const QString& path,
+                                int bufBytes = 128);
+bool ProfileWriteStringUtf8(const QString& section, const QString& key, const QByteArray& value, const QString& path);
 
 // While alive, every profile call for `path` works on `doc` and never touches the disk.
 class ProfileRedirect {

@@ -1,3 +1,4 @@
+#include "KilledCommit.h"
 #include "MainWindowFixture.h"
 #include "app/AboutDlg.h"
 #include "app/DlgMessage.h"
@@ -5,17 +6,20 @@
 #include "app/DlgSelectMedia.h"
 #include "app/DlgSetting.h"
 #include "app/EncScramble.h"
+#include "app/KvEdit.h"
 #include "app/MasterNumber.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
-#include "platform/Environment.h"
-#include "platform/ProfileFile.h"
-#include "platform/Volumes.h"
 #include "pages/general/DlgSetDevice.h"
 #include "pages/general/DlgSetRecord.h"
-#include "app/KvEdit.h"
+#include "pages/general/DlgSetSystemService.h"
+#include "platform/Environment.h"
+#include "platform/FileBatch.h"
+#include "platform/ProfileFile.h"
+#include "platform/Volumes.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -27,7 +31,53 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(platform::CommitCall)
+
+namespace {
+
+// A file the file system refuses to replace or remove (its immutable flag) while this lives.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const QString& path) : m_path(path) { m_set = Flag(true); }
+    ~ImmutableFile()
+    {
+        if (m_set)
+            Flag(false);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    // False when the file system or the rights of the test do not allow the flag.
+    bool IsSet() const { return m_set; }
+
+private:
+    bool Flag(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    QString m_path;
+    bool m_set = false;
+};
+
+}  // namespace
 
 class TestSettingsFile : public QObject {
     Q_OBJECT
@@ -47,6 +97,8 @@ private slots:
     void saveRefusals();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
+    void commitFaultsAreReported_data();
+    void commitFaultsAreReported();
     void readOnlyVolumeOnlyWarns();
     void secondSaveRefusedAndCloseWaits();
     void waitBoxNeverStaysUp();
@@ -99,6 +151,7 @@ void TestSettingsFile::cleanup()
     ui::SetOpenFileHook(nullptr);
     ui::SetStartProgramHook(nullptr);
     platform::SetCommitFaultHook(nullptr);
+    platform::SetCommitCallFaultHook(nullptr);
     platform::SetVolumeProvider(nullptr);
     platform::SetClock(nullptr);
     m_fx.Stop();
@@ -257,9 +310,16 @@ void TestSettingsFile::saveWritesNewFile()
     InstallHooks(ui::IDYES);
     const QString file = m_target + QStringLiteral("config/setting.ini");
     WriteFile(file, "[JUNK]\r\nX=1\r\n");
-    // What a save killed before its rename left behind goes; the user's own files stay.
-    WriteFile(file + QStringLiteral(".k1LL3d"), "[DEVICE]\r\nCH0_TI");
-    WriteFile(file + QStringLiteral(".bak"), "[JUNK]\r\n");
+    // What saves killed before their renames left behind goes; the user's own files stay, whatever they are
+    // called.
+    QVERIFY(KillCommitBeforeRename(file, "[DEVICE]\r\nCH0_TI"));
+    QVERIFY(KillCommitBeforeRename(m_target + QStringLiteral("config/vehicleno.ini"), "12"));
+    const QStringList copies{"setting.ini.backup", "setting.ini.old001", "setting.ini.bak", "vehicleno.ini.old123",
+                             "driverid.ini.AbC123"};
+    for (const QString& name : copies)
+        WriteFile(m_target + QStringLiteral("config/") + name, name.toUtf8());
+    const QDir::Filters files = QDir::Files | QDir::Hidden;
+    QCOMPARE(QDir(m_target + QStringLiteral("config")).entryList(files).size(), copies.size() + 3);
     dlg->OnBnClickedSave();
     QTRY_VERIFY(!dlg->IsSaving());
     QTRY_COMPARE(m_messages.size(), 2);
@@ -270,8 +330,12 @@ void TestSettingsFile::saveWritesNewFile()
     QVERIFY(!bytes.contains("JUNK"));
     QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
-    QCOMPARE(QDir(m_target + QStringLiteral("config")).entryList(QDir::Files, QDir::Name),
-             (QStringList{"setting.ini", "setting.ini.bak"}));
+    QStringList expected = copies;
+    expected << QStringLiteral("setting.ini");
+    expected.sort();
+    QCOMPARE(QDir(m_target + QStringLiteral("config")).entryList(files, QDir::Name), expected);
+    for (const QString& name : copies)
+        QCOMPARE(ReadFile(m_target + QStringLiteral("config/") + name), name.toUtf8());
     QCOMPARE(dlg->m_strLastSaveRoot, m_target);
     QCOMPARE(dlg->m_strLastDriveRoot, m_target);
     QCOMPARE(m_waitRuns, 1);
@@ -328,9 +392,104 @@ void TestSettingsFile::failedWriteKeepsOldFile()
     platform::SetCommitFaultHook([](const QString&) { return false; });
     dlg->OnBnClickedSave();
     QTRY_VERIFY(!dlg->IsSaving());
-    QTRY_VERIFY(!m_messages.isEmpty() && m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n")));
+    QTRY_VERIFY(!m_messages.isEmpty()
+                && m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n")));
     QVERIFY(!m_messages.contains(QStringLiteral("Settings File Save Complete.")));
     QCOMPARE(ReadFile(configIsAFile ? m_target + QStringLiteral("config") : file), old);
+}
+
+// The settings file and the two user files beside it change together: when one of them cannot be replaced,
+// the others are put back as they were and the box says why. What stays changed all the same (a file that
+// cannot be put back, or all of them when the folder cannot be synced) is named in the box.
+void TestSettingsFile::commitFaultsAreReported_data()
+{
+    QTest::addColumn<QString>("fault");  // "directory", "immutable", or a call the test makes fail
+    QTest::addColumn<platform::CommitCall>("call");
+    QTest::addColumn<QString>("file");  // the target whose call fails ("*": any)
+    QTest::addColumn<int>("err");
+    QTest::addColumn<QString>("reason");       // the box's text under "Settings File Save Canceled."
+    QTest::addColumn<QStringList>("changed");  // the files holding the new content afterwards
+    const auto rename = platform::CommitCall::Rename;
+    const QString stopped = QStringLiteral("\nThese files were changed before the save stopped: ");
+    const QStringList all{"vehicleno.ini", "driverid.ini", "setting.ini"};
+    // clang-format off
+    QTest::newRow("folder named driverid.ini") << "directory" << rename << "" << 0 << "driverid.ini: Is a directory" << QStringList();
+    QTest::newRow("settings file immutable") << "immutable" << rename << "" << 0 << "setting.ini: Operation not permitted" << QStringList();
+    QTest::newRow("settings file refused") << "call" << rename << "setting.ini" << EPERM << "setting.ini: Operation not permitted" << QStringList();
+    QTest::newRow("refused, vehicle number not put back") << "call" << rename << "vehicleno.ini" << EIO << "setting.ini: Operation not permitted" + stopped + "vehicleno.ini" << QStringList{"vehicleno.ini"};
+    QTest::newRow("folder not synced") << "call" << platform::CommitCall::SyncFolder << "*" << EIO << "config: Input/output error" + stopped + all.join(", ") << all;
+    QTest::newRow("permissions not set") << "call" << platform::CommitCall::Chmod << "setting.ini" << EPERM << "setting.ini: Operation not permitted" << QStringList();
+    QTest::newRow("close reports an error") << "call" << platform::CommitCall::Close << "vehicleno.ini" << EIO << "vehicleno.ini: Input/output error" << QStringList();
+    // clang-format on
+}
+
+void TestSettingsFile::commitFaultsAreReported()
+{
+    QFETCH(QString, fault);
+    QFETCH(platform::CommitCall, call);
+    QFETCH(QString, file);
+    QFETCH(int, err);
+    QFETCH(QString, reason);
+    QFETCH(QStringList, changed);
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDYES);
+    const QString config = m_target + QStringLiteral("config/");
+    const QByteArray oldSettings("[OLD]\r\nX=1\r\n");
+    WriteFile(config + QStringLiteral("setting.ini"), oldSettings);
+    const QFile::Permissions permissions =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(config + QStringLiteral("setting.ini"), permissions));
+    WriteFile(config + QStringLiteral("vehicleno.ini"), "OLD-CAR");
+    if (fault == QLatin1String("directory"))
+        QVERIFY(QDir().mkpath(config + QStringLiteral("driverid.ini")));
+    else
+        WriteFile(config + QStringLiteral("driverid.ini"), "OLD-DRIVER");
+    std::optional<ImmutableFile> immutable;
+    if (fault == QLatin1String("immutable")) {
+        immutable.emplace(config + QStringLiteral("setting.ini"));
+        if (!immutable->IsSet())
+            QSKIP("the file system or the test's rights do not allow an immutable file");
+    }
+    if (fault == QLatin1String("call")) {
+        // A failed put-back comes after the settings file's refused rename.
+        const bool putBack = call == platform::CommitCall::Rename && file != QLatin1String("setting.ini");
+        auto calls = std::make_shared<int>(0);
+        platform::SetCommitCallFaultHook([=](platform::CommitCall c, const QString& target) {
+            const QString name = QFileInfo(target).fileName();
+            if (putBack && c == call && name == QLatin1String("setting.ini"))
+                return EPERM;
+            const bool match = c == call && (file == QLatin1String("*") || name == file);
+            return match && ++*calls == (putBack ? 2 : 1) ? err : 0;
+        });
+    }
+    CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
+    service.m_chkVehicleNo->click();
+    service.m_edtVehicleNo->setText(QStringLiteral("NEW-CAR"));
+    service.m_edtDriverId->setText(QStringLiteral("NEW-DRIVER"));
+
+    dlg->OnBnClickedSave();
+    QTRY_VERIFY(!dlg->IsSaving());
+    QTRY_COMPARE(m_messages.size(), 2);
+    platform::SetCommitCallFaultHook(nullptr);
+    immutable.reset();
+    QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Canceled.\n") + reason);
+
+    const QByteArray settings = ReadFile(config + QStringLiteral("setting.ini"));
+    if (changed.contains(QStringLiteral("setting.ini")))
+        QVERIFY2(settings.startsWith(";Configuration Tool 2026/03/04 05:06:07\r\n"), settings.constData());
+    else
+        QCOMPARE(settings, oldSettings);
+    QCOMPARE(ReadFile(config + QStringLiteral("vehicleno.ini")),
+             QByteArray(changed.contains(QStringLiteral("vehicleno.ini")) ? "NEW-CAR" : "OLD-CAR"));
+    if (fault == QLatin1String("directory"))
+        QVERIFY(QFileInfo(config + QStringLiteral("driverid.ini")).isDir());
+    else
+        QCOMPARE(ReadFile(config + QStringLiteral("driverid.ini")),
+                 QByteArray(changed.contains(QStringLiteral("driverid.ini")) ? "NEW-DRIVER" : "OLD-DRIVER"));
+    // The settings file keeps its permissions, replaced or not.
+    QCOMPARE(QFileInfo(config + QStringLiteral("setting.ini")).permissions(), permissions);
+    QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
+             (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
 }
 
 void TestSettingsFile::readOnlyVolumeOnlyWarns()
@@ -440,15 +599,15 @@ void TestSettingsFile::protectedOpenCancelledLoadsDefault()
     InstallHooks();
     const QString chosen = m_dir->filePath(QStringLiteral("my folder/é/setting.ini"));
     WriteFile(chosen, "[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(4321)) + "\r\n");
-    ui::SetOpenFileHook([chosen](const QString& filter) {
-        return filter.contains(QStringLiteral("*.ini")) ? chosen : QString();
-    });
+    ui::SetOpenFileHook(
+        [chosen](const QString& filter) { return filter.contains(QStringLiteral("*.ini")) ? chosen : QString(); });
     dlg->OnBnClickedOpen();
     QCOMPARE(m_promptRuns, 1);
     QCOMPARE(m_messages, QStringList{"Settings File Open Canceled."});
     QCOMPARE(dlg->m_strLastFile, chosen);
     // The default file carries no number, so it loads without a second prompt.
-    WriteFile(dlg->DefaultSettingsFile(), "[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(1000)) + "\r\n");
+    WriteFile(dlg->DefaultSettingsFile(),
+              "[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(1000)) + "\r\n");
     m_messages.clear();
     dlg->OnBnClickedOpen();
     QCOMPARE(m_promptRuns, 3);  // the chosen file, then the default file with its own gate
@@ -538,7 +697,8 @@ void TestSettingsFile::oversizedFileRefused()
     }
     QCOMPARE(m_messages,
              QStringList{"Settings File Open Canceled.\nThe file is larger than 1 MiB; a settings file is far "
-                         "smaller.\n" + chosen});
+                         "smaller.\n"
+                         + chosen});
     QCOMPARE(m_promptRuns, 0);
     QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Before"));
 
@@ -549,7 +709,8 @@ void TestSettingsFile::oversizedFileRefused()
     dlg = m_fx.StartAgain();
     QCOMPARE(m_messages,
              QStringList{"Settings File Open Canceled.\nThe file is larger than 1 MiB; a settings file is far "
-                         "smaller.\n" + dlg->DefaultSettingsFile() + "\nThe built-in default settings are shown."});
+                         "smaller.\n"
+                         + dlg->DefaultSettingsFile() + "\nThe built-in default settings are shown."});
     QCOMPARE(m_fx.Saved(), builtIn);
 }
 

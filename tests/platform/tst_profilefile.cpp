@@ -1,3 +1,4 @@
+#include "KilledCommit.h"
 #include "TestFiles.h"
 #include "platform/ProfileFile.h"
 #include "platform/TextCodePage.h"
@@ -26,7 +27,11 @@ QByteArray Bytes(const char* s, int n) { return QByteArray(s, n); }
 class TestProfileFile : public QObject {
     Q_OBJECT
 private slots:
-    void init() { QVERIFY(m_dir.isValid()); m_path = m_dir.filePath(QStringLiteral("t%1.ini").arg(++m_n)); }
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("t%1.ini").arg(++m_n));
+    }
 
     void writes_data();
     void writes();
@@ -196,8 +201,7 @@ void TestProfileFile::utf8Values()
     const QByteArray longValue(200, 'a');
     QVERIFY(ProfileWriteStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("LONG"), longValue, m_path));
     QCOMPARE(ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("LONG"), "", m_path).size(), 127);
-    QCOMPARE(ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("NONE"), "d  ", m_path),
-             QByteArray("d"));
+    QCOMPARE(ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("NONE"), "d  ", m_path), QByteArray("d"));
 }
 
 void TestProfileFile::utf8ReadsCutAtCharacterBoundary_data()
@@ -207,8 +211,8 @@ void TestProfileFile::utf8ReadsCutAtCharacterBoundary_data()
     QTest::addColumn<int>("buf");
     QTest::addColumn<QByteArray>("expected");
 
-    const QByteArray korean = QStringLiteral("카메라").toUtf8().repeated(15);  // 45 characters, 135 bytes
-    const QByteArray accents = QStringLiteral("é").toUtf8().repeated(70);       // 140 bytes
+    const QByteArray korean = QStringLiteral("카메라").toUtf8().repeated(15);              // 45 characters, 135 bytes
+    const QByteArray accents = QStringLiteral("é").toUtf8().repeated(70);                  // 140 bytes
     const QByteArray emoji = QByteArray("a") + QStringLiteral("😀").toUtf8().repeated(40);  // 161 bytes
     // clang-format off
     QTest::newRow("three-byte characters") << korean << QByteArray() << 128 << korean.left(126);
@@ -231,8 +235,8 @@ void TestProfileFile::utf8ReadsCutAtCharacterBoundary()
     QFETCH(QByteArray, expected);
     if (!value.isNull())
         WriteFile(m_path, "[DEVICE]\r\nCAM1_TITLE=" + value + "\r\n");
-    const QByteArray got
-        = ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("CAM1_TITLE"), def, m_path, buf);
+    const QByteArray got =
+        ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("CAM1_TITLE"), def, m_path, buf);
     QCOMPARE(got, expected);
     // Reading it again after it was written back gives the same bytes (it no longer changes on every save).
     QVERIFY(ProfileWriteStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("CAM1_TITLE"), got, m_path));
@@ -330,8 +334,9 @@ void TestProfileFile::failedCommitKeepsOldFile()
     SetCommitFaultHook(nullptr);
 
     QCOMPARE(ReadFile(m_path), old);
-    const QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
-    QVERIFY2(left.filter(QFileInfo(m_path).fileName() + QLatin1Char('.')).isEmpty(),
+    // Nothing of the failed commit is left beside the file.
+    const QStringList left = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.filter(QFileInfo(m_path).fileName()) == QStringList{QFileInfo(m_path).fileName()},
              qPrintable(left.join(QLatin1Char(' '))));
 
     QVERIFY(doc.Commit(m_path));
@@ -347,27 +352,52 @@ void TestProfileFile::commitIntoMissingFolderFails()
     QVERIFY(!error.isEmpty());
 }
 
-// A save killed between writing its temporary file and renaming it leaves "<name>.XXXXXX" beside the target;
-// the next commit to that target removes such files. A temporary file that a commit still holds, files of
-// other names and anything that is no plain file stay.
+// A save killed between writing its temporary file and renaming it leaves that file beside the target; the
+// next commit to that target removes such files. The user's own files beside it ("setting.ini.backup" and the
+// like), a temporary file that a commit still holds, names that only look alike and anything that is no plain
+// file stay.
 void TestProfileFile::commitRemovesItsOwnLeftovers()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("setting.ini"));
     WriteFile(target, "[A]\r\nX=old\r\n");
-    const QStringList leftovers{QStringLiteral("setting.ini.AbC123"), QStringLiteral("setting.ini.zz9ZZ0")};
-    const QStringList others{QStringLiteral("setting.ini.bak"),    QStringLiteral("setting.ini.AbC12"),
-                             QStringLiteral("setting.ini.AbC1234"), QStringLiteral("setting.ini.Ab-123"),
-                             QStringLiteral("Setting.ini.AbC123"), QStringLiteral("driverid.ini.AbC123"),
-                             QStringLiteral("setting.ini.InUse1"), QStringLiteral("keep.txt")};
+    QVERIFY(KillCommitBeforeRename(target, "[A]\r\nX=partial\r\n"));
+    const QDir::Filters all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    QStringList left = QDir(dir.path()).entryList(all);
+    left.removeOne(QStringLiteral("setting.ini"));
+    QCOMPARE(left.size(), 1);
+    const QString leftover = left.first();
+    // A hidden name of the tool's own, unlike any name a user gives a copy of the file.
+    QVERIFY2(leftover.startsWith(QLatin1Char('.')) && leftover.contains(QStringLiteral("setting.ini")),
+             qPrintable(leftover));
+    QCOMPARE(ReadFile(dir.filePath(leftover)), QByteArray("[A]\r\nX=partial\r\n"));
+
+    // The same name with other random letters is a leftover too; the rest is not the commit's.
+    const QString stem = leftover.chopped(6);
+    QString otherCase = leftover;
+    otherCase.replace(QStringLiteral("setting"), QStringLiteral("Setting"));
+    QString otherTarget = leftover;
+    otherTarget.replace(QStringLiteral("setting.ini"), QStringLiteral("driverid.ini"));
+    const QStringList leftovers{stem + QStringLiteral("zz9ZZ0")};
+    const QStringList others{QStringLiteral("setting.ini.backup"),
+                             QStringLiteral("setting.ini.old001"),
+                             QStringLiteral("setting.ini.AbC123"),
+                             QStringLiteral("setting.ini.bak"),
+                             stem + QStringLiteral("AbC12"),
+                             stem + QStringLiteral("AbC1234"),
+                             stem + QStringLiteral("Ab-123"),
+                             otherCase,
+                             otherTarget,
+                             stem + QStringLiteral("InUse1"),
+                             QStringLiteral("keep.txt")};
     for (const QString& name : leftovers + others)
         WriteFile(dir.filePath(name), "[A]\r\nX=partial");
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("setting.ini.Dir123")));
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("keep.txt")), dir.filePath(QStringLiteral("setting.ini.Lnk123"))));
+    QVERIFY(QDir(dir.path()).mkdir(stem + QStringLiteral("Dir123")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("keep.txt")), dir.filePath(stem + QStringLiteral("Lnk123"))));
     // Another commit to the same file is writing this one right now.
-    const int busy = ::open(QFile::encodeName(dir.filePath(QStringLiteral("setting.ini.InUse1"))).constData(),
-                            O_RDONLY | O_CLOEXEC);
+    const int busy =
+        ::open(QFile::encodeName(dir.filePath(stem + QStringLiteral("InUse1"))).constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(busy >= 0);
     QCOMPARE(::flock(busy, LOCK_EX | LOCK_NB), 0);
 
@@ -378,11 +408,9 @@ void TestProfileFile::commitRemovesItsOwnLeftovers()
 
     QCOMPARE(ReadFile(target), QByteArray("[A]\r\nX=new\r\n"));
     QStringList expected = others;
-    expected << QStringLiteral("setting.ini") << QStringLiteral("setting.ini.Dir123")
-             << QStringLiteral("setting.ini.Lnk123");
+    expected << QStringLiteral("setting.ini") << stem + QStringLiteral("Dir123") << stem + QStringLiteral("Lnk123");
     expected.sort();
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
-             expected);
+    QCOMPARE(QDir(dir.path()).entryList(all, QDir::Name), expected);
 }
 
 void TestProfileFile::redirectKeepsFileUntouched()

@@ -1,6 +1,6 @@
 // A stand-in for the optional password-filter library, built by the tests: it refuses a password without
-// a digit and remembers how it was called. Built once more without its export (FAKE_FILTER_NO_EXPORT), as
-// a library that lacks the function.
+// a digit and remembers how it was called, with the whole buffer the caller says it passed. Built once more without its
+// export (FAKE_FILTER_NO_EXPORT), as a library that lacks the function.
 
 #include <cstdint>
 
@@ -24,7 +24,7 @@ struct FakeFilterRecord {
     unsigned char setOperation = 0xFF;
     std::uint16_t length = 0;
     std::uint16_t maximumLength = 0;
-    char16_t password[256] = {};
+    char16_t password[256] = {};  // the password's buffer, as many bytes as its maximum length says
 };
 
 static FakeFilterRecord g_record;
@@ -40,13 +40,12 @@ FAKE_FILTER_API unsigned char PasswordFilter(const FilterText* accountName, cons
     g_record.setOperation = setOperation;
     g_record.length = password->length;
     g_record.maximumLength = password->maximumLength;
-    bool digit = false;
-    const int chars = password->length / 2;
-    for (int i = 0; i < chars && i < 255; ++i) {
+    // A filter may use the whole buffer it is told of, not only the password's length.
+    for (int i = 0; i < password->maximumLength / 2 && i < 255; ++i)
         g_record.password[i] = password->buffer[i];
-        g_record.password[i + 1] = 0;
+    bool digit = false;
+    for (int i = 0; i < password->length / 2; ++i)
         digit = digit || (password->buffer[i] >= u'0' && password->buffer[i] <= u'9');
-    }
     return digit ? 1 : 0;
 }
 #endif

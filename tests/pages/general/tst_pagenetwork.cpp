@@ -34,7 +34,7 @@ struct FakeFilterRecord {
     unsigned char setOperation = 0xFF;
     quint16 length = 0;
     quint16 maximumLength = 0;
-    char16_t password[256] = {};
+    char16_t password[256] = {};  // the password's buffer, as many bytes as its maximum length says
 };
 
 // The ten slot keys with one SSID and password each, then the mode and the access point.
@@ -660,7 +660,9 @@ void TestPageNetwork::saveCommandAccessPointStep()
             QCOMPARE(int(record->setOperation), 0);
             QCOMPARE(int(record->length), int(password.size() * 2));
             QCOMPARE(int(record->maximumLength), 256);
-            QCOMPARE(QString::fromUtf16(record->password), password);
+            // The buffer really is that size: the password, then nothing but zeros.
+            const QString buffer = QString::fromUtf16(record->password, record->maximumLength / 2);
+            QCOMPARE(buffer, password + QString(128 - password.size(), QChar(0)));
         }
     }
     if (library == QStringLiteral(FAKE_FILTER_BARE_LIB))

@@ -984,7 +984,8 @@ void TestPageSystem::failedSaveKeepsAllThreeFiles()
     QStringList written;
     platform::SetCommitFaultHook([&written, failing](const QString& temp) {
         written << QFileInfo(temp).fileName();
-        return !QFileInfo(temp).fileName().startsWith(failing + QLatin1Char('.'));
+        // The temporary file of "<name>" is the hidden ".<name>." and a mark of the tool.
+        return !QFileInfo(temp).fileName().startsWith(QLatin1Char('.') + failing + QLatin1Char('.'));
     });
     SaveTo(Root());
     platform::SetCommitFaultHook(nullptr);
@@ -1031,15 +1032,16 @@ void TestPageSystem::readOnlyTargetKeepsAllThreeFiles()
 void TestPageSystem::failureWhileReplacing_data()
 {
     // Every new file is complete before the first is replaced; replacing goes vehicle number, driver ID,
-    // settings file. A target that cannot be replaced (here a folder in its place) stops the save there.
+    // settings file. A target that cannot be replaced (here a folder in its place) stops the save before any
+    // of the three changes.
     QTest::addColumn<QString>("blocked");
     QTest::addColumn<bool>("vehicleChecked");
-    QTest::addColumn<QByteArray>("vehicleAfter");  // null: the blocking folder is still there
+    QTest::addColumn<QByteArray>("vehicleAfter");  // null: no file (the blocking folder is still there, or none was)
     QTest::addColumn<QByteArray>("driverAfter");
     // clang-format off
     QTest::newRow("vehicle number write") << "vehicleno.ini" << true << QByteArray() << QByteArray("OLD-DRIVER");
     QTest::newRow("vehicle number removal") << "vehicleno.ini" << false << QByteArray() << QByteArray("OLD-DRIVER");
-    QTest::newRow("driver ID") << "driverid.ini" << true << QByteArray("NEW-CAR") << QByteArray();
+    QTest::newRow("driver ID") << "driverid.ini" << true << QByteArray() << QByteArray();
     // clang-format on
 }
 
@@ -1066,8 +1068,9 @@ void TestPageSystem::failureWhileReplacing()
     QCOMPARE(ReadFile(ConfigFile("vehicleno.ini")), vehicleAfter);
     QCOMPARE(ReadFile(ConfigFile("driverid.ini")), driverAfter);
     // No temporary file is left behind.
-    QCOMPARE(QDir(Root() + QStringLiteral("config")).entryList(QDir::Files).filter(QStringLiteral(".ini.")),
-             QStringList());
+    QCOMPARE(
+        QDir(Root() + QStringLiteral("config")).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".ini.")),
+        QStringList());
 }
 
 void TestPageSystem::controlsNeitherClippedNorOverlapping()

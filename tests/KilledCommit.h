@@ -1,0 +1,32 @@
+#pragma once
+// A commit that dies half way, as a save does when the tool is killed or the power goes.
+
+#include "platform/FileBatch.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <csignal>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Runs a commit of `bytes` to `target` in a child process that is killed (SIGKILL) once the new content is
+// complete beside the target, before anything is renamed: what it leaves is what such a save leaves. True
+// when the child died that way.
+inline bool KillCommitBeforeRename(const QString& target, const QByteArray& bytes)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::SetCommitFaultHook([](const QString&) {
+            ::raise(SIGKILL);
+            return true;
+        });
+        platform::FileBatch batch;
+        batch.Write(target, bytes);
+        batch.Commit();
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
