@@ -20,7 +20,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-std::atomic<CDlgFormatSD*> g_pFormatDlg {nullptr};
+std::atomic<CDlgFormatSD*> g_pFormatDlg{nullptr};
 
 namespace {
 
@@ -36,7 +36,8 @@ QString MkfsFailure(int code, const QByteArray& output)
         return Text("MESSAGE", "MKFSNOTSTARTED", "mkfs.fat could not be started.");
     const QList<QByteArray> lines = output.trimmed().split('\n');
     const QString last = QString::fromLocal8Bit(lines.constLast().trimmed()).left(300);
-    QString text = CVarnelApp::FormatString("%s %d", Text("MESSAGE", "MKFSFAILED", "mkfs.fat ended with exit code"), code);
+    QString text =
+        CVarnelApp::FormatString("%s %d", Text("MESSAGE", "MKFSFAILED", "mkfs.fat ended with exit code"), code);
     if (!last.isEmpty())
         text += QStringLiteral(": ") + last;
     return text;
@@ -190,8 +191,8 @@ void CDlgFormatSD::OnNoCopyConfigClicked()
 
 void CDlgFormatSD::SetOptionsEnabled(bool enabled)
 {
-    for (QWidget* w : std::initializer_list<QWidget*> {m_chkQuickFormat, m_chkBackupConfig, m_chkNoCopyConfig,
-                                                        m_chkCopyPlayer, m_chkCopyConfigTool, m_btnStart, m_btnClose})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_chkQuickFormat, m_chkBackupConfig, m_chkNoCopyConfig,
+                                                      m_chkCopyPlayer, m_chkCopyConfigTool, m_btnStart, m_btnClose})
         w->setEnabled(enabled);
 }
 
@@ -334,8 +335,7 @@ void CDlgFormatSD::FormatDrive()
     QString reason;  // why a format failed, for the second line of its box
     bool waitShown = false;
     if (!TakeVolumeOffline(service, serviceUp, job.device, job.mountPoint, &offline, &error)) {
-        LogPrintf(VARNEL_LOG_SOURCE(1), "Failed to unmount %s: %s", qUtf8Printable(job.device),
-                  qUtf8Printable(error));
+        LogPrintf(VARNEL_LOG_SOURCE(1), "Failed to unmount %s: %s", qUtf8Printable(job.device), qUtf8Printable(error));
         reason = CVarnelApp::FormatString("%s %s", Text("MESSAGE", "SDUNMOUNTFAIL", "The card could not be unmounted:"),
                                           error);
     } else {

@@ -30,8 +30,13 @@ QStringList MkfsFatArguments(const QString& device, bool fat32, quint32 bytesPer
 {
     const quint32 bps = bytesPerSector ? bytesPerSector : 512;
     const quint32 sectorsPerCluster = qMax<quint32>(1, kCardClusterBytes / bps);
-    return {QStringLiteral("-F"), fat32 ? QStringLiteral("32") : QStringLiteral("16"), QStringLiteral("-s"),
-            QString::number(sectorsPerCluster), QStringLiteral("-n"), QLatin1String(kCardVolumeLabel), device};
+    return {QStringLiteral("-F"),
+            fat32 ? QStringLiteral("32") : QStringLiteral("16"),
+            QStringLiteral("-s"),
+            QString::number(sectorsPerCluster),
+            QStringLiteral("-n"),
+            QLatin1String(kCardVolumeLabel),
+            device};
 }
 
 quint32 LogicalSectorSize(const QString& device)
@@ -94,7 +99,7 @@ QString BringVolumeOnline(const platform::UDisksClient& service, const OfflineVo
         return service.Mount(state.block, error);
     case OfflineVolume::Way::Kernel:
         return platform::KernelMount(state.device, state.mountPoint, QStringLiteral("vfat"), error) ? state.mountPoint
-                                                                                                   : QString();
+                                                                                                    : QString();
     case OfflineVolume::Way::NotMounted:
         break;
     }

@@ -58,5 +58,4 @@ bool TakeVolumeOffline(const platform::UDisksClient& service, bool serviceUp, co
 
 // Mounts the volume again the way it was unmounted and returns its mount point (the service may choose a new
 // one); empty when it could not be mounted.
-QString BringVolumeOnline(const platform::UDisksClient& service, const OfflineVolume& state,
-                          QString* error = nullptr);
+QString BringVolumeOnline(const platform::UDisksClient& service, const OfflineVolume& state, QString* error = nullptr);

@@ -2,8 +2,8 @@
 // over temporary folders, and image files that mkfs.fat and the own writer really format (judged by
 // fsck.fat and fatlabel).
 
-#include "ToolRun.h"
 #include "FakeUDisks.h"
+#include "ToolRun.h"
 
 #include "app/DlgMessage.h"
 #include "app/UiSeam.h"
@@ -179,13 +179,19 @@ std::unique_ptr<CDlgFormatSD> TestFormatDialog::OpenDialog()
             m_sequence << what;
     };
     // Direct connections: recorded on the worker thread in the order the worker sends them.
-    connect(dlg.get(), &CDlgFormatSD::ShowWaitMessage, this, [record] { record("wait"); }, Qt::DirectConnection);
-    connect(dlg.get(), &CDlgFormatSD::CloseWaitMessage, this, [record] { record("close"); }, Qt::DirectConnection);
-    connect(dlg.get(), &CDlgFormatSD::FormatProgress, this, [record](int) { record("progress"); }, Qt::DirectConnection);
-    connect(dlg.get(), &CDlgFormatSD::ReadyState, this, [record] { record("ready"); }, Qt::DirectConnection);
-    connect(dlg.get(), &CDlgFormatSD::FormatResult, this, [record](int r) { record(QString("result %1").arg(r)); },
-            Qt::DirectConnection);
-    connect(dlg.get(), &CDlgFormatSD::FormatSucceeded, this, [record] { record("succeeded"); }, Qt::DirectConnection);
+    connect(
+        dlg.get(), &CDlgFormatSD::ShowWaitMessage, this, [record] { record("wait"); }, Qt::DirectConnection);
+    connect(
+        dlg.get(), &CDlgFormatSD::CloseWaitMessage, this, [record] { record("close"); }, Qt::DirectConnection);
+    connect(
+        dlg.get(), &CDlgFormatSD::FormatProgress, this, [record](int) { record("progress"); }, Qt::DirectConnection);
+    connect(
+        dlg.get(), &CDlgFormatSD::ReadyState, this, [record] { record("ready"); }, Qt::DirectConnection);
+    connect(
+        dlg.get(), &CDlgFormatSD::FormatResult, this, [record](int r) { record(QString("result %1").arg(r)); },
+        Qt::DirectConnection);
+    connect(
+        dlg.get(), &CDlgFormatSD::FormatSucceeded, this, [record] { record("succeeded"); }, Qt::DirectConnection);
     if (!dlg->OnInitDialog())
         return nullptr;
     dlg->show();
@@ -270,7 +276,7 @@ void TestFormatDialog::optionChecksExclude()
 
 void TestFormatDialog::refusesDrive_data()
 {
-    QTest::addColumn<QString>("drive");   // relative to the temporary folder; "@" is the empty text
+    QTest::addColumn<QString>("drive");  // relative to the temporary folder; "@" is the empty text
     QTest::addColumn<bool>("removable");
     // clang-format off
     QTest::newRow("fixed disk") << "card" << false;
@@ -295,17 +301,17 @@ void TestFormatDialog::refusesDrive()
     CDlgFormatSD dlg(path);
     QCOMPARE(dlg.DoModal(), int(ui::IDCANCEL));
     QCOMPARE(modalRuns, 0);  // never shown
-    QCOMPARE(m_messages, QStringList {"Invalid SD Card Drive"});
-    QCOMPARE(m_captions, QStringList {CVarnelApp::AppName()});
+    QCOMPARE(m_messages, QStringList{"Invalid SD Card Drive"});
+    QCOMPARE(m_captions, QStringList{CVarnelApp::AppName()});
     QVERIFY(m_fake.Calls().isEmpty());
 }
 
 void TestFormatDialog::engineByCardSize_data()
 {
-    QTest::addColumn<quint64>("mib");         // the size the volume reports; 0: the query fails
+    QTest::addColumn<quint64>("mib");  // the size the volume reports; 0: the query fails
     QTest::addColumn<bool>("quick");
-    QTest::addColumn<QString>("engine");      // service, mkfs, writer
-    QTest::addColumn<QString>("fatType");     // what the image holds afterwards (engines that write it)
+    QTest::addColumn<QString>("engine");   // service, mkfs, writer
+    QTest::addColumn<QString>("fatType");  // what the image holds afterwards (engines that write it)
     QTest::addColumn<quint64>("imageMiB");
 
     // clang-format off
@@ -351,8 +357,8 @@ void TestFormatDialog::engineByCardSize()
         dlg->m_btnCancel->click();
     QVERIFY(WaitForEnd(dlg.get()));
 
-    QCOMPARE(m_messages, QStringList {"Format Complete"});
-    QCOMPARE(m_captions, QStringList {CVarnelApp::AppName()});
+    QCOMPARE(m_messages, QStringList{"Format Complete"});
+    QCOMPARE(m_captions, QStringList{CVarnelApp::AppName()});
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
     QCOMPARE(dlg->m_bBackupConfig, 0);
     QCOMPARE(dlg->m_bNoCopyConfig, 1);
@@ -364,7 +370,7 @@ void TestFormatDialog::engineByCardSize()
         QCOMPARE(Sequence(), QStringList({"progress", "result 0", "succeeded"}));
         QCOMPARE(m_waitBoxes, 0);
         QCOMPARE(calls, QStringList({"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"}));
-        QVERIFY(!m_fake.InhibitorHeld());  // given back when the worker ended
+        QVERIFY(!m_fake.InhibitorHeld());                           // given back when the worker ended
         QCOMPARE(ReadBytes(image, 0, 512), QByteArray(512, '\0'));  // the fake service writes nothing
         return;
     }
@@ -401,7 +407,7 @@ void TestFormatDialog::missingServiceRefusesOnlyFullFormat()
     dlg->m_btnStart->click();
     QVERIFY(WaitForEnd(dlg.get()));
     QCOMPARE(Sequence(), QStringList({"ready", "result 1"}));
-    QCOMPARE(m_messages, QStringList {"Format Error\nThe storage service (UDisks2) is not running."});
+    QCOMPARE(m_messages, QStringList{"Format Error\nThe storage service (UDisks2) is not running."});
     QCOMPARE(FormatState.load(), 1);
     QVERIFY(dlg->isVisible());
     QVERIFY(dlg->m_btnStart->isEnabled());
@@ -420,7 +426,7 @@ void TestFormatDialog::missingServiceRefusesOnlyFullFormat()
     dlg->m_btnStart->click();
     QVERIFY(WaitForEnd(dlg.get()));
     QCOMPARE(Sequence(), QStringList({"wait", "close", "result 0", "succeeded"}));
-    QCOMPARE(m_messages, QStringList {"Format Complete"});
+    QCOMPARE(m_messages, QStringList{"Format Complete"});
     QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}), 0);
     QCOMPARE(dlg->m_strDrive, m_card);  // never unmounted by anyone: still listed where it was
 }
@@ -457,7 +463,7 @@ void TestFormatDialog::cancelFullFormat()
 
     dlg->m_btnCancel->click();
     QVERIFY(WaitForEnd(dlg.get()));
-    QCOMPARE(m_messages, QStringList {"Format Canceled"});
+    QCOMPARE(m_messages, QStringList{"Format Canceled"});
     QCOMPARE(FormatState.load(), 2);
     QCOMPARE(Sequence(), QStringList({"progress", "ready", "result 2"}));
     QVERIFY(dlg->isVisible());
@@ -477,12 +483,12 @@ void TestFormatDialog::cancelFullFormat()
 void TestFormatDialog::failureLeavesDialogReady_data()
 {
     QTest::addColumn<bool>("quick");
-    QTest::addColumn<QString>("failing");    // a method of the fake service that fails
+    QTest::addColumn<QString>("failing");  // a method of the fake service that fails
     QTest::addColumn<bool>("jobFails");
-    QTest::addColumn<quint64>("imageBytes"); // for the quick format: the image mkfs.fat gets
+    QTest::addColumn<quint64>("imageBytes");  // for the quick format: the image mkfs.fat gets
     QTest::addColumn<QStringList>("calls");
-    QTest::addColumn<bool>("mounted");       // where the dialog thinks the card is afterwards
-    QTest::addColumn<QString>("reason");     // the second line of "Format Error"; a trailing * matches any rest
+    QTest::addColumn<bool>("mounted");    // where the dialog thinks the card is afterwards
+    QTest::addColumn<QString>("reason");  // the second line of "Format Error"; a trailing * matches any rest
 
     const QString jobFailed = "org.freedesktop.UDisks2.Error.Failed: *";
     // clang-format off
@@ -537,8 +543,9 @@ void TestFormatDialog::failureLeavesDialogReady()
     QVERIFY(WaitForEnd(dlg.get()));
     QCOMPARE(m_messages.size(), 1);
     const QString expected = "Format Error\n" + reason;
-    QVERIFY2(reason.endsWith('*') ? m_messages[0].startsWith(expected.chopped(1)) && m_messages[0].size() >= expected.size()
-                                  : m_messages[0] == expected,
+    QVERIFY2(reason.endsWith('*')
+                 ? m_messages[0].startsWith(expected.chopped(1)) && m_messages[0].size() >= expected.size()
+                 : m_messages[0] == expected,
              qPrintable(m_messages[0]));
     QCOMPARE(FormatState.load(), 1);
     QCOMPARE(Sequence().mid(Sequence().indexOf("ready")), QStringList({"ready", "result 1"}));
@@ -578,7 +585,7 @@ void TestFormatDialog::startRechecksDrive()
         }
     }
     dlg->m_btnStart->click();
-    QCOMPARE(m_messages, QStringList {"Invalid SD Card Drive"});
+    QCOMPARE(m_messages, QStringList{"Invalid SD Card Drive"});
     QVERIFY(!dlg->IsFormatting());
     QVERIFY(dlg->m_btnStart->isEnabled());
     QTest::qWait(50);
