@@ -29,12 +29,13 @@ QString Text(const char* section, const char* key, const char* def)
     return theApp.GetLangText(QLatin1String(section), QLatin1String(key), QLatin1String(def));
 }
 
-// Why mkfs.fat failed: its exit code and the last line it printed.
-QString MkfsFailure(int code, const QByteArray& output)
+// Why mkfs.fat failed: its exit code and the last line of its error output (its standard output holds only
+// its version banner and progress).
+QString MkfsFailure(int code, const QByteArray& errors)
 {
     if (code < 0)
         return Text("MESSAGE", "MKFSNOTSTARTED", "mkfs.fat could not be started.");
-    const QList<QByteArray> lines = output.trimmed().split('\n');
+    const QList<QByteArray> lines = errors.trimmed().split('\n');
     const QString last = QString::fromLocal8Bit(lines.constLast().trimmed()).left(300);
     QString text =
         CVarnelApp::FormatString("%s %d", Text("MESSAGE", "MKFSFAILED", "mkfs.fat ended with exit code"), code);
@@ -373,13 +374,13 @@ void CDlgFormatSD::FormatDrive()
         case FormatEngine::CommandLine: {
             emit ShowWaitMessage();
             waitShown = true;
-            QByteArray output;
-            const int code = RunCommandLineFormat(job.device, plan.fat32, &output);
+            QByteArray errors;
+            const int code = RunCommandLineFormat(job.device, plan.fat32, nullptr, &errors);
             if (code >= 0)
                 FormatState = code == 0 ? 0 : 1;
             if (code != 0) {
-                LogPrintf(VARNEL_LOG_SOURCE(1), "mkfs.fat ended with %d: %s", code, output.left(900).constData());
-                reason = MkfsFailure(code, output);
+                LogPrintf(VARNEL_LOG_SOURCE(1), "mkfs.fat ended with %d: %s", code, errors.left(900).constData());
+                reason = MkfsFailure(code, errors);
             }
             break;
         }

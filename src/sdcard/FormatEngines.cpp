@@ -51,12 +51,12 @@ quint32 LogicalSectorSize(const QString& device)
     return size >= 512 ? size : 512;
 }
 
-int RunCommandLineFormat(const QString& device, bool fat32, QByteArray* output)
+int RunCommandLineFormat(const QString& device, bool fat32, QByteArray* output, QByteArray* errors)
 {
     const QString mkfs = platform::FindSystemTool(QStringLiteral("mkfs.fat"));
     if (mkfs.isEmpty())
         return -1;
-    return platform::RunProgram(mkfs, MkfsFatArguments(device, fat32, LogicalSectorSize(device)), output);
+    return platform::RunProgram(mkfs, MkfsFatArguments(device, fat32, LogicalSectorSize(device)), output, errors);
 }
 
 bool SetCardVolumeLabel(const QString& device)

@@ -36,8 +36,8 @@ QStringList MkfsFatArguments(const QString& device, bool fat32, quint32 bytesPer
 quint32 LogicalSectorSize(const QString& device);
 
 // The command-line engine: runs mkfs.fat on `device`. Returns its exit code, -1 when it could not be started;
-// its output goes to `output`.
-int RunCommandLineFormat(const QString& device, bool fat32, QByteArray* output = nullptr);
+// its standard output goes to `output`, its error output to `errors`.
+int RunCommandLineFormat(const QString& device, bool fat32, QByteArray* output = nullptr, QByteArray* errors = nullptr);
 
 // Gives the FAT file system on `device` the card's label (fatlabel). True on success.
 bool SetCardVolumeLabel(const QString& device);

@@ -494,7 +494,8 @@ void TestFormatDialog::failureLeavesDialogReady_data()
     // clang-format off
     QTest::newRow("service job fails") << false << "" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"} << true << jobFailed;
     QTest::newRow("card busy") << true << "Unmount" << false << quint64(64 * kMiB) << QStringList {"Unmount card1"} << true << "The card could not be unmounted: org.freedesktop.UDisks2.Error.DeviceBusy: target is busy";
-    QTest::newRow("mkfs.fat fails") << true << "" << false << quint64(4096) << QStringList {"Unmount card1", "Mount card1"} << true << "mkfs.fat ended with exit code 1: *";
+    QTest::newRow("mkfs.fat fails") << true << "" << false << quint64(4096) << QStringList {"Unmount card1", "Mount card1"} << true << "mkfs.fat ended with exit code 1: mkfs.fat: Too few blocks for viable filesystem";
+    QTest::newRow("mkfs.fat cannot open the card") << true << "" << false << quint64(0) << QStringList {"Unmount card1", "Mount card1"} << true << "mkfs.fat ended with exit code 1: mkfs.fat: unable to open /dev/fake-sdz1: No such file or directory";
     QTest::newRow("card pulled") << false << "Mount" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"} << false << jobFailed;
     QTest::newRow("own writer fails") << true << "" << false << quint64(64 * kMiB) << QStringList {"Unmount card1", "Mount card1"} << true << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the default (i.e. don't use -cXX)";
     // clang-format on
