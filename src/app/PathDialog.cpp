@@ -42,8 +42,9 @@ CPathDialog::CPathDialog(const QString& title, const QString& ignored, bool remo
     m_tree->expand(m_model->index(QStringLiteral("/")));
 
     m_buttons = new QDialogButtonBox(this);
-    m_btnOk = m_buttons->addButton(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OK"), QStringLiteral("OK")),
-                                   QDialogButtonBox::AcceptRole);
+    m_btnOk =
+        m_buttons->addButton(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OK"), QStringLiteral("OK")),
+                             QDialogButtonBox::AcceptRole);
     m_btnCancel = m_buttons->addButton(
         theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("CANCEL"), QStringLiteral("Cancel")),
         QDialogButtonBox::RejectRole);

@@ -33,8 +33,8 @@ public:
     // Selects `path` in the tree (as the user would), when the tree holds it.
     void SelectPath(const QString& path);
 
-    QString m_strPath;       // the result
-    int m_nConfirmed = 0;    // 1 once OK was pressed
+    QString m_strPath;     // the result
+    int m_nConfirmed = 0;  // 1 once OK was pressed
     int m_nRemovableOnly = 0;
 
     QLabel* m_lblTitle = nullptr;

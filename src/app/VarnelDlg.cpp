@@ -1,26 +1,26 @@
 #include "app/VarnelDlg.h"
 
+#include "app/AboutDlg.h"
 #include "app/DlgMessage.h"
 #include "app/DlgPassword.h"
 #include "app/DlgSelectMedia.h"
-#include "app/AboutDlg.h"
 #include "app/DlgSetting.h"
 #include "app/EncScramble.h"
 #include "app/NumberText.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "platform/Volumes.h"
 #include "platform/Environment.h"
 #include "platform/TextCodePage.h"
+#include "platform/Volumes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLibrary>
 #include <QPushButton>
 #include <QScreen>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -258,8 +258,8 @@ int CVarnelDlg::LoadSettingsFile(const QString& path)
                                           "The file is larger than 1 MiB; a settings file is far smaller.")
                      + QLatin1Char('\n') + file;
     } else {
-        const std::uint32_t expected
-            = UnscrambleEncNumber(snapshot.GetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0));
+        const std::uint32_t expected =
+            UnscrambleEncNumber(snapshot.GetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0));
         if (expected == 0) {
             LoadPages(file);
             return 1;
@@ -339,8 +339,7 @@ void CVarnelDlg::OnBnClickedSave()
         return;  // one save at a time
     const QString t = m_pageRecord.EncryptionText();
     const auto invalid = [this] {
-        Say(this, "INVALIDPASSWORD", "Invaild Encryption No. Valid range is 1000 ~ 99999999.",
-            ui::MB_ICONWARNING);
+        Say(this, "INVALIDPASSWORD", "Invaild Encryption No. Valid range is 1000 ~ 99999999.", ui::MB_ICONWARNING);
     };
     if (t.startsWith(QLatin1Char('0'))) {
         invalid();
@@ -387,9 +386,9 @@ int CVarnelDlg::SaveSettingsFile()
 
     const QString target = root + QStringLiteral("config/setting.ini");
     if (QFileInfo::exists(target)) {
-        const int answer = ui::ToolMessage(
-            this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"), ui::MB_YESNO,
-            ui::MB_ICONQUESTION);
+        const int answer =
+            ui::ToolMessage(this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"),
+                            ui::MB_YESNO, ui::MB_ICONQUESTION);
         if (answer != ui::IDYES) {
             Say(this, "SAVECONFIGCANCEL", "Settings File Save Canceled.");
             return 0;
@@ -406,7 +405,8 @@ int CVarnelDlg::SaveSettingsFile()
     m_saveWorker.Start([this, files] {
         QString error;
         const bool ok = files.Commit(&error);
-        QMetaObject::invokeMethod(this, [this, ok, error] { OnSaveFinished(ok, error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok, error] { OnSaveFinished(ok, error); }, Qt::QueuedConnection);
     });
     QMetaObject::invokeMethod(this, &CVarnelDlg::OnShowWaitMessage, Qt::QueuedConnection);
     return 1;

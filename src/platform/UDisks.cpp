@@ -29,8 +29,8 @@ QDBusConnection Bus() { return QDBusConnection::systemBus(); }
 QDBusMessage Call(const QString& path, const char* interface, const char* method, const QVariantList& args,
                   int timeout = -1)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(kUDisksService), path,
-                                                          QLatin1String(interface), QLatin1String(method));
+    QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(kUDisksService), path, QLatin1String(interface),
+                                                          QLatin1String(method));
     message.setArguments(args);
     return Bus().call(message, QDBus::Block, timeout);
 }
@@ -45,11 +45,10 @@ bool Failed(const QDBusMessage& reply, QString* error)
 }
 
 // A D-Bus value that may still be in its wire form.
-template <class T>
-T Unwrap(const QVariant& value)
+template <class T> T Unwrap(const QVariant& value)
 {
     if (value.userType() == qMetaTypeId<QDBusArgument>()) {
-        T out {};
+        T out{};
         value.value<QDBusArgument>() >> out;
         return out;
     }
@@ -58,8 +57,7 @@ T Unwrap(const QVariant& value)
 
 QVariant Property(const QString& path, const char* interface, const char* name, QString* error)
 {
-    const QDBusMessage reply = Call(path, kPropertiesInterface, "Get",
-                                    {QLatin1String(interface), QLatin1String(name)});
+    const QDBusMessage reply = Call(path, kPropertiesInterface, "Get", {QLatin1String(interface), QLatin1String(name)});
     if (Failed(reply, error) || reply.arguments().isEmpty())
         return QVariant();
     return reply.arguments().constFirst().value<QDBusVariant>().variant();
@@ -116,7 +114,7 @@ QString UDisksClient::BlockObject(const QString& device, QString* error) const
             *error = QStringLiteral("no system bus");
         return QString();
     }
-    const QVariantMap lookup {{QStringLiteral("path"), device}};
+    const QVariantMap lookup{{QStringLiteral("path"), device}};
     const QDBusMessage reply = Call(QLatin1String(kUDisksManager), kUDisksManagerInterface, "ResolveDevice",
                                     {QVariant::fromValue(lookup), QVariant::fromValue(QVariantMap())});
     if (Failed(reply, error) || reply.arguments().isEmpty())
@@ -132,8 +130,8 @@ QString UDisksClient::BlockObject(const QString& device, QString* error) const
 
 bool UDisksClient::Unmount(const QString& block, QString* error) const
 {
-    const QDBusMessage reply = Call(block, kUDisksFilesystemInterface, "Unmount",
-                                    {QVariant::fromValue(QVariantMap())}, kLongCallMs);
+    const QDBusMessage reply =
+        Call(block, kUDisksFilesystemInterface, "Unmount", {QVariant::fromValue(QVariantMap())}, kLongCallMs);
     if (reply.type() == QDBusMessage::ErrorMessage
         && reply.errorName() == QLatin1String("org.freedesktop.UDisks2.Error.NotMounted"))
         return true;
@@ -142,8 +140,8 @@ bool UDisksClient::Unmount(const QString& block, QString* error) const
 
 QString UDisksClient::Mount(const QString& block, QString* error) const
 {
-    const QDBusMessage reply = Call(block, kUDisksFilesystemInterface, "Mount", {QVariant::fromValue(QVariantMap())},
-                                    kLongCallMs);
+    const QDBusMessage reply =
+        Call(block, kUDisksFilesystemInterface, "Mount", {QVariant::fromValue(QVariantMap())}, kLongCallMs);
     if (Failed(reply, error) || reply.arguments().isEmpty())
         return QString();
     return reply.arguments().constFirst().toString();
@@ -160,11 +158,11 @@ bool UDisksClient::Format(const QString& block, const QString& type, const QStri
             *error = QStringLiteral("no system bus");
         return false;
     }
-    QVariantMap options {{QStringLiteral("label"), label}};
+    QVariantMap options{{QStringLiteral("label"), label}};
     if (eraseZero)
         options.insert(QStringLiteral("erase"), QStringLiteral("zero"));
-    QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(kUDisksService), block,
-                                                          QLatin1String(kUDisksBlockInterface), QStringLiteral("Format"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QLatin1String(kUDisksService), block, QLatin1String(kUDisksBlockInterface), QStringLiteral("Format"));
     message.setArguments({type, QVariant::fromValue(options)});
 
     // The job shows up on the object manager; watch for it before the format starts. (Bus signals can only
@@ -218,8 +216,7 @@ bool UDisksClient::Format(const QString& block, const QString& type, const QStri
 
 bool UDisksClient::EjectDrive(const QString& block, QString* error) const
 {
-    const QString drive =
-        Property(block, kUDisksBlockInterface, "Drive", error).value<QDBusObjectPath>().path();
+    const QString drive = Property(block, kUDisksBlockInterface, "Drive", error).value<QDBusObjectPath>().path();
     if (drive.isEmpty() || drive == QLatin1String("/")) {
         if (error && error->isEmpty())
             *error = QStringLiteral("%1 belongs to no drive").arg(block);

@@ -78,13 +78,13 @@ QHash<QString, QString> ReadLabels(const QString& byLabelDir)
 
 QString BlkidLabel(const QString& device)
 {
-    const QString blkid = QStandardPaths::findExecutable(QStringLiteral("blkid"),
-                                                         {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    const QString blkid =
+        QStandardPaths::findExecutable(QStringLiteral("blkid"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     if (blkid.isEmpty())
         return QString();
     QProcess p;
-    p.start(blkid, {QStringLiteral("-o"), QStringLiteral("value"), QStringLiteral("-s"), QStringLiteral("LABEL"),
-                    device});
+    p.start(blkid,
+            {QStringLiteral("-o"), QStringLiteral("value"), QStringLiteral("-s"), QStringLiteral("LABEL"), device});
     if (!p.waitForFinished(3000)) {
         p.kill();
         p.waitForFinished(1000);

@@ -11,10 +11,10 @@
 namespace platform {
 
 struct VolumeInfo {
-    QString mountPoint;      // without trailing '/' except the root "/"
-    QString device;          // e.g. /dev/sdb1
-    QString label;           // volume label ("" when none)
-    QString fileSystem;      // e.g. vfat
+    QString mountPoint;  // without trailing '/' except the root "/"
+    QString device;      // e.g. /dev/sdb1
+    QString label;       // volume label ("" when none)
+    QString fileSystem;  // e.g. vfat
     quint64 totalBytes = 0;
     quint64 freeBytes = 0;   // available to the user
     bool readOnly = false;   // mounted read-only (write protection)

@@ -41,14 +41,14 @@ public:
     void OnNoCopyConfigClicked();
 
     // What the worker reports, handled on the GUI thread.
-    void OnFormatSucceeded();          // takes the options and closes with IDOK
+    void OnFormatSucceeded();  // takes the options and closes with IDOK
     // 0 complete, 2 cancelled, else an error; a reason goes on a second line.
     void OnFormatResult(int result, const QString& reason = QString());
-    void OnCancelRequest();            // closes as cancelled
-    void OnShowWaitMessage();          // runs the please-wait box
+    void OnCancelRequest();    // closes as cancelled
+    void OnShowWaitMessage();  // runs the please-wait box
     void OnCloseWaitMessage();
     void OnFormatProgress(int percent);
-    void OnReadyState();               // options, Start and Close enabled again, progress cleared
+    void OnReadyState();  // options, Start and Close enabled again, progress cleared
     void OnVolumeOnline(const QString& mountPoint);
 
     // The format itself; runs on the worker thread.
@@ -61,13 +61,13 @@ public:
 
     QString m_strDrive;   // the card's mount point; after a format where it is mounted again (empty: nowhere)
     QString m_strDevice;  // the card's block device, as the volume layer gave it when the dialog opened
-    std::atomic<int> m_bCancel {0};
+    std::atomic<int> m_bCancel{0};
     CDlgMessage* m_pWaitDlg = nullptr;
     int m_bBackupConfig = 0;
     int m_bNoCopyConfig = 0;
     int m_bCopyPlayer = 0;
     int m_bCopyConfigTool = 0;
-    int m_nStarts = 0;    // formats started; none means the card was not touched
+    int m_nStarts = 0;  // formats started; none means the card was not touched
 
     QLabel* m_lblDrive = nullptr;
     QLabel* m_lblFileSystem = nullptr;
@@ -111,7 +111,7 @@ private:
     void SetOptionsEnabled(bool enabled);
 
     Job m_job;
-    std::atomic<bool> m_bFormatting {false};
+    std::atomic<bool> m_bFormatting{false};
     CWorkerThread m_worker;
 };
 

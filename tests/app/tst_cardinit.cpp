@@ -78,7 +78,7 @@ private:
     QList<platform::VolumeInfo> m_volumes;
     QStringList m_messages;
     int m_questionAnswer = ui::IDYES;
-    QString m_browserPath;      // what the folder browser returns; empty: the user cancels it
+    QString m_browserPath;  // what the folder browser returns; empty: the user cancels it
     int m_formatRuns = 0;
     // How the format dialog is answered: "full" formats with Quick unchecked, "close" closes it at once.
     QString m_formatAction = "full";
@@ -200,12 +200,12 @@ void TestCardInit::PutCardFiles(const QString& where)
 
 void TestCardInit::initialisesCard_data()
 {
-    QTest::addColumn<QStringList>("cardFiles");   // which folders hold the recorder's files
-    QTest::addColumn<QString>("option");          // backup, default (Backup unchecked), nocopy, player
-    QTest::addColumn<bool>("defaultFile");        // the per-user folder holds a default settings file
-    QTest::addColumn<QStringList>("config");      // the card's config folder afterwards, name=content
+    QTest::addColumn<QStringList>("cardFiles");  // which folders hold the recorder's files
+    QTest::addColumn<QString>("option");         // backup, default (Backup unchecked), nocopy, player
+    QTest::addColumn<bool>("defaultFile");       // the per-user folder holds a default settings file
+    QTest::addColumn<QStringList>("config");     // the card's config folder afterwards, name=content
 
-    const QStringList both {"device_info", "config"};
+    const QStringList both{"device_info", "config"};
     // clang-format off
     QTest::newRow("device_info restored") << both << "backup" << true << QStringList {"driverid.ini=device_info:driverid.ini", "setting.ini=device_info:setting.ini", "vehicleno.ini=device_info:vehicleno.ini"};
     QTest::newRow("config restored") << QStringList {"config"} << "backup" << true << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=config:setting.ini", "vehicleno.ini=config:vehicleno.ini"};
@@ -251,16 +251,16 @@ void TestCardInit::initialisesCard()
     }
     QCOMPARE(found, config);
     // The backups are gone, the user's own file is not.
-    QCOMPARE(FilesBelow(m_docs), QStringList {"setting.ini"});
+    QCOMPARE(FilesBelow(m_docs), QStringList{"setting.ini"});
     QCOMPARE(ReadFile(m_docs + "/setting.ini"), QByteArray("USER"));
 }
 
 void TestCardInit::refusesBeforeTouchingCard_data()
 {
-    QTest::addColumn<QString>("chosen");    // relative to the temporary folder unless it starts with '!'
+    QTest::addColumn<QString>("chosen");  // relative to the temporary folder unless it starts with '!'
     QTest::addColumn<quint64>("mib");
     QTest::addColumn<bool>("removable");
-    QTest::addColumn<QString>("message");   // empty: nothing is said
+    QTest::addColumn<QString>("message");  // empty: nothing is said
 
     // clang-format off
     QTest::newRow("browser cancelled") << "" << quint64(16000) << true << "";
@@ -287,7 +287,7 @@ void TestCardInit::refusesBeforeTouchingCard()
 
     m_dlg->m_btnInitSdCard->click();
 
-    QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList {message});
+    QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(m_formatRuns, 0);
     QVERIFY(m_fake.Calls().isEmpty());
     QCOMPARE(FilesBelow(m_card), QStringList({"config/driverid.ini", "config/setting.ini", "config/vehicleno.ini"}));
@@ -298,7 +298,7 @@ void TestCardInit::failedFormatKeepsBackups_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("cardFiles");
-    QTest::addColumn<QStringList>("messages");   // before the note about the kept backups
+    QTest::addColumn<QStringList>("messages");  // before the note about the kept backups
     QTest::addColumn<bool>("kept");
 
     const QString notMounted = "The SD card is formatted but could not be mounted again, so its folders and settings "
@@ -342,7 +342,7 @@ void TestCardInit::failedFormatKeepsBackups()
     }
     QCOMPARE(backups.size(), 3);
     const QString folder = BackupRoot() + "/" + QFileInfo(backups.first()).path();
-    QCOMPARE(m_messages, messages + QStringList {"The card's settings files are kept in:\n" + folder});
+    QCOMPARE(m_messages, messages + QStringList{"The card's settings files are kept in:\n" + folder});
     for (const char* name : kFiles)
         QCOMPARE(ReadFile(folder + "/" + name), QByteArray("device_info:") + name);
     // Nothing was put on the card.
@@ -387,27 +387,28 @@ void TestCardInit::unreadableSettingsAsk()
     QCOMPARE(m_messages.contains(question), asked);
     QCOMPARE(m_formatRuns, formatted ? 1 : 0);
     if (!formatted) {
-        QCOMPARE(m_messages, QStringList {question});
+        QCOMPARE(m_messages, QStringList{question});
         QVERIFY(m_fake.Calls().isEmpty());
         QVERIFY(QFileInfo::exists(m_card + "/device_info/driverid.ini"));
         QVERIFY(!QFileInfo::exists(BackupRoot()));
         return;
     }
     QCOMPARE(m_messages.constLast(), QString("SD Card Initialized."));
-    QCOMPARE(ReadFile(m_card + "/config/setting.ini"), configCopy ? QByteArray("config:setting.ini") : QByteArray("DEFAULT"));
+    QCOMPARE(ReadFile(m_card + "/config/setting.ini"),
+             configCopy ? QByteArray("config:setting.ini") : QByteArray("DEFAULT"));
     // Restored only with setting.ini.
     QCOMPARE(QFileInfo::exists(m_card + "/config/driverid.ini"), configCopy);
 }
 
 void TestCardInit::eject_data()
 {
-    QTest::addColumn<QString>("target");     // card (a file opened from it), folder (a fixed disk), none
+    QTest::addColumn<QString>("target");  // card (a file opened from it), folder (a fixed disk), none
     QTest::addColumn<bool>("ejectable");
     QTest::addColumn<QString>("failing");
     QTest::addColumn<bool>("service");
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<bool>("ejected");
-    QTest::addColumn<QString>("reason");   // second line of the failure box
+    QTest::addColumn<QString>("reason");  // second line of the failure box
 
     const QString noCard = "There is no SD card to eject: open a settings file from the card or save to it first.";
     // clang-format off
@@ -454,15 +455,16 @@ void TestCardInit::eject()
     m_dlg->m_btnEjectSdCard->click();
 
     QCOMPARE(m_fake.Calls(), calls);
-    QCOMPARE(m_messages, QStringList {root + (ejected ? " Media Removal Complete. " : " Media Removal Error. \n" + reason)});
+    QCOMPARE(m_messages,
+             QStringList{root + (ejected ? " Media Removal Complete. " : " Media Removal Error. \n" + reason)});
     QCOMPARE(m_dlg->m_strLastDriveRoot, ejected ? QString() : root);
     if (!ejected)
         return;
     // The root is forgotten: a second eject has nothing to eject.
     m_messages.clear();
     m_dlg->m_btnEjectSdCard->click();
-    QCOMPARE(m_messages, QStringList {" Media Removal Error. \nThere is no SD card to eject: open a settings file from "
-                                      "the card or save to it first."});
+    QCOMPARE(m_messages, QStringList{" Media Removal Error. \nThere is no SD card to eject: open a settings file from "
+                                     "the card or save to it first."});
     QCOMPARE(m_fake.Calls(), calls);
 }
 

@@ -186,7 +186,8 @@ void TestMediaDialogs::buttonText()
     QFETCH(quint64, freeBytes);
     QFETCH(quint64, totalBytes);
     QFETCH(QString, text);
-    platform::SetVolumeProvider([=] { return QList<VolumeInfo>{Card(mount, "/dev/sdb1", "KAVLN", freeBytes, totalBytes)}; });
+    platform::SetVolumeProvider(
+        [=] { return QList<VolumeInfo>{Card(mount, "/dev/sdb1", "KAVLN", freeBytes, totalBytes)}; });
     CDlgSelectMedia dlg;
     dlg.show();
     QCOMPARE(dlg.m_btnMedia[0]->text(), text);
@@ -260,8 +261,7 @@ void TestMediaDialogs::rescanOnActivation()
     cards.prepend(Card("/media/new", "/dev/sdb1", "KAVLN", 3 * GiB, 4 * GiB));
     dlg.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    QCOMPARE(Texts(dlg),
-             (QStringList{"/media/new  KAVLN (3.00GB/4.00GB)", "/media/a  KAVLN (1.00GB/2.00GB)", "", ""}));
+    QCOMPARE(Texts(dlg), (QStringList{"/media/new  KAVLN (3.00GB/4.00GB)", "/media/a  KAVLN (1.00GB/2.00GB)", "", ""}));
     QCOMPARE(dlg.m_strDriveRoots[0], QStringLiteral("/media/new"));
 }
 

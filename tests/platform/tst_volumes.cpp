@@ -115,11 +115,11 @@ void TestVolumes::decodeUdevName()
 
 void TestVolumes::deviceOrder()
 {
-    QStringList names{"/dev/sdb10", "/dev/sdb2", "/dev/sda", "/dev/mmcblk0p1", "/dev/sdb1", "/dev/sdaa1",
-                      "/dev/sdb02", "/dev/nvme0n1p2", "/dev/nvme0n1p10", "/dev/nvme10n1p1"};
+    QStringList names{"/dev/sdb10", "/dev/sdb2",  "/dev/sda",       "/dev/mmcblk0p1",  "/dev/sdb1",
+                      "/dev/sdaa1", "/dev/sdb02", "/dev/nvme0n1p2", "/dev/nvme0n1p10", "/dev/nvme10n1p1"};
     std::sort(names.begin(), names.end(), platform::DeviceNameLess);
-    QCOMPARE(names, (QStringList{"/dev/mmcblk0p1", "/dev/nvme0n1p2", "/dev/nvme0n1p10", "/dev/nvme10n1p1",
-                                 "/dev/sda", "/dev/sdaa1", "/dev/sdb1", "/dev/sdb2", "/dev/sdb02", "/dev/sdb10"}));
+    QCOMPARE(names, (QStringList{"/dev/mmcblk0p1", "/dev/nvme0n1p2", "/dev/nvme0n1p10", "/dev/nvme10n1p1", "/dev/sda",
+                                 "/dev/sdaa1", "/dev/sdb1", "/dev/sdb2", "/dev/sdb02", "/dev/sdb10"}));
     // A strict weak order: nothing is less than itself.
     for (const QString& n : names)
         QVERIFY(!platform::DeviceNameLess(n, n));

@@ -41,15 +41,17 @@ bool PrivateBus::Start(QString* error)
                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                "<busconfig>\n"
                "  <type>custom</type>\n"
-               "  <listen>unix:path=" + m_dir.filePath(QStringLiteral("bus")).toUtf8() + "</listen>\n"
-               "  <auth>EXTERNAL</auth>\n"
-               "  <policy context=\"default\">\n"
-               "    <allow user=\"*\"/>\n"
-               "    <allow own=\"*\"/>\n"
-               "    <allow send_destination=\"*\"/>\n"
-               "    <allow receive_sender=\"*\"/>\n"
-               "  </policy>\n"
-               "</busconfig>\n");
+               "  <listen>unix:path="
+               + m_dir.filePath(QStringLiteral("bus")).toUtf8()
+               + "</listen>\n"
+                 "  <auth>EXTERNAL</auth>\n"
+                 "  <policy context=\"default\">\n"
+                 "    <allow user=\"*\"/>\n"
+                 "    <allow own=\"*\"/>\n"
+                 "    <allow send_destination=\"*\"/>\n"
+                 "    <allow receive_sender=\"*\"/>\n"
+                 "  </policy>\n"
+                 "</busconfig>\n");
     file.close();
     m_daemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address"),
                             QStringLiteral("--nofork")});
@@ -141,7 +143,8 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
     {
         // Handled on the service's own thread, whichever thread the bus delivers on.
-        QMetaObject::invokeMethod(this, [this, message] { Handle(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, message] { Handle(message); }, Qt::QueuedConnection);
         return true;
     }
 
@@ -181,11 +184,12 @@ private:
         }
         for (const FakeUDisks::State::Job& j : m_state->jobs)
             if (j.path == path && interface.endsWith(QLatin1String(".Job")))
-                return {{QStringLiteral("Operation"), QStringLiteral("format-erase")},
-                        {QStringLiteral("Progress"), j.progress},
-                        {QStringLiteral("ProgressValid"), true},
-                        {QStringLiteral("Cancelable"), true},
-                        {QStringLiteral("Objects"), QVariant::fromValue(QList<QDBusObjectPath> {QDBusObjectPath(j.block)})}};
+                return {
+                    {QStringLiteral("Operation"), QStringLiteral("format-erase")},
+                    {QStringLiteral("Progress"), j.progress},
+                    {QStringLiteral("ProgressValid"), true},
+                    {QStringLiteral("Cancelable"), true},
+                    {QStringLiteral("Objects"), QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(j.block)})}};
         return {};
     }
 
@@ -202,7 +206,8 @@ private:
                 return Reply(m, {props});
             if (member == QLatin1String("Get") && props.contains(args.value(1).toString()))
                 return Reply(m, {QVariant::fromValue(QDBusVariant(props.value(args.value(1).toString())))});
-            return Error(m, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), QStringLiteral("no such property"));
+            return Error(m, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                         QStringLiteral("no such property"));
         }
         if (path == QLatin1String("/org/freedesktop/login1") && member == QLatin1String("Inhibit"))
             return Inhibit(m);
@@ -218,10 +223,12 @@ private:
         }
         if (path.startsWith(kJobPrefix) && member == QLatin1String("Cancel"))
             return CancelJob(m);
-        if (path.startsWith(kDrivePrefix) && (member == QLatin1String("Eject") || member == QLatin1String("PowerOff"))) {
+        if (path.startsWith(kDrivePrefix)
+            && (member == QLatin1String("Eject") || member == QLatin1String("PowerOff"))) {
             Record(member + QLatin1Char(' ') + path.mid(kDrivePrefix.size()));
             if (Failing(member))
-                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"), member + QStringLiteral(" failed"));
+                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
+                             member + QStringLiteral(" failed"));
             return Reply(m);
         }
 
@@ -229,7 +236,8 @@ private:
         FakeUDisks::State::Block* block = m_state->BlockAt(path);
         if (!block) {
             lock.unlock();
-            return Error(m, QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"), QStringLiteral("no such object"));
+            return Error(m, QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
+                         QStringLiteral("no such object"));
         }
         const QString name = block->name;
         const QString device = block->device;
@@ -238,7 +246,8 @@ private:
         if (member == QLatin1String("Unmount")) {
             Record(QStringLiteral("Unmount ") + name);
             if (Failing(member))
-                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"), QStringLiteral("target is busy"));
+                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"),
+                             QStringLiteral("target is busy"));
             lock.relock();
             block = m_state->BlockAt(path);
             const bool mounted = block && !block->mountPoint.isEmpty();
@@ -247,7 +256,8 @@ private:
             const auto hook = m_state->onUnmount;
             lock.unlock();
             if (!mounted)
-                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.NotMounted"), QStringLiteral("not mounted"));
+                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.NotMounted"),
+                             QStringLiteral("not mounted"));
             if (hook)
                 hook(device);
             return Reply(m);
@@ -260,7 +270,8 @@ private:
             block = m_state->BlockAt(path);
             if (!block->mountPoint.isEmpty()) {
                 lock.unlock();
-                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.AlreadyMounted"), QStringLiteral("mounted"));
+                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.AlreadyMounted"),
+                             QStringLiteral("mounted"));
             }
             block->mountPoint = block->mountTarget;
             const QString mountPoint = block->mountPoint;
@@ -283,7 +294,8 @@ private:
         QStringList shown;
         for (const QString& k : keys)
             shown << k + QLatin1Char('=') + options.value(k).toString();
-        Record(QStringLiteral("Format %1 %2 %3").arg(name, m.arguments().value(0).toString(), shown.join(QLatin1Char(' '))));
+        Record(QStringLiteral("Format %1 %2 %3")
+                   .arg(name, m.arguments().value(0).toString(), shown.join(QLatin1Char(' '))));
         if (Failing(QStringLiteral("Format")))
             return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"), QStringLiteral("format failed"));
 
@@ -429,13 +441,14 @@ void FakeUDisks::Stop()
     QDBusConnection::disconnectFromBus(m_connectionName);
     ServiceObject* object = m_object;
     m_object = nullptr;
-    QMetaObject::invokeMethod(object, [object] { delete object; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        object, [object] { delete object; }, Qt::BlockingQueuedConnection);
 }
 
 void FakeUDisks::AddBlock(const QString& device, const QString& name, const QString& drive, const QString& mountPoint)
 {
     QMutexLocker lock(&m_state->mutex);
-    m_state->blocks << State::Block {device, name, drive, mountPoint, mountPoint};
+    m_state->blocks << State::Block{device, name, drive, mountPoint, mountPoint};
     if (!m_state->drives.contains(drive))
         m_state->drives.insert(drive, State::Drive());
 }
@@ -443,7 +456,7 @@ void FakeUDisks::AddBlock(const QString& device, const QString& name, const QStr
 void FakeUDisks::SetDrive(const QString& drive, bool ejectable, bool canPowerOff)
 {
     QMutexLocker lock(&m_state->mutex);
-    m_state->drives.insert(drive, State::Drive {ejectable, canPowerOff});
+    m_state->drives.insert(drive, State::Drive{ejectable, canPowerOff});
 }
 
 void FakeUDisks::SetMountTarget(const QString& device, const QString& mountPoint)
@@ -522,7 +535,7 @@ bool FakeUDisks::InhibitorHeld() const
 {
     QMutexLocker lock(&m_state->mutex);
     for (int fd : m_state->inhibitReadEnds) {
-        pollfd p {fd, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 0) == 0)
             return true;  // no hang-up yet: the tool still holds the write end
     }
