@@ -29,11 +29,22 @@ QString Text(const char* section, const char* key, const char* def)
     return theApp.GetLangText(QLatin1String(section), QLatin1String(key), QLatin1String(def));
 }
 
-// `text` with its first "%s" replaced by `value` (language texts are never used as printf formats).
-QString Fill(QString text, const QString& value)
+// `text` with its "%s" replaced by `values` in turn, a value without its "%s" added on a line of its own
+// (language texts are never used as printf formats).
+QString Fill(QString text, const QStringList& values)
 {
-    const qsizetype at = text.indexOf(QLatin1String("%s"));
-    return at < 0 ? text + QLatin1Char('\n') + value : text.replace(at, 2, value);
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
+        if (at < 0) {
+            text += QLatin1Char('\n') + value;
+            from = text.size();
+        } else {
+            text.replace(at, 2, value);
+            from = at + value.size();
+        }
+    }
+    return text;
 }
 
 QString Join(const QString& folder, const QString& name) { return QDir::cleanPath(folder + QLatin1Char('/') + name); }
@@ -76,13 +87,17 @@ QString MakeBackupFolder()
     return QDir().mkpath(folder) ? folder : QString();
 }
 
+// Whether `folder` holds the backup file `name`.
+bool HoldsBackup(const QString& folder, const QString& name)
+{
+    return !folder.isEmpty() && QFileInfo(Join(folder, name)).isFile();
+}
+
 // Whether `folder` holds any of the backup files.
 bool HoldsBackups(const QString& folder)
 {
-    if (folder.isEmpty())
-        return false;
     for (const char* name : kCardFiles)
-        if (QFileInfo(Join(folder, QLatin1String(name))).isFile())
+        if (HoldsBackup(folder, QLatin1String(name)))
             return true;
     return false;
 }
@@ -110,7 +125,8 @@ void KeepBackups(QWidget* parent, const QString& folder)
         DeleteBackups(folder);
         return;
     }
-    ui::ToolMessage(parent, Fill(Text("MESSAGE", "SDBACKUPKEPT", "The card's settings files are kept in:\n%s"), folder),
+    ui::ToolMessage(parent,
+                    Fill(Text("MESSAGE", "SDBACKUPKEPT", "The card's settings files are kept in:\n%s"), {folder}),
                     ui::MB_OK, ui::MB_ICONWARNING);
 }
 
@@ -156,7 +172,7 @@ void CVarnelDlg::OnBnClickedInitSdCard()
             this,
             Fill(Text("MESSAGE", "SDBACKUPFAIL",
                       "These settings files of the card could not be backed up:\n%s\nFormat the card anyway?"),
-                 notSaved.join(QLatin1Char('\n'))),
+                 {notSaved.join(QLatin1Char('\n'))}),
             ui::MB_YESNO, ui::MB_ICONWARNING);
         if (answer != ui::IDYES) {
             DeleteBackups(backup);
@@ -188,27 +204,36 @@ void CVarnelDlg::OnBnClickedInitSdCard()
     for (const char* folder : kCardFolders)
         QDir().mkpath(Join(card, QLatin1String(folder)));
 
+    // The user's own files go back where there are any; a file that cannot be put back keeps every backup.
+    QStringList notRestored;
     if (!format.m_bNoCopyConfig) {
         const QString config = Join(card, QStringLiteral("config"));
-        if (format.m_bBackupConfig) {
-            if (!backup.isEmpty()
-                && CopyOver(Join(backup, QStringLiteral("setting.ini")), Join(config, QStringLiteral("setting.ini")))) {
-                CopyOver(Join(backup, QStringLiteral("driverid.ini")), Join(config, QStringLiteral("driverid.ini")));
-                CopyOver(Join(backup, QStringLiteral("vehicleno.ini")), Join(config, QStringLiteral("vehicleno.ini")));
-            } else {
-                CopyDefaultSettingsToCard(card);
+        if (format.m_bBackupConfig && HoldsBackup(backup, QStringLiteral("setting.ini"))) {
+            for (const char* name : kCardFiles) {
+                const QString file = QLatin1String(name);
+                if (HoldsBackup(backup, file) && !CopyOver(Join(backup, file), Join(config, file)))
+                    notRestored << Join(config, file);
             }
         } else {
             CopyDefaultSettingsToCard(card);
         }
     }
-    DeleteBackups(backup);
 
     if (format.m_bCopyPlayer) {
         const QString player = Join(card, QStringLiteral("pcsw"));
         QDir().mkpath(player);
         CopyOver(Join(theApp.m_strExeFolder, QStringLiteral("setup.exe")), Join(player, QStringLiteral("setup.exe")));
     }
+    if (!notRestored.isEmpty()) {
+        ui::ToolMessage(this,
+                        Fill(Text("MESSAGE", "SDRESTOREFAIL",
+                                  "The SD card is formatted, but these settings files could not be restored:\n%s\n"
+                                  "The backups are kept in:\n%s"),
+                             {notRestored.join(QLatin1Char('\n')), backup}),
+                        ui::MB_OK, ui::MB_ICONWARNING);
+        return;
+    }
+    DeleteBackups(backup);
     ui::ToolMessage(this, Text("MESSAGE", "INITSDCARDOK", "SD Card Initialized."));
 }
 

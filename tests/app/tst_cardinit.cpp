@@ -55,6 +55,8 @@ private slots:
     void refusesBeforeTouchingCard();
     void failedFormatKeepsBackups_data();
     void failedFormatKeepsBackups();
+    void failedRestoreKeepsBackups_data();
+    void failedRestoreKeepsBackups();
     void unreadableSettingsAsk_data();
     void unreadableSettingsAsk();
     void eject_data();
@@ -86,6 +88,7 @@ private:
     bool m_noCopyOption = false;
     bool m_playerOption = false;  // the hidden Copy Player check
     CDlgFormatSD* m_formatDlg = nullptr;
+    QString m_blockedAfterFormat;  // a file of the card's config folder that a folder blocks after the format
 };
 
 void TestCardInit::initTestCase()
@@ -122,6 +125,7 @@ void TestCardInit::init()
     m_noCopyOption = false;
     m_playerOption = false;
     m_formatDlg = nullptr;
+    m_blockedAfterFormat.clear();
 
     QVERIFY(m_fake.Start(m_bus.Address()));
     m_fake.Reset();
@@ -130,6 +134,8 @@ void TestCardInit::init()
     m_fake.OnFormat([this](const QString&) {
         QDir(m_card).removeRecursively();
         QDir().mkpath(m_card);
+        if (!m_blockedAfterFormat.isEmpty())
+            QDir().mkpath(m_card + "/config/" + m_blockedAfterFormat);
     });
 
     m_dlg = m_fixture.Start();
@@ -347,6 +353,48 @@ void TestCardInit::failedFormatKeepsBackups()
         QCOMPARE(ReadFile(folder + "/" + name), QByteArray("device_info:") + name);
     // Nothing was put on the card.
     QVERIFY(!QFileInfo::exists(m_card + "/driving"));
+}
+
+void TestCardInit::failedRestoreKeepsBackups_data()
+{
+    QTest::addColumn<QString>("blocked");       // the file of the card's config folder that cannot be written
+    QTest::addColumn<QStringList>("restored");  // what the card's config folder holds afterwards
+    // clang-format off
+    QTest::newRow("setting.ini") << "setting.ini" << QStringList {"driverid.ini", "vehicleno.ini"};
+    QTest::newRow("driverid.ini") << "driverid.ini" << QStringList {"setting.ini", "vehicleno.ini"};
+    // clang-format on
+}
+
+void TestCardInit::failedRestoreKeepsBackups()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QStringList, restored);
+
+    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
+    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    PutCardFiles("device_info");
+    WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
+    m_blockedAfterFormat = blocked;
+
+    m_dlg->m_btnInitSdCard->click();
+
+    // Every backup stays, with the card's own contents.
+    const QStringList backups = FilesBelow(BackupRoot());
+    QCOMPARE(backups.size(), 3);
+    const QString folder = BackupRoot() + "/" + QFileInfo(backups.first()).path();
+    for (const char* name : kFiles)
+        QCOMPARE(ReadFile(folder + "/" + name), QByteArray("device_info:") + name);
+    // The user is told which file was not put back and where the backups are; never that all went well.
+    QCOMPARE(m_messages, QStringList({"Format Complete",
+                                      "The SD card is formatted, but these settings files could not be restored:\n"
+                                          + m_card + "/config/" + blocked + "\nThe backups are kept in:\n" + folder}));
+    // The default file does not stand in for the user's own.
+    QStringList onCard;
+    for (const QString& file : FilesBelow(m_card + "/config")) {
+        QVERIFY2(ReadFile(m_card + "/config/" + file).startsWith("device_info:"), qPrintable(file));
+        onCard << file;
+    }
+    QCOMPARE(onCard, restored);
 }
 
 void TestCardInit::unreadableSettingsAsk_data()
