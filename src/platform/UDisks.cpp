@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QVariantMap>
+#include <QVersionNumber>
 
 #include <algorithm>
 #include <climits>
@@ -107,6 +108,15 @@ bool UDisksClient::IsAvailable() const
     return Property(QLatin1String(kUDisksManager), kUDisksManagerInterface, "Version", nullptr).isValid();
 }
 
+bool UDisksClient::TakesMkfsArguments() const
+{
+    if (!Bus().isConnected())
+        return false;
+    const QString version =
+        Property(QLatin1String(kUDisksManager), kUDisksManagerInterface, "Version", nullptr).toString();
+    return QVersionNumber::fromString(version) >= QVersionNumber(2, 10);
+}
+
 QString UDisksClient::BlockObject(const QString& device, QString* error) const
 {
     if (!Bus().isConnected()) {
@@ -148,7 +158,8 @@ QString UDisksClient::Mount(const QString& block, QString* error) const
 }
 
 bool UDisksClient::Format(const QString& block, const QString& type, const QString& label, bool eraseZero,
-                          const std::function<bool(int)>& poll, QString* error, bool* cancelled) const
+                          const QStringList& mkfsArgs, const std::function<bool(int)>& poll, QString* error,
+                          bool* cancelled) const
 {
     if (cancelled)
         *cancelled = false;
@@ -158,9 +169,13 @@ bool UDisksClient::Format(const QString& block, const QString& type, const QStri
             *error = QStringLiteral("no system bus");
         return false;
     }
-    QVariantMap options{{QStringLiteral("label"), label}};
+    QVariantMap options;
+    if (!label.isEmpty())
+        options.insert(QStringLiteral("label"), label);
     if (eraseZero)
         options.insert(QStringLiteral("erase"), QStringLiteral("zero"));
+    if (!mkfsArgs.isEmpty())
+        options.insert(QStringLiteral("mkfs-args"), mkfsArgs);
     QDBusMessage message = QDBusMessage::createMethodCall(
         QLatin1String(kUDisksService), block, QLatin1String(kUDisksBlockInterface), QStringLiteral("Format"));
     message.setArguments({type, QVariant::fromValue(options)});

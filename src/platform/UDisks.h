@@ -4,6 +4,7 @@
 // looked up at run time; every call fails cleanly when it is missing.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,6 +24,9 @@ public:
     // Whether the service answers on the system bus (it may be started on demand).
     bool IsAvailable() const;
 
+    // Whether the service's Format passes options of its own to mkfs ("mkfs-args", from version 2.10 on).
+    bool TakesMkfsArguments() const;
+
     // The service's object of block device `device` (a device node); empty when it knows none.
     QString BlockObject(const QString& device, QString* error = nullptr) const;
 
@@ -32,12 +36,14 @@ public:
     // Mounts the file system of `block` where the service chooses and returns that mount point; empty on failure.
     QString Mount(const QString& block, QString* error = nullptr) const;
 
-    // Formats `block` as file system `type` with volume label `label`; `eraseZero` has the service fill the
-    // volume with zeros first. Blocks until the service has finished. Meanwhile `poll` is called about four
-    // times a second with the job's progress in percent (-1 while the service reports none); when it returns
-    // false the job is cancelled. `cancelled` tells whether the service reported the job as cancelled.
+    // Formats `block` as file system `type` ("empty" only wipes it) with volume label `label` (none when
+    // empty); `eraseZero` has the service fill the volume with zeros first, `mkfsArgs` (when not empty, and
+    // only where TakesMkfsArguments) go to its mkfs. Blocks until the service has finished. Meanwhile `poll`
+    // is called about four times a second with the job's progress in percent (-1 while the service reports
+    // none); when it returns false the job is cancelled. `cancelled` tells whether the service reported the
+    // job as cancelled.
     bool Format(const QString& block, const QString& type, const QString& label, bool eraseZero,
-                const std::function<bool(int percent)>& poll, QString* error = nullptr,
+                const QStringList& mkfsArgs, const std::function<bool(int percent)>& poll, QString* error = nullptr,
                 bool* cancelled = nullptr) const;
 
     // Ejects the drive that holds `block`; a drive that cannot be ejected is powered off instead. The file

@@ -347,9 +347,15 @@ void CDlgFormatSD::FormatDrive()
                 reason = LastLogMessage().trimmed();
                 break;
             }
+            // The service fills the card with zeros and shows the progress. The file system is the one the
+            // quick format writes: the service's own mkfs is given its layout where it takes options, else
+            // the service only wipes the card and mkfs.fat follows.
+            const bool layoutByService = service.TakesMkfsArguments();
             int lastPercent = 0;
-            const bool ok = service.Format(
-                offline.block, QStringLiteral("vfat"), QLatin1String(kCardVolumeLabel), true,
+            bool ok = service.Format(
+                offline.block, layoutByService ? QStringLiteral("vfat") : QStringLiteral("empty"),
+                layoutByService ? QLatin1String(kCardVolumeLabel) : QString(), true,
+                layoutByService ? MkfsFatLayout(plan.fat32, LogicalSectorSize(job.device)) : QStringList(),
                 [&lastPercent](int percent) {
                     if (percent >= 0)
                         lastPercent = percent;
@@ -359,6 +365,14 @@ void CDlgFormatSD::FormatDrive()
             if (!ok) {
                 LogPrintf(VARNEL_LOG_SOURCE(1), "Format failed: %s", qUtf8Printable(error));
                 reason = error;
+            } else if (!layoutByService) {
+                QByteArray errors;
+                const int code = RunCommandLineFormat(job.device, plan.fat32, nullptr, &errors);
+                if (code != 0) {
+                    LogPrintf(VARNEL_LOG_SOURCE(1), "mkfs.fat ended with %d: %s", code, errors.left(900).constData());
+                    reason = MkfsFailure(code, errors);
+                    ok = false;
+                }
             }
             FormatExCallback(kFormatDone, 0, ok ? 1 : 0);
             break;

@@ -26,17 +26,18 @@ FormatPlan ChooseFormatEngine(std::optional<quint64> totalBytes, bool quickForma
     return plan;
 }
 
-QStringList MkfsFatArguments(const QString& device, bool fat32, quint32 bytesPerSector)
+QStringList MkfsFatLayout(bool fat32, quint32 bytesPerSector)
 {
     const quint32 bps = bytesPerSector ? bytesPerSector : 512;
     const quint32 sectorsPerCluster = qMax<quint32>(1, kCardClusterBytes / bps);
-    return {QStringLiteral("-F"),
-            fat32 ? QStringLiteral("32") : QStringLiteral("16"),
-            QStringLiteral("-s"),
-            QString::number(sectorsPerCluster),
-            QStringLiteral("-n"),
-            QLatin1String(kCardVolumeLabel),
-            device};
+    return {QStringLiteral("-F"), fat32 ? QStringLiteral("32") : QStringLiteral("16"), QStringLiteral("-s"),
+            QString::number(sectorsPerCluster)};
+}
+
+QStringList MkfsFatArguments(const QString& device, bool fat32, quint32 bytesPerSector)
+{
+    return MkfsFatLayout(fat32, bytesPerSector)
+           + QStringList{QStringLiteral("-n"), QLatin1String(kCardVolumeLabel), device};
 }
 
 quint32 LogicalSectorSize(const QString& device)

@@ -25,11 +25,14 @@ struct FormatPlan {
 
 // The engine and file system for a card of `totalBytes` (none: the size could not be read). Above 56300 MiB
 // the own writer always; otherwise the service for a full format and mkfs.fat for a quick one. FAT32 from
-// 12000 MiB up, and when the size is unknown.
+// 12000 MiB up, and when the size is unknown. The service's full format gives the layout mkfs.fat gives: it
+// passes the layout to its own mkfs where it can, else it fills the card with zeros and mkfs.fat follows.
 FormatPlan ChooseFormatEngine(std::optional<quint64> totalBytes, bool quickFormat);
 
-// mkfs.fat's arguments for `device`: the file system, 32 KiB clusters for sectors of `bytesPerSector`, the
-// card's label.
+// The layout every engine gives a card, as mkfs.fat's options: the file system and 32 KiB clusters for
+// sectors of `bytesPerSector`.
+QStringList MkfsFatLayout(bool fat32, quint32 bytesPerSector);
+// mkfs.fat's arguments for `device`: the layout above and the card's label.
 QStringList MkfsFatArguments(const QString& device, bool fat32, quint32 bytesPerSector);
 
 // The logical sector size of the disk that holds `device`; 512 for image files and when unknown.

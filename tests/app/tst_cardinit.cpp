@@ -129,6 +129,8 @@ void TestCardInit::init()
 
     QVERIFY(m_fake.Start(m_bus.Address()));
     m_fake.Reset();
+    // A service that formats the whole card itself (the made-up device is no file mkfs.fat could open).
+    m_fake.SetVersion("2.10.1");
     m_fake.MirrorMountsInto(&m_volumes, &m_mutex);
     // The format empties the card.
     m_fake.OnFormat([this](const QString&) {
@@ -247,7 +249,9 @@ void TestCardInit::initialisesCard()
 
     QCOMPARE(m_formatRuns, 1);
     QCOMPARE(m_messages, QStringList({"Format Complete", "SD Card Initialized."}));
-    QCOMPARE(m_fake.Calls(), QStringList({"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"}));
+    QCOMPARE(m_fake.Calls(),
+             QStringList(
+                 {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN mkfs-args=-F,32,-s,64", "Mount card1"}));
     for (const char* folder : {"config", "driving", "media", "program", "media/normal", "media/event"})
         QVERIFY2(QFileInfo(m_card + "/" + folder).isDir(), folder);
     QStringList found;

@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
 #include <QTimer>
@@ -102,12 +103,15 @@ struct FakeUDisks::State {
         double progress = 0;
         QDBusMessage call;  // the Format call it answers
         bool cancelled = false;
+        QString type;
+        QVariantMap options;
     };
 
     mutable QMutex mutex;
     QList<Block> blocks;
     QHash<QString, Drive> drives;
     FormatMode mode = FormatMode::Succeed;
+    QString version = QStringLiteral("2.9.4");
     QString cancelError = QStringLiteral("org.freedesktop.UDisks2.Error.Cancelled");
     QStringList failing;
     QStringList calls;
@@ -170,7 +174,7 @@ private:
     {
         QMutexLocker lock(&m_state->mutex);
         if (path == kManager && interface.endsWith(QLatin1String("Manager")))
-            return {{QStringLiteral("Version"), QStringLiteral("2.9.4")}};
+            return {{QStringLiteral("Version"), m_state->version}};
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path); b && interface.endsWith(QLatin1String(".Block")))
             return {{QStringLiteral("Device"), b->device.toUtf8()},
                     {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(kDrivePrefix + b->drive))}};
@@ -292,8 +296,13 @@ private:
         QStringList keys = options.keys();
         keys.sort();
         QStringList shown;
-        for (const QString& k : keys)
-            shown << k + QLatin1Char('=') + options.value(k).toString();
+        for (const QString& k : keys) {
+            const QVariant value = options.value(k);
+            shown << k + QLatin1Char('=')
+                         + (value.metaType() == QMetaType::fromType<QStringList>()
+                                ? value.toStringList().join(QLatin1Char(','))
+                                : value.toString());
+        }
         Record(QStringLiteral("Format %1 %2 %3")
                    .arg(name, m.arguments().value(0).toString(), shown.join(QLatin1Char(' '))));
         if (Failing(QStringLiteral("Format")))
@@ -305,6 +314,8 @@ private:
             job.path = kJobPrefix + QString::number(++m_state->jobCount);
             job.block = block;
             job.call = m;
+            job.type = m.arguments().value(0).toString();
+            job.options = options;
             m_state->jobs << job;
         }
         QDBusMessage added = QDBusMessage::createSignal(kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
@@ -367,10 +378,38 @@ private:
         for (const auto& [job, error] : errors)
             Error(job.call, error, QStringLiteral("the job ended"));
         for (const FakeUDisks::State::Job& job : ended) {
+            const QString device = devices.value(job.block);
+            const bool written = WriteImage(device, job.type, job.options);
             if (hook)
-                hook(devices.value(job.block));
-            Reply(job.call);
+                hook(device);
+            if (written)
+                Reply(job.call);
+            else
+                Error(job.call, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"), QStringLiteral("mkfs failed"));
         }
+    }
+
+    // What the service's format writes, for a device that is an image file; false when mkfs.fat fails.
+    static bool WriteImage(const QString& device, const QString& type, const QVariantMap& options)
+    {
+        QFile image(device);
+        if (!QFileInfo(device).isFile())
+            return true;
+        if (options.value(QStringLiteral("erase")).toString() == QLatin1String("zero")) {
+            const qint64 size = image.size();
+            if (!image.resize(0) || !image.resize(size))
+                return false;
+        }
+        if (type != QLatin1String("vfat"))
+            return true;
+        QStringList args{QStringLiteral("-I")};
+        const QString label = options.value(QStringLiteral("label")).toString();
+        if (!label.isEmpty())
+            args << QStringLiteral("-n") << label;
+        args << options.value(QStringLiteral("mkfs-args")).toStringList() << device;
+        QProcess mkfs;
+        mkfs.start(QStandardPaths::findExecutable(QStringLiteral("mkfs.fat"), {"/usr/sbin", "/sbin"}), args);
+        return mkfs.waitForFinished(60000) && mkfs.exitStatus() == QProcess::NormalExit && mkfs.exitCode() == 0;
     }
 
     void Inhibit(const QDBusMessage& m)
@@ -473,6 +512,12 @@ void FakeUDisks::SetFormatMode(FormatMode mode)
     m_state->mode = mode;
 }
 
+void FakeUDisks::SetVersion(const QString& version)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->version = version;
+}
+
 void FakeUDisks::SetCancelError(const QString& errorName)
 {
     QMutexLocker lock(&m_state->mutex);
@@ -519,6 +564,7 @@ void FakeUDisks::Reset()
     m_state->failing.clear();
     m_state->calls.clear();
     m_state->mode = FormatMode::Succeed;
+    m_state->version = QStringLiteral("2.9.4");
     m_state->cancelError = QStringLiteral("org.freedesktop.UDisks2.Error.Cancelled");
     m_state->onUnmount = nullptr;
     m_state->onMount = nullptr;

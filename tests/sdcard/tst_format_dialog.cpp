@@ -54,6 +54,8 @@ private slots:
     void refusesDrive();
     void engineByCardSize_data();
     void engineByCardSize();
+    void quickAndFullGiveOneLayout_data();
+    void quickAndFullGiveOneLayout();
     void missingServiceRefusesOnlyFullFormat();
     void cancelFullFormat_data();
     void cancelFullFormat();
@@ -316,15 +318,15 @@ void TestFormatDialog::engineByCardSize_data()
 
     // clang-format off
     QTest::newRow("11999 quick: mkfs FAT") << quint64(11999) << true << "mkfs" << "FAT16" << quint64(1024);
-    QTest::newRow("11999 full: service") << quint64(11999) << false << "service" << "" << quint64(1);
+    QTest::newRow("11999 full: service") << quint64(11999) << false << "service" << "FAT16" << quint64(1024);
     QTest::newRow("12000 quick: mkfs FAT32") << quint64(12000) << true << "mkfs" << "FAT32" << quint64(2200);
     QTest::newRow("12001 quick: mkfs FAT32") << quint64(12001) << true << "mkfs" << "FAT32" << quint64(2200);
     QTest::newRow("56300 quick: mkfs") << quint64(56300) << true << "mkfs" << "FAT32" << quint64(2200);
-    QTest::newRow("56300 full: service") << quint64(56300) << false << "service" << "" << quint64(1);
+    QTest::newRow("56300 full: service") << quint64(56300) << false << "service" << "FAT32" << quint64(2200);
     QTest::newRow("56301 quick: writer") << quint64(56301) << true << "writer" << "FAT32" << quint64(2200);
     QTest::newRow("56301 full: writer") << quint64(56301) << false << "writer" << "FAT32" << quint64(2200);
     QTest::newRow("unknown quick: mkfs FAT32") << quint64(0) << true << "mkfs" << "FAT32" << quint64(2200);
-    QTest::newRow("unknown full: service") << quint64(0) << false << "service" << "" << quint64(1);
+    QTest::newRow("unknown full: service") << quint64(0) << false << "service" << "FAT32" << quint64(2200);
     // clang-format on
 }
 
@@ -367,17 +369,18 @@ void TestFormatDialog::engineByCardSize()
 
     const QStringList calls = m_fake.Calls();
     if (engine == "service") {
+        // The service fills the card with zeros (this version takes no mkfs.fat options), then mkfs.fat writes
+        // the same file system as a quick format.
         QCOMPARE(Sequence(), QStringList({"progress", "result 0", "succeeded"}));
         QCOMPARE(m_waitBoxes, 0);
-        QCOMPARE(calls, QStringList({"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"}));
-        QVERIFY(!m_fake.InhibitorHeld());                           // given back when the worker ended
-        QCOMPARE(ReadBytes(image, 0, 512), QByteArray(512, '\0'));  // the fake service writes nothing
-        return;
+        QCOMPARE(calls, QStringList({"Unmount card1", "Format card1 empty erase=zero", "Mount card1"}));
+        QVERIFY(!m_fake.InhibitorHeld());  // given back when the worker ended
+    } else {
+        QCOMPARE(Sequence(), QStringList({"wait", "close", "result 0", "succeeded"}));
+        QCOMPARE(m_waitBoxes, 1);
+        QVERIFY(!dlg->m_pWaitDlg->isVisible());
+        QCOMPARE(calls, QStringList({"Unmount card1", "Mount card1"}));
     }
-    QCOMPARE(Sequence(), QStringList({"wait", "close", "result 0", "succeeded"}));
-    QCOMPARE(m_waitBoxes, 1);
-    QVERIFY(!dlg->m_pWaitDlg->isVisible());
-    QCOMPARE(calls, QStringList({"Unmount card1", "Mount card1"}));
 
     QString out;
     QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}, &out), 0);
@@ -392,6 +395,73 @@ void TestFormatDialog::engineByCardSize()
         QCOMPARE(boot.mid(54, 8), QByteArray("FAT16   "));
     // 32 KiB clusters.
     QCOMPARE(quint8(boot[13]) * (quint8(boot[11]) | quint8(boot[12]) << 8), 32768);
+}
+
+void TestFormatDialog::quickAndFullGiveOneLayout_data()
+{
+    QTest::addColumn<QString>("version");  // of the storage service
+    QTest::addColumn<quint64>("mib");      // the size the volume reports
+    QTest::addColumn<quint64>("imageMiB");
+    QTest::addColumn<QString>("formatCall");  // what the full format asks of the service
+    // clang-format off
+    QTest::newRow("FAT32, service without mkfs options") << "2.9.4" << quint64(16000) << quint64(2200) << "Format card1 empty erase=zero";
+    QTest::newRow("FAT32, service with mkfs options") << "2.10.1" << quint64(16000) << quint64(2200) << "Format card1 vfat erase=zero label=KAVLN mkfs-args=-F,32,-s,64";
+    QTest::newRow("FAT, service without mkfs options") << "2.9.4" << quint64(11999) << quint64(1024) << "Format card1 empty erase=zero";
+    QTest::newRow("FAT, service with mkfs options") << "2.10.1" << quint64(11999) << quint64(1024) << "Format card1 vfat erase=zero label=KAVLN mkfs-args=-F,16,-s,64";
+    // clang-format on
+}
+
+void TestFormatDialog::quickAndFullGiveOneLayout()
+{
+    QFETCH(QString, version);
+    QFETCH(quint64, mib);
+    QFETCH(quint64, imageMiB);
+    QFETCH(QString, formatCall);
+
+    const QString image = MakeImage("card.img", imageMiB * kMiB);
+    AddCard(image, mib);
+    const QList<platform::VolumeInfo> card = m_volumes;  // as it is listed before each format
+    m_fake.SetVersion(version);
+    // What fsck.fat tells of the layout, and the allocation unit of the boot sector.
+    const auto layout = [&image] {
+        QString out;
+        Run(Tool("fsck.fat"), {"-v", "-n", image}, &out);
+        QStringList lines;
+        for (const QString& line : out.split('\n'))
+            if (line.contains("bytes per cluster") || line.contains("bytes per logical sector")
+                || line.contains("reserved sector") || line.contains("FATs, ") || line.contains("FAT type"))
+                lines << line.simplified();
+        const QByteArray boot = ReadBytes(image, 0, 512);
+        lines << QString("cluster %1").arg(quint8(boot[13]) * (quint8(boot[11]) | quint8(boot[12]) << 8));
+        return lines;
+    };
+    QStringList layouts[2];
+    for (const bool quick : {true, false}) {
+        QVERIFY(QFile(image).resize(0) && QFile(image).resize(qint64(imageMiB * kMiB)));
+        {
+            QMutexLocker lock(&m_mutex);
+            m_volumes = card;
+        }
+        m_fake.ClearCalls();
+        m_messages.clear();
+        auto dlg = OpenDialog();
+        QVERIFY(dlg);
+        if (!quick)
+            dlg->m_chkQuickFormat->click();
+        dlg->m_btnStart->click();
+        QVERIFY(WaitForEnd(dlg.get()));
+        QCOMPARE(m_messages, QStringList{"Format Complete"});
+        QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}), 0);
+        QString label;
+        QCOMPARE(Run(Tool("fatlabel"), {image}, &label), 0);
+        QCOMPARE(label.trimmed(), QString("KAVLN"));
+        QCOMPARE(m_fake.Calls(), quick ? QStringList({"Unmount card1", "Mount card1"})
+                                       : QStringList({"Unmount card1", formatCall, "Mount card1"}));
+        layouts[quick ? 0 : 1] = layout();
+        qInfo("%s format: %s", quick ? "quick" : "full", qPrintable(layouts[quick ? 0 : 1].join(" | ")));
+    }
+    QVERIFY(layouts[0].contains("cluster 32768"));
+    QCOMPARE(layouts[1], layouts[0]);
 }
 
 void TestFormatDialog::missingServiceRefusesOnlyFullFormat()
@@ -492,11 +562,11 @@ void TestFormatDialog::failureLeavesDialogReady_data()
 
     const QString jobFailed = "org.freedesktop.UDisks2.Error.Failed: *";
     // clang-format off
-    QTest::newRow("service job fails") << false << "" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"} << true << jobFailed;
+    QTest::newRow("service job fails") << false << "" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 empty erase=zero", "Mount card1"} << true << jobFailed;
     QTest::newRow("card busy") << true << "Unmount" << false << quint64(64 * kMiB) << QStringList {"Unmount card1"} << true << "The card could not be unmounted: org.freedesktop.UDisks2.Error.DeviceBusy: target is busy";
     QTest::newRow("mkfs.fat fails") << true << "" << false << quint64(4096) << QStringList {"Unmount card1", "Mount card1"} << true << "mkfs.fat ended with exit code 1: mkfs.fat: Too few blocks for viable filesystem";
     QTest::newRow("mkfs.fat cannot open the card") << true << "" << false << quint64(0) << QStringList {"Unmount card1", "Mount card1"} << true << "mkfs.fat ended with exit code 1: mkfs.fat: unable to open /dev/fake-sdz1: No such file or directory";
-    QTest::newRow("card pulled") << false << "Mount" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"} << false << jobFailed;
+    QTest::newRow("card pulled") << false << "Mount" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 empty erase=zero", "Mount card1"} << false << jobFailed;
     QTest::newRow("own writer fails") << true << "" << false << quint64(64 * kMiB) << QStringList {"Unmount card1", "Mount card1"} << true << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the default (i.e. don't use -cXX)";
     // clang-format on
 }
