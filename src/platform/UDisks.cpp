@@ -8,6 +8,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QDir>
 #include <QEventLoop>
 #include <QObject>
 #include <QTimer>
@@ -115,6 +116,58 @@ bool UDisksClient::TakesMkfsArguments() const
     const QString version =
         Property(QLatin1String(kUDisksManager), kUDisksManagerInterface, "Version", nullptr).toString();
     return QVersionNumber::fromString(version) >= QVersionNumber(2, 10);
+}
+
+QList<VolumeInfo> UDisksClient::RemovableDevices(bool* answered) const
+{
+    *answered = false;
+    if (!Bus().isConnected())
+        return {};
+    const QDBusMessage reply = Call(QLatin1String(kUDisksRoot), kObjectManagerInterface, "GetManagedObjects", {});
+    if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty())
+        return {};
+    *answered = true;
+    using Interfaces = QMap<QString, QVariantMap>;
+    const QMap<QDBusObjectPath, Interfaces> objects =
+        Unwrap<QMap<QDBusObjectPath, Interfaces>>(reply.arguments().constFirst());
+    // Device paths and mount points come as zero-terminated bytes.
+    const auto text = [](QByteArray bytes) {
+        while (bytes.endsWith('\0'))
+            bytes.chop(1);
+        return QString::fromLocal8Bit(bytes);
+    };
+    QList<VolumeInfo> devices;
+    for (auto object = objects.constBegin(); object != objects.constEnd(); ++object) {
+        const Interfaces& interfaces = object.value();
+        const auto block = interfaces.constFind(QLatin1String(kUDisksBlockInterface));
+        // A disk with a partition table is listed through its partitions.
+        if (block == interfaces.constEnd() || interfaces.contains(QLatin1String(kUDisksPartitionTableInterface)))
+            continue;
+        const QString drivePath = Unwrap<QDBusObjectPath>(block->value(QStringLiteral("Drive"))).path();
+        const QVariantMap drive = objects.value(QDBusObjectPath(drivePath.isEmpty() ? QStringLiteral("/") : drivePath))
+                                      .value(QLatin1String(kUDisksDriveInterface));
+        const bool removable =
+            drive.value(QStringLiteral("Removable")).toBool() || drive.value(QStringLiteral("MediaRemovable")).toBool();
+        const quint64 size = block->value(QStringLiteral("Size")).toULongLong();
+        if (!removable || drive.value(QStringLiteral("Optical")).toBool() || size == 0)
+            continue;
+        VolumeInfo v;
+        v.device = text(Unwrap<QByteArray>(block->value(QStringLiteral("Device"))));
+        v.label = block->value(QStringLiteral("IdLabel")).toString();
+        v.fileSystem = block->value(QStringLiteral("IdType")).toString();
+        v.totalBytes = size;
+        v.readOnly = block->value(QStringLiteral("ReadOnly")).toBool();
+        v.removable = true;
+        const QList<QByteArray> mountPoints = Unwrap<QList<QByteArray>>(
+            interfaces.value(QLatin1String(kUDisksFilesystemInterface)).value(QStringLiteral("MountPoints")));
+        if (!mountPoints.isEmpty())
+            v.mountPoint = QDir::cleanPath(text(mountPoints.constFirst()));
+        if (!v.device.isEmpty())
+            devices.append(v);
+    }
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const VolumeInfo& a, const VolumeInfo& b) { return DeviceNameLess(a.device, b.device); });
+    return devices;
 }
 
 QString UDisksClient::BlockObject(const QString& device, QString* error) const

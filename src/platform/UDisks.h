@@ -3,6 +3,9 @@
 // format service of the card formatter, and unmount, mount and eject of removable drives. The service is
 // looked up at run time; every call fails cleanly when it is missing.
 
+#include "platform/Volumes.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +19,7 @@ inline constexpr char kUDisksManager[] = "/org/freedesktop/UDisks2/Manager";
 inline constexpr char kUDisksManagerInterface[] = "org.freedesktop.UDisks2.Manager";
 inline constexpr char kUDisksBlockInterface[] = "org.freedesktop.UDisks2.Block";
 inline constexpr char kUDisksFilesystemInterface[] = "org.freedesktop.UDisks2.Filesystem";
+inline constexpr char kUDisksPartitionTableInterface[] = "org.freedesktop.UDisks2.PartitionTable";
 inline constexpr char kUDisksDriveInterface[] = "org.freedesktop.UDisks2.Drive";
 inline constexpr char kUDisksJobInterface[] = "org.freedesktop.UDisks2.Job";
 
@@ -26,6 +30,10 @@ public:
 
     // Whether the service's Format passes options of its own to mkfs ("mkfs-args", from version 2.10 on).
     bool TakesMkfsArguments() const;
+
+    // The removable devices the service knows, as ListRemovableDevices describes them (free space not
+    // filled in). `answered` tells whether the service answered at all.
+    QList<VolumeInfo> RemovableDevices(bool* answered) const;
 
     // The service's object of block device `device` (a device node); empty when it knows none.
     QString BlockObject(const QString& device, QString* error = nullptr) const;
