@@ -49,16 +49,16 @@ QString Fill(QString text, const QStringList& values)
 
 QString Join(const QString& folder, const QString& name) { return QDir::cleanPath(folder + QLatin1Char('/') + name); }
 
-// The removable volume whose root `path` is: a folder on a card, a fixed disk or anything typed that is not
-// a card's mount point gives none.
+// The removable card whose root `path` is: the mount point of its volume, or for a card that is not mounted
+// its device. A folder on a card, a fixed disk or anything typed that is neither gives none.
 std::optional<platform::VolumeInfo> CardVolume(const QString& path)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return std::nullopt;
-    if (std::optional<platform::VolumeInfo> v = platform::RemovableVolumeAt(path))
+    if (std::optional<platform::VolumeInfo> v = platform::RemovableDeviceAt(QDir::cleanPath(path)))
         return v;
     const QString canonical = QFileInfo(QDir::cleanPath(path)).canonicalFilePath();
-    return canonical.isEmpty() ? std::nullopt : platform::RemovableVolumeAt(canonical);
+    return canonical.isEmpty() ? std::nullopt : platform::RemovableDeviceAt(canonical);
 }
 
 // Copies `from` over `to`; false when `from` cannot be read or `to` cannot be written.
@@ -148,19 +148,24 @@ void CVarnelDlg::OnBnClickedInitSdCard()
         ui::ToolMessage(this, Text("MESSAGE", "NOTSUPORTSD", "Invalid SD Card Size"), ui::MB_OK, ui::MB_ICONWARNING);
         return;
     }
+    // A card that is not mounted has no files to back up.
     const QString root = volume->mountPoint;
 
     // Backups: the recorder's own copies first, else those in config.
-    const QString backup = MakeBackupFolder();
+    const QString backup = root.isEmpty() ? QString() : MakeBackupFolder();
     QStringList notSaved;
     for (const char* name : kCardFiles) {
+        if (root.isEmpty())
+            break;
         const QString file = QLatin1String(name);
         const QString recorderCopy = Join(root, QStringLiteral("device_info/") + file);
         const QString configCopy = Join(root, QStringLiteral("config/") + file);
-        const QString target = Join(backup, file);
-        if (!backup.isEmpty() && (CopyOver(recorderCopy, target) || CopyOver(configCopy, target)))
-            continue;
-        QFile::remove(target);
+        if (!backup.isEmpty()) {
+            const QString target = Join(backup, file);
+            if (CopyOver(recorderCopy, target) || CopyOver(configCopy, target))
+                continue;
+            QFile::remove(target);
+        }
         if (QFileInfo::exists(recorderCopy))
             notSaved << recorderCopy;
         else if (QFileInfo::exists(configCopy))
@@ -180,7 +185,7 @@ void CVarnelDlg::OnBnClickedInitSdCard()
         }
     }
 
-    CDlgFormatSD format(root, this);
+    CDlgFormatSD format(root.isEmpty() ? volume->device : root, this);
     if (format.DoModal() != ui::IDOK) {
         // Closed without a format the card is as it was; after a failed or cancelled one the copies stay.
         if (format.m_nStarts == 0)

@@ -3,7 +3,6 @@
 #include "app/DlgMessage.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "platform/RawVolume.h"
 #include "platform/Volumes.h"
 #include "sdcard/Fat32Writer.h"
 #include "sdcard/FormatEngines.h"
@@ -126,7 +125,7 @@ void CDlgFormatSD::WaitForWorker() { m_worker.Wait(); }
 
 bool CDlgFormatSD::OnInitDialog()
 {
-    const std::optional<platform::VolumeInfo> volume = platform::RemovableVolumeAt(m_strDrive);
+    const std::optional<platform::VolumeInfo> volume = platform::RemovableDeviceAt(m_strDrive);
     if (!volume) {
         ui::MessageBox(this, Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive"), CVarnelApp::AppName(), ui::MB_OK,
                        ui::MB_ICONWARNING);
@@ -136,7 +135,8 @@ bool CDlgFormatSD::OnInitDialog()
     m_strDevice = volume->device;
 
     setWindowTitle(Text("FORMAT", "INITSDCARD", "Initialize SD Card"));
-    m_lblDrive->setText(CVarnelApp::FormatString("%s : %s", Text("FORMAT", "DISKDRIVE", "Drive"), m_strDrive));
+    m_lblDrive->setText(CVarnelApp::FormatString("%s : %s", Text("FORMAT", "DISKDRIVE", "Drive"),
+                                                 m_strDrive.isEmpty() ? m_strDevice : m_strDrive));
     m_lblFileSystem->setText(Text("FORMAT", "FILESYSTEM", "File System : FAT32"));
     m_chkQuickFormat->setText(Text("FORMAT", "QUICKFORMAT", "Quick Format"));
     m_chkBackupConfig->setText(Text("FORMAT", "BACKUPCONFIGFILE", "Backup configuration files"));
@@ -215,10 +215,15 @@ bool CDlgFormatSD::RecheckDrive(Job* job)
             job->totalBytes = v.totalBytes;
         return true;
     }
-    // Not mounted (an earlier format left it so): the device must still be there, on a removable disk.
-    const std::optional<platform::RawVolumeTarget> target = platform::ResolveRawVolume(m_strDevice);
-    return target && target->kind == platform::RawVolumeTarget::Kind::BlockDevice
-           && platform::IsRemovableDisk(target->diskName);
+    // Not mounted (never, or an earlier format left it so): it must still be listed as a removable device.
+    for (const platform::VolumeInfo& v : platform::ListRemovableDevices()) {
+        if (v.device != m_strDevice)
+            continue;
+        if (v.totalBytes)
+            job->totalBytes = v.totalBytes;
+        return true;
+    }
+    return false;
 }
 
 void CDlgFormatSD::OnStart()

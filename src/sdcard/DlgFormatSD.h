@@ -22,12 +22,12 @@ class QPushButton;
 class CDlgFormatSD : public QDialog {
     Q_OBJECT
 public:
-    // `drive` is the mount point of the card's volume.
+    // `drive` is the mount point of the card's volume, or the device of a card that is not mounted.
     explicit CDlgFormatSD(const QString& drive, QWidget* parent = nullptr);
     ~CDlgFormatSD() override;
 
-    // Refuses a drive that is not the mount point of a removable volume ("Invalid SD Card Drive") and
-    // returns false; else sets the texts and options up and returns true.
+    // Refuses a drive that is neither the mount point of a removable volume nor a removable device
+    // ("Invalid SD Card Drive") and returns false; else sets the texts and options up and returns true.
     bool OnInitDialog();
     // Sets the dialog up and runs it through ui::RunModal: ui::IDOK after a successful format, else
     // ui::IDCANCEL (closed by the user, or the drive refused).
@@ -59,7 +59,7 @@ public:
     // Waits for the worker thread to end.
     void WaitForWorker();
 
-    QString m_strDrive;   // the card's mount point; after a format where it is mounted again (empty: nowhere)
+    QString m_strDrive;   // the card's mount point (empty: not mounted); after a format where it is mounted again
     QString m_strDevice;  // the card's block device, as the volume layer gave it when the dialog opened
     std::atomic<int> m_bCancel{0};
     CDlgMessage* m_pWaitDlg = nullptr;

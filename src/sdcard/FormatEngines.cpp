@@ -104,10 +104,11 @@ QString BringVolumeOnline(const platform::UDisksClient& service, const OfflineVo
     case OfflineVolume::Way::NotMounted:
         break;
     }
-    // It was not mounted by either: it is on-line only where the volume layer still lists it.
+    // It was not mounted by either: it is on-line only where the volume layer lists it (for a card that was
+    // not mounted at all, wherever something mounted it since).
     for (const platform::VolumeInfo& v : platform::ListVolumes())
-        if (v.device == state.device && v.mountPoint == state.mountPoint)
-            return state.mountPoint;
+        if (v.device == state.device && (state.mountPoint.isEmpty() || v.mountPoint == state.mountPoint))
+            return v.mountPoint;
     if (error)
         *error = QStringLiteral("%1 is not mounted").arg(state.device);
     return QString();

@@ -11,12 +11,14 @@
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
 #include "platform/Environment.h"
+#include "platform/UDisks.h"
 #include "platform/Volumes.h"
 #include "sdcard/DlgFormatSD.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
 #include <QPushButton>
@@ -59,6 +61,8 @@ private slots:
     void failedRestoreKeepsBackups();
     void unreadableSettingsAsk_data();
     void unreadableSettingsAsk();
+    void cardListFromService();
+    void initialisesCardNotMounted();
     void eject_data();
     void eject();
 
@@ -88,6 +92,7 @@ private:
     bool m_noCopyOption = false;
     bool m_playerOption = false;  // the hidden Copy Player check
     CDlgFormatSD* m_formatDlg = nullptr;
+    QString m_formatDrive;         // the drive line of the last format dialog
     QString m_blockedAfterFormat;  // a file of the card's config folder that a folder blocks after the format
 };
 
@@ -125,6 +130,7 @@ void TestCardInit::init()
     m_noCopyOption = false;
     m_playerOption = false;
     m_formatDlg = nullptr;
+    m_formatDrive.clear();
     m_blockedAfterFormat.clear();
 
     QVERIFY(m_fake.Start(m_bus.Address()));
@@ -161,6 +167,7 @@ void TestCardInit::init()
         if (auto* format = qobject_cast<CDlgFormatSD*>(&dialog)) {
             ++m_formatRuns;
             m_formatDlg = format;
+            m_formatDrive = format->m_lblDrive->text();
             if (m_formatAction == "close")
                 return int(QDialog::Rejected);
             if (format->m_chkBackupConfig->isChecked() != m_backupOption)
@@ -181,6 +188,7 @@ void TestCardInit::init()
 
 void TestCardInit::cleanup()
 {
+    platform::SetRemovableDeviceProvider(nullptr);
     m_fixture.Stop();
     m_dlg = nullptr;
     m_fake.Reset();
@@ -450,6 +458,68 @@ void TestCardInit::unreadableSettingsAsk()
              configCopy ? QByteArray("config:setting.ini") : QByteArray("DEFAULT"));
     // Restored only with setting.ini.
     QCOMPARE(QFileInfo::exists(m_card + "/config/driverid.ini"), configCopy);
+}
+
+void TestCardInit::cardListFromService()
+{
+    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    m_fake.SetMedium("/dev/fake-sdz1", 16000 * kMiB, "vfat", "OLD");
+    m_fake.AddBlock("/dev/fake-sdy", "card2", "reader2", QString());  // no partition table, no file system
+    m_fake.SetMedium("/dev/fake-sdy", 30000 * kMiB, QString());
+    m_fake.AddBlock("/dev/fake-sdx", "card3", "reader3", QString());  // a partitioned card and its partition
+    m_fake.SetMedium("/dev/fake-sdx", 64000 * kMiB, QString(), QString(), true);
+    m_fake.AddBlock("/dev/fake-sdx1", "card3p1", "reader3", QString());
+    m_fake.SetMedium("/dev/fake-sdx1", 63000 * kMiB, "exfat", "CAM");
+    m_fake.AddBlock("/dev/fake-sdw", "empty", "reader4", QString());  // a reader without a card
+    m_fake.SetMedium("/dev/fake-sdw", 0, QString());
+    m_fake.AddBlock("/dev/fake-sda1", "disk1", "ssd", "/");
+    m_fake.SetDrive("ssd", false, false, false);
+
+    bool answered = false;
+    const QList<platform::VolumeInfo> list = platform::UDisksClient().RemovableDevices(&answered);
+    QVERIFY(answered);
+    QStringList shown;
+    for (const platform::VolumeInfo& v : list) {
+        QVERIFY(v.removable);
+        shown << QString("%1 %2 %3 %4 [%5]")
+                     .arg(v.device, v.fileSystem, v.label)
+                     .arg(v.totalBytes / kMiB)
+                     .arg(v.mountPoint);
+    }
+    QCOMPARE(shown, QStringList({"/dev/fake-sdx1 exfat CAM 63000 []", "/dev/fake-sdy   30000 []",
+                                 "/dev/fake-sdz1 vfat OLD 16000 [" + m_card + "]"}));
+
+    m_fake.Stop();
+    platform::UDisksClient().RemovableDevices(&answered);
+    QVERIFY(!answered);
+}
+
+void TestCardInit::initialisesCardNotMounted()
+{
+    // A card that nothing has mounted (no file system, a damaged one, no automounter): the storage service
+    // lists it, and it is chosen by its device.
+    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", QString());
+    m_fake.SetMedium("/dev/fake-sdz1", 16000 * kMiB, QString());
+    m_fake.SetMountTarget("/dev/fake-sdz1", m_card);
+    platform::SetRemovableDeviceProvider([] {
+        bool answered = false;
+        return platform::UDisksClient().RemovableDevices(&answered);
+    });
+    WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
+    m_browserPath = "/dev/fake-sdz1";
+
+    m_dlg->m_btnInitSdCard->click();
+
+    QCOMPARE(m_formatRuns, 1);
+    QCOMPARE(m_formatDrive, QString("Drive : /dev/fake-sdz1"));
+    QCOMPARE(m_messages, QStringList({"Format Complete", "SD Card Initialized."}));
+    QCOMPARE(m_fake.Calls(),
+             QStringList(
+                 {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN mkfs-args=-F,32,-s,64", "Mount card1"}));
+    QCOMPARE(FilesBelow(m_card), QStringList{"config/setting.ini"});
+    for (const char* folder : {"config", "driving", "media", "program", "media/normal", "media/event"})
+        QVERIFY2(QFileInfo(m_card + "/" + folder).isDir(), folder);
+    QVERIFY(!QFileInfo::exists(BackupRoot()));
 }
 
 void TestCardInit::eject_data()

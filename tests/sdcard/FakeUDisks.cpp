@@ -83,6 +83,8 @@ const QString kDrivePrefix = QStringLiteral("/org/freedesktop/UDisks2/drives/");
 const QString kJobPrefix = QStringLiteral("/org/freedesktop/UDisks2/jobs/");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
+using ManagedObjectMap = QMap<QDBusObjectPath, QMap<QString, QVariantMap>>;
+
 }  // namespace
 
 struct FakeUDisks::State {
@@ -92,10 +94,15 @@ struct FakeUDisks::State {
         QString drive;
         QString mountPoint;
         QString mountTarget;
+        quint64 size = 16000ull << 20;
+        QString idType = QStringLiteral("vfat");
+        QString idLabel;
+        bool partitionTable = false;
     };
     struct Drive {
         bool ejectable = true;
         bool canPowerOff = false;
+        bool removable = true;
     };
     struct Job {
         QString path;
@@ -176,15 +183,28 @@ private:
         if (path == kManager && interface.endsWith(QLatin1String("Manager")))
             return {{QStringLiteral("Version"), m_state->version}};
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path); b && interface.endsWith(QLatin1String(".Block")))
-            return {{QStringLiteral("Device"), b->device.toUtf8()},
-                    {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(kDrivePrefix + b->drive))}};
+            return {{QStringLiteral("Device"), QByteArray(b->device.toUtf8() + '\0')},
+                    {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(kDrivePrefix + b->drive))},
+                    {QStringLiteral("Size"), b->size},
+                    {QStringLiteral("IdType"), b->idType},
+                    {QStringLiteral("IdLabel"), b->idLabel},
+                    {QStringLiteral("ReadOnly"), false}};
+        if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
+            b && interface.endsWith(QLatin1String(".Filesystem"))) {
+            QList<QByteArray> mountPoints;
+            if (!b->mountPoint.isEmpty())
+                mountPoints << QByteArray(b->mountPoint.toUtf8() + '\0');
+            return {{QStringLiteral("MountPoints"), QVariant::fromValue(mountPoints)}};
+        }
         if (path.startsWith(kDrivePrefix) && interface.endsWith(QLatin1String(".Drive"))) {
             const auto d = m_state->drives.constFind(path.mid(kDrivePrefix.size()));
             if (d == m_state->drives.constEnd())
                 return {};
             return {{QStringLiteral("Ejectable"), d->ejectable},
                     {QStringLiteral("CanPowerOff"), d->canPowerOff},
-                    {QStringLiteral("Removable"), true}};
+                    {QStringLiteral("Removable"), d->removable},
+                    {QStringLiteral("MediaRemovable"), d->removable},
+                    {QStringLiteral("Optical"), false}};
         }
         for (const FakeUDisks::State::Job& j : m_state->jobs)
             if (j.path == path && interface.endsWith(QLatin1String(".Job")))
@@ -215,6 +235,8 @@ private:
         }
         if (path == QLatin1String("/org/freedesktop/login1") && member == QLatin1String("Inhibit"))
             return Inhibit(m);
+        if (path == kRoot && member == QLatin1String("GetManagedObjects"))
+            return Reply(m, {QVariant::fromValue(ManagedObjects())});
         if (path == kManager && member == QLatin1String("ResolveDevice")) {
             const QVariantMap lookup = qdbus_cast<QVariantMap>(args.value(0));
             QList<QDBusObjectPath> found;
@@ -288,6 +310,34 @@ private:
         if (member == QLatin1String("Format"))
             return StartFormat(m, name, path);
         Error(m, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), QStringLiteral("no such method"));
+    }
+
+    // Every block with its block and file-system interfaces (or its partition table), and every drive.
+    ManagedObjectMap ManagedObjects()
+    {
+        QList<FakeUDisks::State::Block> blocks;
+        QStringList drives;
+        {
+            QMutexLocker lock(&m_state->mutex);
+            blocks = m_state->blocks;
+            drives = m_state->drives.keys();
+        }
+        ManagedObjectMap objects;
+        const QString block = QStringLiteral("org.freedesktop.UDisks2.Block");
+        for (const FakeUDisks::State::Block& b : blocks) {
+            const QString path = kBlockPrefix + b.name;
+            QMap<QString, QVariantMap>& interfaces = objects[QDBusObjectPath(path)];
+            interfaces.insert(block, PropertiesOf(path, block));
+            if (b.partitionTable)
+                interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.PartitionTable"), QVariantMap());
+            else if (!b.idType.isEmpty())
+                interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Filesystem"),
+                                  PropertiesOf(path, QStringLiteral("org.freedesktop.UDisks2.Filesystem")));
+        }
+        const QString drive = QStringLiteral("org.freedesktop.UDisks2.Drive");
+        for (const QString& d : drives)
+            objects[QDBusObjectPath(kDrivePrefix + d)].insert(drive, PropertiesOf(kDrivePrefix + d, drive));
+        return objects;
     }
 
     void StartFormat(const QDBusMessage& m, const QString& name, const QString& block)
@@ -439,6 +489,8 @@ FakeUDisks::FakeUDisks() : m_state(std::make_shared<State>())
     static int count = 0;
     m_connectionName = QStringLiteral("fake-udisks-%1").arg(++count);
     qDBusRegisterMetaType<QMap<QString, QVariantMap>>();
+    qDBusRegisterMetaType<ManagedObjectMap>();
+    qDBusRegisterMetaType<QList<QByteArray>>();
     m_thread.start();
 }
 
@@ -487,15 +539,33 @@ void FakeUDisks::Stop()
 void FakeUDisks::AddBlock(const QString& device, const QString& name, const QString& drive, const QString& mountPoint)
 {
     QMutexLocker lock(&m_state->mutex);
-    m_state->blocks << State::Block{device, name, drive, mountPoint, mountPoint};
+    State::Block block;
+    block.device = device;
+    block.name = name;
+    block.drive = drive;
+    block.mountPoint = block.mountTarget = mountPoint;
+    m_state->blocks << block;
     if (!m_state->drives.contains(drive))
         m_state->drives.insert(drive, State::Drive());
 }
 
-void FakeUDisks::SetDrive(const QString& drive, bool ejectable, bool canPowerOff)
+void FakeUDisks::SetDrive(const QString& drive, bool ejectable, bool canPowerOff, bool removable)
 {
     QMutexLocker lock(&m_state->mutex);
-    m_state->drives.insert(drive, State::Drive{ejectable, canPowerOff});
+    m_state->drives.insert(drive, State::Drive{ejectable, canPowerOff, removable});
+}
+
+void FakeUDisks::SetMedium(const QString& device, quint64 size, const QString& idType, const QString& idLabel,
+                           bool partitionTable)
+{
+    QMutexLocker lock(&m_state->mutex);
+    for (State::Block& b : m_state->blocks)
+        if (b.device == device) {
+            b.size = size;
+            b.idType = idType;
+            b.idLabel = idLabel;
+            b.partitionTable = partitionTable;
+        }
 }
 
 void FakeUDisks::SetMountTarget(const QString& device, const QString& mountPoint)

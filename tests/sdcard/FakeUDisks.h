@@ -54,8 +54,12 @@ public:
 
     // A block device `device` (object name `name`) of drive `drive`, mounted at `mountPoint` (empty: not).
     void AddBlock(const QString& device, const QString& name, const QString& drive, const QString& mountPoint);
-    // What Drive.Eject and Drive.PowerOff can do for `drive`.
-    void SetDrive(const QString& drive, bool ejectable, bool canPowerOff);
+    // What Drive.Eject and Drive.PowerOff can do for `drive`, and whether its medium is removable (default).
+    void SetDrive(const QString& drive, bool ejectable, bool canPowerOff, bool removable = true);
+    // The medium of block `device`: its size (default 16000 MiB), file-system type (default vfat, empty:
+    // none) and label, or a partition table in place of a file system.
+    void SetMedium(const QString& device, quint64 size, const QString& idType, const QString& idLabel = QString(),
+                   bool partitionTable = false);
     // Where Mount puts the block `device` next (default: where it was mounted before).
     void SetMountTarget(const QString& device, const QString& mountPoint);
     void SetFormatMode(FormatMode mode);
