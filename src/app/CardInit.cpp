@@ -194,8 +194,9 @@ void CVarnelDlg::OnBnClickedInitSdCard()
             KeepBackups(this, backup);
         return;
     }
-    // The format may have mounted the card somewhere new.
+    // The format may have mounted the card somewhere new, or not at all; Eject SD Card takes it from here.
     const QString card = format.m_strDrive;
+    SetLastDrive(card.isEmpty() ? format.m_strDevice : QDir::cleanPath(card) + QLatin1Char('/'), format.m_strDevice);
     if (card.isEmpty() || !QFileInfo(card).isDir()) {
         ui::ToolMessage(this,
                         Text("MESSAGE", "SDNOTREMOUNTED",
@@ -247,23 +248,41 @@ void CVarnelDlg::CopyDefaultSettingsToCard(const QString& root)
     CopyOver(DefaultSettingsFile(), Join(root, QStringLiteral("config/setting.ini")));
 }
 
+void CVarnelDlg::SetLastDrive(const QString& root, const QString& device)
+{
+    m_strLastDriveRoot = root;
+    m_strLastDevice = device;
+    if (m_strLastDevice.isEmpty() && QDir::isAbsolutePath(root))
+        if (const std::optional<platform::VolumeInfo> volume = platform::RemovableVolumeOfPath(root))
+            m_strLastDevice = volume->device;
+}
+
 void CVarnelDlg::OnBnClickedEjectSdCard()
 {
     if (m_strLastFile.compare(m_strLastDriveRoot, Qt::CaseInsensitive) == 0)
         m_strLastFile.clear();
-    if (EjectDrive(QString(m_strLastDriveRoot)))
+    if (EjectDrive(QString(m_strLastDriveRoot), m_strLastDevice)) {
         m_strLastDriveRoot.clear();
+        m_strLastDevice.clear();
+    }
 }
 
-int CVarnelDlg::EjectDrive(const QString& root)
+int CVarnelDlg::EjectDrive(const QString& root, const QString& device)
 {
+    // The card that holds the root; else the card it was taken from, while that is still a removable device.
+    QString card;
+    if (QDir::isAbsolutePath(root))
+        if (const std::optional<platform::VolumeInfo> volume = platform::RemovableVolumeOfPath(root))
+            card = volume->device;
+    if (card.isEmpty() && !device.isEmpty() && platform::RemovableDeviceAt(device))
+        card = device;
+
     bool ejected = false;
     QString reason;  // why not, for the second line of the box
-    // Only the mount point of a removable volume is ever ejected.
-    if (const std::optional<platform::VolumeInfo> volume = CardVolume(root)) {
+    if (!card.isEmpty()) {
         const platform::UDisksClient service;
         QString error;
-        const QString block = service.BlockObject(volume->device, &error);
+        const QString block = service.BlockObject(card, &error);
         ejected = !block.isEmpty() && service.Unmount(block, &error) && service.EjectDrive(block, &error);
         if (!ejected)
             reason = block.isEmpty() && !service.IsAvailable()
@@ -275,9 +294,10 @@ int CVarnelDlg::EjectDrive(const QString& root)
     } else {
         reason = Text("MESSAGE", "NOTREMOVABLECARD", "This is not the drive of a removable SD card.");
     }
-    QString text = CVarnelApp::FormatString("%s %s ", root,
-                                            ejected ? Text("MESSAGE", "REMOVEOK", "Media Removal Complete.")
-                                                    : Text("MESSAGE", "REMOVEFAIL", "Media Removal Error."));
+    const QString result = ejected ? Text("MESSAGE", "REMOVEOK", "Media Removal Complete.")
+                                   : Text("MESSAGE", "REMOVEFAIL", "Media Removal Error.");
+    // With no drive to name, the result stands alone so that the reason lines up below it.
+    QString text = root.isEmpty() ? result : CVarnelApp::FormatString("%s %s ", root, result);
     if (!reason.isEmpty())
         text += QLatin1Char('\n') + reason;
     ui::ToolMessage(this, text, ui::MB_OK, ejected ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);

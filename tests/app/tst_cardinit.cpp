@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 #include "sdcard/FakeUDisks.h"
 
+#include "app/DlgSelectMedia.h"
 #include "app/PathDialog.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
@@ -65,6 +66,8 @@ private slots:
     void initialisesCardNotMounted();
     void eject_data();
     void eject();
+    void ejectAfterFormat_data();
+    void ejectAfterFormat();
 
 private:
     // The card: a removable volume at <tmp>/card of `mib` MiB, block "card1" of drive "reader".
@@ -72,6 +75,12 @@ private:
     // Puts the recorder's files on the card: `where` is "device_info" or "config".
     void PutCardFiles(const QString& where);
     QString BackupRoot() const { return m_docs + "/" + CVarnelApp::AppName(); }
+    // The eject's box: the root (when there is one) before the result, the reason of a failure below.
+    static QString EjectText(const QString& root, bool ejected, const QString& reason)
+    {
+        const QString result = ejected ? "Media Removal Complete." : "Media Removal Error.";
+        return (root.isEmpty() ? result : root + " " + result + " ") + (ejected ? QString() : "\n" + reason);
+    }
 
     fakebus::PrivateBus m_bus;
     fakebus::FakeUDisks m_fake;
@@ -93,6 +102,7 @@ private:
     bool m_playerOption = false;  // the hidden Copy Player check
     CDlgFormatSD* m_formatDlg = nullptr;
     QString m_formatDrive;         // the drive line of the last format dialog
+    QString m_saveTarget;          // what the save-target chooser gives
     QString m_blockedAfterFormat;  // a file of the card's config folder that a folder blocks after the format
 };
 
@@ -131,6 +141,7 @@ void TestCardInit::init()
     m_playerOption = false;
     m_formatDlg = nullptr;
     m_formatDrive.clear();
+    m_saveTarget.clear();
     m_blockedAfterFormat.clear();
 
     QVERIFY(m_fake.Start(m_bus.Address()));
@@ -182,7 +193,13 @@ void TestCardInit::init()
             m_formatDlg = nullptr;
             return result;
         }
-        return dialog.exec();  // the format dialog's wait box (not shown for a full format)
+        if (auto* chooser = qobject_cast<CDlgSelectMedia*>(&dialog)) {
+            chooser->m_strResult = m_saveTarget;
+            return int(QDialog::Accepted);
+        }
+        if (dialog.parent() == m_dlg)
+            return int(QDialog::Rejected);  // the save's wait box, closed at once
+        return dialog.exec();               // the format dialog's wait box (not shown for a full format)
     });
 }
 
@@ -524,7 +541,8 @@ void TestCardInit::initialisesCardNotMounted()
 
 void TestCardInit::eject_data()
 {
-    QTest::addColumn<QString>("target");  // card (a file opened from it), folder (a fixed disk), none
+    QTest::addColumn<QString>("target");  // card (a file opened from it), saved (into a folder on the card),
+                                          // folder (a file opened from a fixed disk), none
     QTest::addColumn<bool>("ejectable");
     QTest::addColumn<QString>("failing");
     QTest::addColumn<bool>("service");
@@ -535,6 +553,7 @@ void TestCardInit::eject_data()
     const QString noCard = "There is no SD card to eject: open a settings file from the card or save to it first.";
     // clang-format off
     QTest::newRow("card ejected") << "card" << true << "" << true << QStringList {"Unmount card1", "Eject reader"} << true << "";
+    QTest::newRow("saved into a folder on the card") << "saved" << true << "" << true << QStringList {"Unmount card1", "Eject reader"} << true << "";
     QTest::newRow("card powered off") << "card" << false << "" << true << QStringList {"Unmount card1", "PowerOff reader"} << true << "";
     QTest::newRow("eject fails") << "card" << true << "Eject" << true << QStringList {"Unmount card1", "Eject reader"} << false << "org.freedesktop.UDisks2.Error.Failed: Eject failed";
     QTest::newRow("card busy") << "card" << true << "Unmount" << true << QStringList {"Unmount card1"} << false << "org.freedesktop.UDisks2.Error.DeviceBusy: target is busy";
@@ -565,29 +584,85 @@ void TestCardInit::eject()
         m_fake.Stop();
     const QString file = target == "card" ? m_card + "/config/setting.ini" : m_dir->filePath("folder/setting.ini");
     WriteFile(file, "[DEVICE]\r\n");
-    if (target != "none") {
+    if (target == "saved") {
+        m_saveTarget = m_card + "/sub/";
+        QDir().mkpath(m_saveTarget);
+        m_dlg->m_btnSave->click();
+        QTRY_VERIFY(!m_dlg->IsSaving());
+        QTRY_VERIFY(m_messages.contains("Settings File Save Complete."));
+    } else if (target != "none") {
         ui::SetOpenFileHook([file](const QString&) { return file; });
         m_dlg->m_btnOpen->click();
         ui::SetOpenFileHook(nullptr);
     }
     const QString root = m_dlg->m_strLastDriveRoot;
-    QCOMPARE(root, target == "card" ? m_card + "/" : target == "folder" ? m_dir->filePath("folder") + "/" : QString());
+    QCOMPARE(root, target == "card"     ? m_card + "/"
+                   : target == "saved"  ? m_card + "/sub/"
+                   : target == "folder" ? m_dir->filePath("folder") + "/"
+                                        : QString());
     m_messages.clear();
 
     m_dlg->m_btnEjectSdCard->click();
 
     QCOMPARE(m_fake.Calls(), calls);
-    QCOMPARE(m_messages,
-             QStringList{root + (ejected ? " Media Removal Complete. " : " Media Removal Error. \n" + reason)});
+    QCOMPARE(m_messages, QStringList{EjectText(root, ejected, reason)});
     QCOMPARE(m_dlg->m_strLastDriveRoot, ejected ? QString() : root);
     if (!ejected)
         return;
-    // The root is forgotten: a second eject has nothing to eject.
+    // The root is forgotten: a second eject has nothing to eject, and says so without a root before it.
     m_messages.clear();
     m_dlg->m_btnEjectSdCard->click();
-    QCOMPARE(m_messages, QStringList{" Media Removal Error. \nThere is no SD card to eject: open a settings file from "
+    QCOMPARE(m_messages, QStringList{"Media Removal Error.\nThere is no SD card to eject: open a settings file from "
                                      "the card or save to it first."});
     QCOMPARE(m_fake.Calls(), calls);
+}
+
+void TestCardInit::ejectAfterFormat_data()
+{
+    QTest::addColumn<bool>("opened");    // a settings file was opened from the card before
+    QTest::addColumn<QString>("after");  // where the format left the card: same, elsewhere, unmounted
+    // clang-format off
+    QTest::newRow("opened, mounted again") << true << "same";
+    QTest::newRow("opened, mounted elsewhere") << true << "elsewhere";
+    QTest::newRow("opened, not mounted again") << true << "unmounted";
+    QTest::newRow("nothing opened, not mounted again") << false << "unmounted";
+    // clang-format on
+}
+
+void TestCardInit::ejectAfterFormat()
+{
+    QFETCH(bool, opened);
+    QFETCH(QString, after);
+
+    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
+    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    platform::SetRemovableDeviceProvider([] {
+        bool answered = false;
+        return platform::UDisksClient().RemovableDevices(&answered);
+    });
+    const QString elsewhere = m_dir->filePath("KAVLN");
+    if (after == "elsewhere")
+        m_fake.SetMountTarget("/dev/fake-sdz1", elsewhere);
+    else if (after == "unmounted")
+        m_fake.FailMethod("Mount");
+    if (opened) {
+        WriteFile(m_card + "/config/setting.ini", "[DEVICE]\r\n");
+        ui::SetOpenFileHook([this](const QString&) { return m_card + "/config/setting.ini"; });
+        m_dlg->m_btnOpen->click();
+        ui::SetOpenFileHook(nullptr);
+    }
+    m_dlg->m_btnInitSdCard->click();
+    QCOMPARE(m_messages.first(), QString("Format Complete"));
+    m_messages.clear();
+    m_fake.ClearCalls();
+
+    // The card just formatted is the one to eject, wherever the format left it.
+    m_dlg->m_btnEjectSdCard->click();
+
+    QCOMPARE(m_fake.Calls(), QStringList({"Unmount card1", "Eject reader"}));
+    const QString root = after == "same" ? m_card + "/" : after == "elsewhere" ? elsewhere + "/" : "/dev/fake-sdz1";
+    QCOMPARE(m_messages, QStringList{EjectText(root, true, QString())});
+    QVERIFY(m_dlg->m_strLastDriveRoot.isEmpty());
 }
 
 QTEST_MAIN(TestCardInit)
