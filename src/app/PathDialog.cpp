@@ -113,7 +113,8 @@ int CPathDialog::IsInvalidPath(const QString& path, const CPathDialog* dlg)
 {
     if (path.isEmpty())
         return 1;
-    // Removable-only: exactly the mount point of a removable volume (not a folder on it, not a link to it).
+    // Removable-only: exactly the mount point of a removable volume (not a folder on it, not a link to it), or
+    // the device of a removable card that is not mounted.
     if (dlg && dlg->m_nRemovableOnly)
         return platform::RemovableDeviceAt(path) ? 0 : 1;
     // Normal: a folder, or a link that resolves to a folder.
