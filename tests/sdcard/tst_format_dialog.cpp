@@ -75,6 +75,8 @@ private:
     std::unique_ptr<CDlgFormatSD> OpenDialog();
     // Waits until the worker has reported and the dialog is ready again or accepted.
     bool WaitForEnd(CDlgFormatSD* dlg, int timeoutMs = 60000);
+    // Opens the dialog, starts a quick or a full format and waits for its end; null when it did not end.
+    std::unique_ptr<CDlgFormatSD> FormatOnce(bool quick);
     QStringList Sequence();
     QString MakeImage(const QString& name, quint64 bytes);
 
@@ -216,6 +218,17 @@ bool TestFormatDialog::WaitForEnd(CDlgFormatSD* dlg, int timeoutMs)
         QThread::msleep(10);
     }
     return false;
+}
+
+std::unique_ptr<CDlgFormatSD> TestFormatDialog::FormatOnce(bool quick)
+{
+    auto dlg = OpenDialog();
+    if (!dlg)
+        return nullptr;
+    if (!quick)
+        dlg->m_chkQuickFormat->click();
+    dlg->m_btnStart->click();
+    return WaitForEnd(dlg.get()) ? std::move(dlg) : nullptr;
 }
 
 QStringList TestFormatDialog::Sequence()
@@ -444,12 +457,7 @@ void TestFormatDialog::quickAndFullGiveOneLayout()
         }
         m_fake.ClearCalls();
         m_messages.clear();
-        auto dlg = OpenDialog();
-        QVERIFY(dlg);
-        if (!quick)
-            dlg->m_chkQuickFormat->click();
-        dlg->m_btnStart->click();
-        QVERIFY(WaitForEnd(dlg.get()));
+        QVERIFY(FormatOnce(quick));
         QCOMPARE(m_messages, QStringList{"Format Complete"});
         QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}), 0);
         QString label;
@@ -606,12 +614,8 @@ void TestFormatDialog::failureLeavesDialogReady()
     if (jobFails)
         fake.SetFormatMode(fakebus::FakeUDisks::FormatMode::Fail);
 
-    auto dlg = OpenDialog();
+    const auto dlg = FormatOnce(quick);
     QVERIFY(dlg);
-    if (!quick)
-        dlg->m_chkQuickFormat->click();
-    dlg->m_btnStart->click();
-    QVERIFY(WaitForEnd(dlg.get()));
     QCOMPARE(m_messages.size(), 1);
     const QString expected = "Format Error\n" + reason;
     QVERIFY2(reason.endsWith('*')
