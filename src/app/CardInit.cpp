@@ -29,25 +29,36 @@ QString Text(const char* section, const char* key, const char* def)
     return theApp.GetLangText(QLatin1String(section), QLatin1String(key), QLatin1String(def));
 }
 
-// `text` with its first "%s" replaced by `value` (language texts are never used as printf formats).
-QString Fill(QString text, const QString& value)
+// `text` with its "%s" replaced by `values` in turn, a value without its "%s" added on a line of its own
+// (language texts are never used as printf formats).
+QString Fill(QString text, const QStringList& values)
 {
-    const qsizetype at = text.indexOf(QLatin1String("%s"));
-    return at < 0 ? text + QLatin1Char('\n') + value : text.replace(at, 2, value);
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
+        if (at < 0) {
+            text += QLatin1Char('\n') + value;
+            from = text.size();
+        } else {
+            text.replace(at, 2, value);
+            from = at + value.size();
+        }
+    }
+    return text;
 }
 
 QString Join(const QString& folder, const QString& name) { return QDir::cleanPath(folder + QLatin1Char('/') + name); }
 
-// The removable volume whose root `path` is: a folder on a card, a fixed disk or anything typed that is not
-// a card's mount point gives none.
+// The removable card whose root `path` is: the mount point of its volume, or for a card that is not mounted
+// its device. A folder on a card, a fixed disk or anything typed that is neither gives none.
 std::optional<platform::VolumeInfo> CardVolume(const QString& path)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return std::nullopt;
-    if (std::optional<platform::VolumeInfo> v = platform::RemovableVolumeAt(path))
+    if (std::optional<platform::VolumeInfo> v = platform::RemovableDeviceAt(QDir::cleanPath(path)))
         return v;
     const QString canonical = QFileInfo(QDir::cleanPath(path)).canonicalFilePath();
-    return canonical.isEmpty() ? std::nullopt : platform::RemovableVolumeAt(canonical);
+    return canonical.isEmpty() ? std::nullopt : platform::RemovableDeviceAt(canonical);
 }
 
 // Copies `from` over `to`; false when `from` cannot be read or `to` cannot be written.
@@ -76,13 +87,17 @@ QString MakeBackupFolder()
     return QDir().mkpath(folder) ? folder : QString();
 }
 
+// Whether `folder` holds the backup file `name`.
+bool HoldsBackup(const QString& folder, const QString& name)
+{
+    return !folder.isEmpty() && QFileInfo(Join(folder, name)).isFile();
+}
+
 // Whether `folder` holds any of the backup files.
 bool HoldsBackups(const QString& folder)
 {
-    if (folder.isEmpty())
-        return false;
     for (const char* name : kCardFiles)
-        if (QFileInfo(Join(folder, QLatin1String(name))).isFile())
+        if (HoldsBackup(folder, QLatin1String(name)))
             return true;
     return false;
 }
@@ -110,7 +125,8 @@ void KeepBackups(QWidget* parent, const QString& folder)
         DeleteBackups(folder);
         return;
     }
-    ui::ToolMessage(parent, Fill(Text("MESSAGE", "SDBACKUPKEPT", "The card's settings files are kept in:\n%s"), folder),
+    ui::ToolMessage(parent,
+                    Fill(Text("MESSAGE", "SDBACKUPKEPT", "The card's settings files are kept in:\n%s"), {folder}),
                     ui::MB_OK, ui::MB_ICONWARNING);
 }
 
@@ -132,19 +148,24 @@ void CVarnelDlg::OnBnClickedInitSdCard()
         ui::ToolMessage(this, Text("MESSAGE", "NOTSUPORTSD", "Invalid SD Card Size"), ui::MB_OK, ui::MB_ICONWARNING);
         return;
     }
+    // A card that is not mounted has no files to back up.
     const QString root = volume->mountPoint;
 
     // Backups: the recorder's own copies first, else those in config.
-    const QString backup = MakeBackupFolder();
+    const QString backup = root.isEmpty() ? QString() : MakeBackupFolder();
     QStringList notSaved;
     for (const char* name : kCardFiles) {
+        if (root.isEmpty())
+            break;
         const QString file = QLatin1String(name);
         const QString recorderCopy = Join(root, QStringLiteral("device_info/") + file);
         const QString configCopy = Join(root, QStringLiteral("config/") + file);
-        const QString target = Join(backup, file);
-        if (!backup.isEmpty() && (CopyOver(recorderCopy, target) || CopyOver(configCopy, target)))
-            continue;
-        QFile::remove(target);
+        if (!backup.isEmpty()) {
+            const QString target = Join(backup, file);
+            if (CopyOver(recorderCopy, target) || CopyOver(configCopy, target))
+                continue;
+            QFile::remove(target);
+        }
         if (QFileInfo::exists(recorderCopy))
             notSaved << recorderCopy;
         else if (QFileInfo::exists(configCopy))
@@ -156,7 +177,7 @@ void CVarnelDlg::OnBnClickedInitSdCard()
             this,
             Fill(Text("MESSAGE", "SDBACKUPFAIL",
                       "These settings files of the card could not be backed up:\n%s\nFormat the card anyway?"),
-                 notSaved.join(QLatin1Char('\n'))),
+                 {notSaved.join(QLatin1Char('\n'))}),
             ui::MB_YESNO, ui::MB_ICONWARNING);
         if (answer != ui::IDYES) {
             DeleteBackups(backup);
@@ -164,7 +185,7 @@ void CVarnelDlg::OnBnClickedInitSdCard()
         }
     }
 
-    CDlgFormatSD format(root, this);
+    CDlgFormatSD format(root.isEmpty() ? volume->device : root, this);
     if (format.DoModal() != ui::IDOK) {
         // Closed without a format the card is as it was; after a failed or cancelled one the copies stay.
         if (format.m_nStarts == 0)
@@ -173,8 +194,9 @@ void CVarnelDlg::OnBnClickedInitSdCard()
             KeepBackups(this, backup);
         return;
     }
-    // The format may have mounted the card somewhere new.
+    // The format may have mounted the card somewhere new, or not at all; Eject SD Card takes it from here.
     const QString card = format.m_strDrive;
+    SetLastDrive(card.isEmpty() ? format.m_strDevice : QDir::cleanPath(card) + QLatin1Char('/'), format.m_strDevice);
     if (card.isEmpty() || !QFileInfo(card).isDir()) {
         ui::ToolMessage(this,
                         Text("MESSAGE", "SDNOTREMOUNTED",
@@ -188,27 +210,36 @@ void CVarnelDlg::OnBnClickedInitSdCard()
     for (const char* folder : kCardFolders)
         QDir().mkpath(Join(card, QLatin1String(folder)));
 
+    // The user's own files go back where there are any; a file that cannot be put back keeps every backup.
+    QStringList notRestored;
     if (!format.m_bNoCopyConfig) {
         const QString config = Join(card, QStringLiteral("config"));
-        if (format.m_bBackupConfig) {
-            if (!backup.isEmpty()
-                && CopyOver(Join(backup, QStringLiteral("setting.ini")), Join(config, QStringLiteral("setting.ini")))) {
-                CopyOver(Join(backup, QStringLiteral("driverid.ini")), Join(config, QStringLiteral("driverid.ini")));
-                CopyOver(Join(backup, QStringLiteral("vehicleno.ini")), Join(config, QStringLiteral("vehicleno.ini")));
-            } else {
-                CopyDefaultSettingsToCard(card);
+        if (format.m_bBackupConfig && HoldsBackup(backup, QStringLiteral("setting.ini"))) {
+            for (const char* name : kCardFiles) {
+                const QString file = QLatin1String(name);
+                if (HoldsBackup(backup, file) && !CopyOver(Join(backup, file), Join(config, file)))
+                    notRestored << Join(config, file);
             }
         } else {
             CopyDefaultSettingsToCard(card);
         }
     }
-    DeleteBackups(backup);
 
     if (format.m_bCopyPlayer) {
         const QString player = Join(card, QStringLiteral("pcsw"));
         QDir().mkpath(player);
         CopyOver(Join(theApp.m_strExeFolder, QStringLiteral("setup.exe")), Join(player, QStringLiteral("setup.exe")));
     }
+    if (!notRestored.isEmpty()) {
+        ui::ToolMessage(this,
+                        Fill(Text("MESSAGE", "SDRESTOREFAIL",
+                                  "The SD card is formatted, but these settings files could not be restored:\n%s\n"
+                                  "The backups are kept in:\n%s"),
+                             {notRestored.join(QLatin1Char('\n')), backup}),
+                        ui::MB_OK, ui::MB_ICONWARNING);
+        return;
+    }
+    DeleteBackups(backup);
     ui::ToolMessage(this, Text("MESSAGE", "INITSDCARDOK", "SD Card Initialized."));
 }
 
@@ -217,23 +248,41 @@ void CVarnelDlg::CopyDefaultSettingsToCard(const QString& root)
     CopyOver(DefaultSettingsFile(), Join(root, QStringLiteral("config/setting.ini")));
 }
 
+void CVarnelDlg::SetLastDrive(const QString& root, const QString& device)
+{
+    m_strLastDriveRoot = root;
+    m_strLastDevice = device;
+    if (m_strLastDevice.isEmpty() && QDir::isAbsolutePath(root))
+        if (const std::optional<platform::VolumeInfo> volume = platform::RemovableVolumeOfPath(root))
+            m_strLastDevice = volume->device;
+}
+
 void CVarnelDlg::OnBnClickedEjectSdCard()
 {
     if (m_strLastFile.compare(m_strLastDriveRoot, Qt::CaseInsensitive) == 0)
         m_strLastFile.clear();
-    if (EjectDrive(QString(m_strLastDriveRoot)))
+    if (EjectDrive(QString(m_strLastDriveRoot), m_strLastDevice)) {
         m_strLastDriveRoot.clear();
+        m_strLastDevice.clear();
+    }
 }
 
-int CVarnelDlg::EjectDrive(const QString& root)
+int CVarnelDlg::EjectDrive(const QString& root, const QString& device)
 {
+    // The card that holds the root; else the card it was taken from, while that is still a removable device.
+    QString card;
+    if (QDir::isAbsolutePath(root))
+        if (const std::optional<platform::VolumeInfo> volume = platform::RemovableVolumeOfPath(root))
+            card = volume->device;
+    if (card.isEmpty() && !device.isEmpty() && platform::RemovableDeviceAt(device))
+        card = device;
+
     bool ejected = false;
     QString reason;  // why not, for the second line of the box
-    // Only the mount point of a removable volume is ever ejected.
-    if (const std::optional<platform::VolumeInfo> volume = CardVolume(root)) {
+    if (!card.isEmpty()) {
         const platform::UDisksClient service;
         QString error;
-        const QString block = service.BlockObject(volume->device, &error);
+        const QString block = service.BlockObject(card, &error);
         ejected = !block.isEmpty() && service.Unmount(block, &error) && service.EjectDrive(block, &error);
         if (!ejected)
             reason = block.isEmpty() && !service.IsAvailable()
@@ -245,9 +294,10 @@ int CVarnelDlg::EjectDrive(const QString& root)
     } else {
         reason = Text("MESSAGE", "NOTREMOVABLECARD", "This is not the drive of a removable SD card.");
     }
-    QString text = CVarnelApp::FormatString("%s %s ", root,
-                                            ejected ? Text("MESSAGE", "REMOVEOK", "Media Removal Complete.")
-                                                    : Text("MESSAGE", "REMOVEFAIL", "Media Removal Error."));
+    const QString result = ejected ? Text("MESSAGE", "REMOVEOK", "Media Removal Complete.")
+                                   : Text("MESSAGE", "REMOVEFAIL", "Media Removal Error.");
+    // With no drive to name, the result stands alone so that the reason lines up below it.
+    QString text = root.isEmpty() ? result : CVarnelApp::FormatString("%s %s ", root, result);
     if (!reason.isEmpty())
         text += QLatin1Char('\n') + reason;
     ui::ToolMessage(this, text, ui::MB_OK, ejected ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);

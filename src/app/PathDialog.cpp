@@ -1,5 +1,6 @@
 #include "app/PathDialog.h"
 
+#include "app/DlgSelectMedia.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "platform/Volumes.h"
@@ -10,6 +11,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -42,8 +44,9 @@ CPathDialog::CPathDialog(const QString& title, const QString& ignored, bool remo
     m_tree->expand(m_model->index(QStringLiteral("/")));
 
     m_buttons = new QDialogButtonBox(this);
-    m_btnOk = m_buttons->addButton(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OK"), QStringLiteral("OK")),
-                                   QDialogButtonBox::AcceptRole);
+    m_btnOk =
+        m_buttons->addButton(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OK"), QStringLiteral("OK")),
+                             QDialogButtonBox::AcceptRole);
     m_btnCancel = m_buttons->addButton(
         theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("CANCEL"), QStringLiteral("Cancel")),
         QDialogButtonBox::RejectRole);
@@ -53,6 +56,23 @@ CPathDialog::CPathDialog(const QString& title, const QString& ignored, bool remo
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_lblTitle);
     layout->addWidget(m_edtPath);
+    if (m_nRemovableOnly) {
+        // Cards that nothing has mounted are not in the tree: they are offered here by their device.
+        m_lstCards = new QListWidget(this);
+        const QString notMounted =
+            theApp.GetLangText(QStringLiteral("FORMAT"), QStringLiteral("NOTMOUNTED"), QStringLiteral("(not mounted)"));
+        for (const platform::VolumeInfo& v : platform::ListRemovableDevices()) {
+            auto* item =
+                new QListWidgetItem(CVarnelApp::FormatString("%s  %s (%2.2fGB)  %s", v.device, v.label,
+                                                             CDlgSelectMedia::TruncatedGiB(v.totalBytes),
+                                                             v.mountPoint.isEmpty() ? notMounted : v.mountPoint),
+                                    m_lstCards);
+            item->setData(Qt::UserRole, v.mountPoint.isEmpty() ? v.device : v.mountPoint);
+        }
+        m_lstCards->setMaximumHeight(m_lstCards->fontMetrics().lineSpacing() * 5 + 2 * m_lstCards->frameWidth());
+        layout->addWidget(m_lstCards);
+        connect(m_lstCards, &QListWidget::currentRowChanged, this, &CPathDialog::OnCardChanged);
+    }
     layout->addWidget(m_tree, 1);
     layout->addWidget(m_buttons);
 
@@ -93,9 +113,10 @@ int CPathDialog::IsInvalidPath(const QString& path, const CPathDialog* dlg)
 {
     if (path.isEmpty())
         return 1;
-    // Removable-only: exactly the mount point of a removable volume (not a folder on it, not a link to it).
+    // Removable-only: exactly the mount point of a removable volume (not a folder on it, not a link to it), or
+    // the device of a removable card that is not mounted.
     if (dlg && dlg->m_nRemovableOnly)
-        return platform::RemovableVolumeAt(path) ? 0 : 1;
+        return platform::RemovableDeviceAt(path) ? 0 : 1;
     // Normal: a folder, or a link that resolves to a folder.
     const QFileInfo info(path);
     if (info.isSymLink()) {
@@ -123,6 +144,16 @@ void CPathDialog::OnSelChanged(const QModelIndex& current)
     if (!valid)
         path.clear();
     m_btnOk->setEnabled(valid);
+    m_edtPath->setText(path);
+}
+
+void CPathDialog::OnCardChanged(int row)
+{
+    const QListWidgetItem* item = row >= 0 ? m_lstCards->item(row) : nullptr;
+    if (!item)
+        return;
+    const QString path = item->data(Qt::UserRole).toString();
+    m_btnOk->setEnabled(!IsInvalidPath(path, this));
     m_edtPath->setText(path);
 }
 

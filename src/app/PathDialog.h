@@ -1,7 +1,9 @@
 #pragma once
 // The folder browser: a path edit above a tree of the file system, with OK and Cancel. In its normal mode
 // any folder can be chosen; in its removable-only mode the tree enables OK only on the mount point of a
-// removable volume. Symbolic links stand in for shortcuts: a link to a folder is chosen as its target.
+// removable volume, and a list of the removable cards, mounted or not, offers each card by its mount point
+// or, when it is not mounted, by its device. Symbolic links stand in for shortcuts: a link to a folder is
+// chosen as its target.
 
 #include <QDialog>
 #include <QString>
@@ -10,6 +12,7 @@ class QDialogButtonBox;
 class QFileSystemModel;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QModelIndex;
 class QPushButton;
 class QTreeView;
@@ -33,12 +36,13 @@ public:
     // Selects `path` in the tree (as the user would), when the tree holds it.
     void SelectPath(const QString& path);
 
-    QString m_strPath;       // the result
-    int m_nConfirmed = 0;    // 1 once OK was pressed
+    QString m_strPath;     // the result
+    int m_nConfirmed = 0;  // 1 once OK was pressed
     int m_nRemovableOnly = 0;
 
     QLabel* m_lblTitle = nullptr;
     QLineEdit* m_edtPath = nullptr;
+    QListWidget* m_lstCards = nullptr;  // removable-only mode: the cards, each with its size
     QTreeView* m_tree = nullptr;
     QFileSystemModel* m_model = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
@@ -47,6 +51,7 @@ public:
 
 private:
     void OnSelChanged(const QModelIndex& current);
+    void OnCardChanged(int row);
     void OnChangeEditPath(const QString& text);
     void OnBnClickedOk();
 };

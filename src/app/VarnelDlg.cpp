@@ -305,7 +305,7 @@ void CVarnelDlg::OnBnClickedOpen()
     if (path.isEmpty())
         return;
     m_strLastFile = path;
-    m_strLastDriveRoot = DriveRootOfFile(path);
+    SetLastDrive(DriveRootOfFile(path));
     LoadSettingsFile(path);
 }
 
@@ -388,7 +388,7 @@ int CVarnelDlg::SaveSettingsFile()
         return 0;
     }
     m_strLastSaveRoot = root;
-    m_strLastDriveRoot = root;
+    SetLastDrive(root);
 
     const QString target = root + QStringLiteral("config/setting.ini");
     if (QFileInfo::exists(target)) {

@@ -60,9 +60,13 @@ public:
 
     // Copies the default settings file over the card's config/setting.ini (card initialisation).
     void CopyDefaultSettingsToCard(const QString& root);
-    // Unmounts the removable volume mounted at `root` and ejects its drive, then says how it went. Nonzero
-    // when the media was ejected; anything that is not a removable volume's root fails.
-    int EjectDrive(const QString& root);
+    // Unmounts the removable card that holds `root` (its mount point or a folder on it) and ejects its drive,
+    // then says how it went. `device` is the card's block device as it was known when `root` was taken; it
+    // finds the card when `root` no longer leads to it (a format mounted it elsewhere, or left it unmounted).
+    // Nonzero when the media was ejected; anything on no removable card fails.
+    int EjectDrive(const QString& root, const QString& device = QString());
+    // Makes `root` the drive that Eject SD Card ejects, with the device of the card holding it (if any).
+    void SetLastDrive(const QString& root, const QString& device = QString());
 
     // The six tab pages, in tab order (the order they are loaded in).
     QList<CKvPage*> TopLevelPages();
@@ -79,6 +83,7 @@ public:
     QString m_strLastFile;
     QString m_strLastSaveRoot;
     QString m_strLastDriveRoot;
+    QString m_strLastDevice;  // the block device of the card of m_strLastDriveRoot; empty when on no card
     QString m_strVersion;
     CDlgMessage* m_pWaitDlg = nullptr;
 

@@ -40,8 +40,8 @@ bool KernelMount(const QString& device, const QString& mountPoint, const QString
         == 0)
         return true;
     if (error)
-        *error = QStringLiteral("mount %1 at %2: %3")
-                     .arg(device, mountPoint, QString::fromLocal8Bit(std::strerror(errno)));
+        *error =
+            QStringLiteral("mount %1 at %2: %3").arg(device, mountPoint, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
 }
 

@@ -13,7 +13,6 @@ bool IsMountedAt(const QString& device, const QString& mountPoint);
 bool KernelUnmount(const QString& mountPoint, QString* error = nullptr);
 
 // Mounts `device` with file system `fileSystem` at `mountPoint`.
-bool KernelMount(const QString& device, const QString& mountPoint, const QString& fileSystem,
-                 QString* error = nullptr);
+bool KernelMount(const QString& device, const QString& mountPoint, const QString& fileSystem, QString* error = nullptr);
 
 }  // namespace platform

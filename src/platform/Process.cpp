@@ -17,20 +17,24 @@ QString FindSystemTool(const QString& name)
     return QString();
 }
 
-int RunProgram(const QString& program, const QStringList& arguments, QByteArray* output)
+int RunProgram(const QString& program, const QStringList& arguments, QByteArray* output, QByteArray* errors)
 {
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         return -1;
-    QByteArray text;
-    while (process.state() != QProcess::NotRunning && !process.waitForFinished(200))
-        text += process.readAll();
-    text += process.readAll();
+    QByteArray out, err;
+    while (process.state() != QProcess::NotRunning && !process.waitForFinished(200)) {
+        out += process.readAllStandardOutput();
+        err += process.readAllStandardError();
+    }
+    out += process.readAllStandardOutput();
+    err += process.readAllStandardError();
     if (output)
-        *output = text;
+        *output = out;
+    if (errors)
+        *errors = err;
     if (process.exitStatus() != QProcess::NormalExit)
         return -1;
     return process.exitCode();

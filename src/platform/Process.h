@@ -12,7 +12,9 @@ namespace platform {
 QString FindSystemTool(const QString& name);
 
 // Runs `program` with `arguments`, waits without a time limit and returns its exit code; -1 when it could not
-// be started or did not end normally. Its standard output and error, merged, go to `output` when given.
-int RunProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+// be started or did not end normally. Its standard output goes to `output`, its standard error to `errors`,
+// each when given.
+int RunProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
+               QByteArray* errors = nullptr);
 
 }  // namespace platform

@@ -8,10 +8,12 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QDir>
 #include <QEventLoop>
 #include <QObject>
 #include <QTimer>
 #include <QVariantMap>
+#include <QVersionNumber>
 
 #include <algorithm>
 #include <climits>
@@ -29,8 +31,8 @@ QDBusConnection Bus() { return QDBusConnection::systemBus(); }
 QDBusMessage Call(const QString& path, const char* interface, const char* method, const QVariantList& args,
                   int timeout = -1)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(kUDisksService), path,
-                                                          QLatin1String(interface), QLatin1String(method));
+    QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(kUDisksService), path, QLatin1String(interface),
+                                                          QLatin1String(method));
     message.setArguments(args);
     return Bus().call(message, QDBus::Block, timeout);
 }
@@ -45,11 +47,10 @@ bool Failed(const QDBusMessage& reply, QString* error)
 }
 
 // A D-Bus value that may still be in its wire form.
-template <class T>
-T Unwrap(const QVariant& value)
+template <class T> T Unwrap(const QVariant& value)
 {
     if (value.userType() == qMetaTypeId<QDBusArgument>()) {
-        T out {};
+        T out{};
         value.value<QDBusArgument>() >> out;
         return out;
     }
@@ -58,8 +59,7 @@ T Unwrap(const QVariant& value)
 
 QVariant Property(const QString& path, const char* interface, const char* name, QString* error)
 {
-    const QDBusMessage reply = Call(path, kPropertiesInterface, "Get",
-                                    {QLatin1String(interface), QLatin1String(name)});
+    const QDBusMessage reply = Call(path, kPropertiesInterface, "Get", {QLatin1String(interface), QLatin1String(name)});
     if (Failed(reply, error) || reply.arguments().isEmpty())
         return QVariant();
     return reply.arguments().constFirst().value<QDBusVariant>().variant();
@@ -109,6 +109,67 @@ bool UDisksClient::IsAvailable() const
     return Property(QLatin1String(kUDisksManager), kUDisksManagerInterface, "Version", nullptr).isValid();
 }
 
+bool UDisksClient::TakesMkfsArguments() const
+{
+    if (!Bus().isConnected())
+        return false;
+    const QString version =
+        Property(QLatin1String(kUDisksManager), kUDisksManagerInterface, "Version", nullptr).toString();
+    return QVersionNumber::fromString(version) >= QVersionNumber(2, 10);
+}
+
+QList<VolumeInfo> UDisksClient::RemovableDevices(bool* answered) const
+{
+    *answered = false;
+    if (!Bus().isConnected())
+        return {};
+    const QDBusMessage reply = Call(QLatin1String(kUDisksRoot), kObjectManagerInterface, "GetManagedObjects", {});
+    if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty())
+        return {};
+    *answered = true;
+    using Interfaces = QMap<QString, QVariantMap>;
+    const QMap<QDBusObjectPath, Interfaces> objects =
+        Unwrap<QMap<QDBusObjectPath, Interfaces>>(reply.arguments().constFirst());
+    // Device paths and mount points come as zero-terminated bytes.
+    const auto text = [](QByteArray bytes) {
+        while (bytes.endsWith('\0'))
+            bytes.chop(1);
+        return QString::fromLocal8Bit(bytes);
+    };
+    QList<VolumeInfo> devices;
+    for (auto object = objects.constBegin(); object != objects.constEnd(); ++object) {
+        const Interfaces& interfaces = object.value();
+        const auto block = interfaces.constFind(QLatin1String(kUDisksBlockInterface));
+        // A disk with a partition table is listed through its partitions.
+        if (block == interfaces.constEnd() || interfaces.contains(QLatin1String(kUDisksPartitionTableInterface)))
+            continue;
+        const QString drivePath = Unwrap<QDBusObjectPath>(block->value(QStringLiteral("Drive"))).path();
+        const QVariantMap drive = objects.value(QDBusObjectPath(drivePath.isEmpty() ? QStringLiteral("/") : drivePath))
+                                      .value(QLatin1String(kUDisksDriveInterface));
+        const bool removable =
+            drive.value(QStringLiteral("Removable")).toBool() || drive.value(QStringLiteral("MediaRemovable")).toBool();
+        const quint64 size = block->value(QStringLiteral("Size")).toULongLong();
+        if (!removable || drive.value(QStringLiteral("Optical")).toBool() || size == 0)
+            continue;
+        VolumeInfo v;
+        v.device = text(Unwrap<QByteArray>(block->value(QStringLiteral("Device"))));
+        v.label = block->value(QStringLiteral("IdLabel")).toString();
+        v.fileSystem = block->value(QStringLiteral("IdType")).toString();
+        v.totalBytes = size;
+        v.readOnly = block->value(QStringLiteral("ReadOnly")).toBool();
+        v.removable = true;
+        const QList<QByteArray> mountPoints = Unwrap<QList<QByteArray>>(
+            interfaces.value(QLatin1String(kUDisksFilesystemInterface)).value(QStringLiteral("MountPoints")));
+        if (!mountPoints.isEmpty())
+            v.mountPoint = QDir::cleanPath(text(mountPoints.constFirst()));
+        if (!v.device.isEmpty())
+            devices.append(v);
+    }
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const VolumeInfo& a, const VolumeInfo& b) { return DeviceNameLess(a.device, b.device); });
+    return devices;
+}
+
 QString UDisksClient::BlockObject(const QString& device, QString* error) const
 {
     if (!Bus().isConnected()) {
@@ -116,7 +177,7 @@ QString UDisksClient::BlockObject(const QString& device, QString* error) const
             *error = QStringLiteral("no system bus");
         return QString();
     }
-    const QVariantMap lookup {{QStringLiteral("path"), device}};
+    const QVariantMap lookup{{QStringLiteral("path"), device}};
     const QDBusMessage reply = Call(QLatin1String(kUDisksManager), kUDisksManagerInterface, "ResolveDevice",
                                     {QVariant::fromValue(lookup), QVariant::fromValue(QVariantMap())});
     if (Failed(reply, error) || reply.arguments().isEmpty())
@@ -132,8 +193,8 @@ QString UDisksClient::BlockObject(const QString& device, QString* error) const
 
 bool UDisksClient::Unmount(const QString& block, QString* error) const
 {
-    const QDBusMessage reply = Call(block, kUDisksFilesystemInterface, "Unmount",
-                                    {QVariant::fromValue(QVariantMap())}, kLongCallMs);
+    const QDBusMessage reply =
+        Call(block, kUDisksFilesystemInterface, "Unmount", {QVariant::fromValue(QVariantMap())}, kLongCallMs);
     if (reply.type() == QDBusMessage::ErrorMessage
         && reply.errorName() == QLatin1String("org.freedesktop.UDisks2.Error.NotMounted"))
         return true;
@@ -142,15 +203,16 @@ bool UDisksClient::Unmount(const QString& block, QString* error) const
 
 QString UDisksClient::Mount(const QString& block, QString* error) const
 {
-    const QDBusMessage reply = Call(block, kUDisksFilesystemInterface, "Mount", {QVariant::fromValue(QVariantMap())},
-                                    kLongCallMs);
+    const QDBusMessage reply =
+        Call(block, kUDisksFilesystemInterface, "Mount", {QVariant::fromValue(QVariantMap())}, kLongCallMs);
     if (Failed(reply, error) || reply.arguments().isEmpty())
         return QString();
     return reply.arguments().constFirst().toString();
 }
 
 bool UDisksClient::Format(const QString& block, const QString& type, const QString& label, bool eraseZero,
-                          const std::function<bool(int)>& poll, QString* error, bool* cancelled) const
+                          const QStringList& mkfsArgs, const std::function<bool(int)>& poll, QString* error,
+                          bool* cancelled) const
 {
     if (cancelled)
         *cancelled = false;
@@ -160,11 +222,15 @@ bool UDisksClient::Format(const QString& block, const QString& type, const QStri
             *error = QStringLiteral("no system bus");
         return false;
     }
-    QVariantMap options {{QStringLiteral("label"), label}};
+    QVariantMap options;
+    if (!label.isEmpty())
+        options.insert(QStringLiteral("label"), label);
     if (eraseZero)
         options.insert(QStringLiteral("erase"), QStringLiteral("zero"));
-    QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(kUDisksService), block,
-                                                          QLatin1String(kUDisksBlockInterface), QStringLiteral("Format"));
+    if (!mkfsArgs.isEmpty())
+        options.insert(QStringLiteral("mkfs-args"), mkfsArgs);
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QLatin1String(kUDisksService), block, QLatin1String(kUDisksBlockInterface), QStringLiteral("Format"));
     message.setArguments({type, QVariant::fromValue(options)});
 
     // The job shows up on the object manager; watch for it before the format starts. (Bus signals can only
@@ -218,8 +284,7 @@ bool UDisksClient::Format(const QString& block, const QString& type, const QStri
 
 bool UDisksClient::EjectDrive(const QString& block, QString* error) const
 {
-    const QString drive =
-        Property(block, kUDisksBlockInterface, "Drive", error).value<QDBusObjectPath>().path();
+    const QString drive = Property(block, kUDisksBlockInterface, "Drive", error).value<QDBusObjectPath>().path();
     if (drive.isEmpty() || drive == QLatin1String("/")) {
         if (error && error->isEmpty())
             *error = QStringLiteral("%1 belongs to no drive").arg(block);

@@ -1,11 +1,14 @@
 #include "platform/Volumes.h"
 
+#include "platform/UDisks.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -17,6 +20,7 @@ namespace {
 struct ProviderState {
     QMutex mutex;
     std::function<QList<VolumeInfo>()> provider;
+    std::function<QList<VolumeInfo>()> devices;
 };
 
 ProviderState& Provider()
@@ -78,13 +82,13 @@ QHash<QString, QString> ReadLabels(const QString& byLabelDir)
 
 QString BlkidLabel(const QString& device)
 {
-    const QString blkid = QStandardPaths::findExecutable(QStringLiteral("blkid"),
-                                                         {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    const QString blkid =
+        QStandardPaths::findExecutable(QStringLiteral("blkid"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     if (blkid.isEmpty())
         return QString();
     QProcess p;
-    p.start(blkid, {QStringLiteral("-o"), QStringLiteral("value"), QStringLiteral("-s"), QStringLiteral("LABEL"),
-                    device});
+    p.start(blkid,
+            {QStringLiteral("-o"), QStringLiteral("value"), QStringLiteral("-s"), QStringLiteral("LABEL"), device});
     if (!p.waitForFinished(3000)) {
         p.kill();
         p.waitForFinished(1000);
@@ -107,6 +111,21 @@ void FillSizes(VolumeInfo& v)
     v.totalBytes = quint64(st.f_blocks) * unit;
     v.freeBytes = quint64(st.f_bavail) * unit;
 }
+
+// The free space of a mounted device, whose size stays that of the device.
+void FillFreeBytes(VolumeInfo& v)
+{
+    if (v.mountPoint.isEmpty())
+        return;
+    VolumeInfo mounted = v;
+    FillSizes(mounted);
+    v.freeBytes = mounted.freeBytes;
+}
+
+// A number in a sysfs file, 0 when there is none.
+quint64 ReadSysNumber(const QString& path) { return ReadSmallFile(path).toULongLong(); }
+
+bool DeviceLess(const VolumeInfo& a, const VolumeInfo& b) { return DeviceNameLess(a.device, b.device); }
 
 }  // namespace
 
@@ -249,6 +268,53 @@ QList<VolumeInfo> ReadVolumes(const VolumeSources& sources)
     return volumes;
 }
 
+QList<VolumeInfo> ReadRemovableDevices(const VolumeSources& sources)
+{
+    const QList<VolumeInfo> mounted = ReadVolumes(sources);
+    const QHash<QString, QString> labels = ReadLabels(sources.byLabelDir);
+    const QString classBlock = sources.sysRoot + QStringLiteral("/class/block/");
+    QList<VolumeInfo> devices;
+    const QStringList names =
+        QDir(classBlock).entryList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& disk : names) {
+        const QString entry = classBlock + disk;
+        if (QFileInfo::exists(entry + QStringLiteral("/partition")) || !DiskIsRemovable(sources.sysRoot, disk))
+            continue;  // partitions come with their disk
+        if (ReadSmallFile(entry + QStringLiteral("/device/type")) == "5")
+            continue;  // an optical drive
+        if (ReadSysNumber(entry + QStringLiteral("/size")) == 0)
+            continue;  // a reader without a card
+        QStringList parts;
+        const QString diskFolder = QFileInfo(entry).canonicalFilePath();
+        for (const QString& sub : QDir(diskFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFileInfo::exists(diskFolder + QLatin1Char('/') + sub + QStringLiteral("/partition")))
+                parts << sub;
+        if (parts.isEmpty())
+            parts << disk;
+        for (const QString& name : parts) {
+            VolumeInfo v;
+            v.device = QStringLiteral("/dev/") + name;
+            v.removable = true;
+            v.totalBytes = ReadSysNumber(classBlock + name + QStringLiteral("/size")) * 512;
+            v.readOnly = ReadSmallFile(classBlock + name + QStringLiteral("/ro")) == "1";
+            v.label = labels.value(name);
+            const auto mount = std::find_if(mounted.begin(), mounted.end(),
+                                            [&v](const VolumeInfo& m) { return m.device == v.device; });
+            if (mount != mounted.end()) {
+                v.mountPoint = mount->mountPoint;
+                v.fileSystem = mount->fileSystem;
+                v.freeBytes = mount->freeBytes;
+                v.readOnly = v.readOnly || mount->readOnly;
+                if (!mount->label.isEmpty())
+                    v.label = mount->label;
+            }
+            devices.append(v);
+        }
+    }
+    std::stable_sort(devices.begin(), devices.end(), DeviceLess);
+    return devices;
+}
+
 QList<VolumeInfo> ListVolumes()
 {
     std::function<QList<VolumeInfo>()> provider;
@@ -272,6 +338,57 @@ std::optional<VolumeInfo> RemovableVolumeAt(const QString& mountPoint)
     return std::nullopt;
 }
 
+QList<VolumeInfo> ListRemovableDevices()
+{
+    std::function<QList<VolumeInfo>()> devices;
+    bool volumesReplaced = false;
+    {
+        QMutexLocker lock(&Provider().mutex);
+        devices = Provider().devices;
+        volumesReplaced = bool(Provider().provider);
+    }
+    if (devices)
+        return devices();
+    if (volumesReplaced) {
+        QList<VolumeInfo> list;
+        QSet<QString> seen;
+        for (const VolumeInfo& v : ListVolumes())
+            if (v.removable && !seen.contains(v.device)) {
+                seen.insert(v.device);
+                list.append(v);
+            }
+        std::stable_sort(list.begin(), list.end(), DeviceLess);
+        return list;
+    }
+    bool answered = false;
+    QList<VolumeInfo> list = UDisksClient().RemovableDevices(&answered);
+    if (!answered)
+        return ReadRemovableDevices(VolumeSources());
+    for (VolumeInfo& v : list)
+        FillFreeBytes(v);
+    return list;
+}
+
+std::optional<VolumeInfo> RemovableDeviceAt(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    if (std::optional<VolumeInfo> v = RemovableVolumeAt(path))
+        return v;
+    for (const VolumeInfo& v : ListRemovableDevices())
+        if (v.device == path)
+            return v;
+    return std::nullopt;
+}
+
+std::optional<VolumeInfo> RemovableVolumeOfPath(const QString& path)
+{
+    std::optional<VolumeInfo> v = VolumeOfPath(path);
+    if (!v || !v->removable)
+        return std::nullopt;
+    return v;
+}
+
 std::optional<VolumeInfo> VolumeOfPath(const QString& path)
 {
     if (path.isEmpty())
@@ -293,6 +410,12 @@ void SetVolumeProvider(std::function<QList<VolumeInfo>()> provider)
 {
     QMutexLocker lock(&Provider().mutex);
     Provider().provider = std::move(provider);
+}
+
+void SetRemovableDeviceProvider(std::function<QList<VolumeInfo>()> provider)
+{
+    QMutexLocker lock(&Provider().mutex);
+    Provider().devices = std::move(provider);
 }
 
 }  // namespace platform

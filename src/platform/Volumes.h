@@ -11,10 +11,10 @@
 namespace platform {
 
 struct VolumeInfo {
-    QString mountPoint;      // without trailing '/' except the root "/"
-    QString device;          // e.g. /dev/sdb1
-    QString label;           // volume label ("" when none)
-    QString fileSystem;      // e.g. vfat
+    QString mountPoint;  // without trailing '/' except the root "/"
+    QString device;      // e.g. /dev/sdb1
+    QString label;       // volume label ("" when none)
+    QString fileSystem;  // e.g. vfat
     quint64 totalBytes = 0;
     quint64 freeBytes = 0;   // available to the user
     bool readOnly = false;   // mounted read-only (write protection)
@@ -31,8 +31,27 @@ std::optional<VolumeInfo> VolumeOfPath(const QString& path);
 // The removable volume mounted exactly at `mountPoint` (a folder on it, or any other path, gives none).
 std::optional<VolumeInfo> RemovableVolumeAt(const QString& mountPoint);
 
+// The removable volume that holds `path`: its mount point or anything below it. None for a path on a fixed
+// volume or on none.
+std::optional<VolumeInfo> RemovableVolumeOfPath(const QString& path);
+
 // Replaces the real volume list (tests); nullptr: the real one again.
 void SetVolumeProvider(std::function<QList<VolumeInfo>()> provider);
+
+// The removable block devices that can hold a card's volume, mounted or not: every partition of a removable
+// disk, or the disk itself when it has none. A reader without a card and an optical drive are left out.
+// `totalBytes` is the size of the device; mountPoint, fileSystem and freeBytes are empty or 0 for a device
+// that is not mounted. Sorted by device name. The list comes from the storage service when it answers, else
+// from the kernel (sysfs and the mount table). While a test has replaced the volume list, the removable
+// volumes of that list stand in for it, unless a device provider is set.
+QList<VolumeInfo> ListRemovableDevices();
+
+// The removable device whose mount point or device node `path` is: a mounted card as the volume list has it
+// (RemovableVolumeAt), else a device of ListRemovableDevices.
+std::optional<VolumeInfo> RemovableDeviceAt(const QString& path);
+
+// Replaces the real list of removable devices (tests); nullptr: the real one again.
+void SetRemovableDeviceProvider(std::function<QList<VolumeInfo>()> provider);
 
 // Where the real list is read from. ListVolumes uses the defaults; tests point them at a fake tree.
 struct VolumeSources {
@@ -44,6 +63,9 @@ struct VolumeSources {
 
 // Reads the volume list from `sources` (no provider involved).
 QList<VolumeInfo> ReadVolumes(const VolumeSources& sources);
+
+// The kernel's list of removable devices (as ListRemovableDevices describes it), read from `sources`.
+QList<VolumeInfo> ReadRemovableDevices(const VolumeSources& sources);
 
 // Whether the whole disk `diskName` (kernel name, e.g. sdb or mmcblk0) under `sysRoot` is removable: its
 // removable flag, or for an SD slot (mmcblk) any card that sysfs does not type as soldered eMMC ("MMC").

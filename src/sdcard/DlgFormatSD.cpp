@@ -3,7 +3,6 @@
 #include "app/DlgMessage.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "platform/RawVolume.h"
 #include "platform/Volumes.h"
 #include "sdcard/Fat32Writer.h"
 #include "sdcard/FormatEngines.h"
@@ -20,7 +19,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-std::atomic<CDlgFormatSD*> g_pFormatDlg {nullptr};
+std::atomic<CDlgFormatSD*> g_pFormatDlg{nullptr};
 
 namespace {
 
@@ -29,14 +28,16 @@ QString Text(const char* section, const char* key, const char* def)
     return theApp.GetLangText(QLatin1String(section), QLatin1String(key), QLatin1String(def));
 }
 
-// Why mkfs.fat failed: its exit code and the last line it printed.
-QString MkfsFailure(int code, const QByteArray& output)
+// Why mkfs.fat failed: its exit code and the last line of its error output (its standard output holds only
+// its version banner and progress).
+QString MkfsFailure(int code, const QByteArray& errors)
 {
     if (code < 0)
         return Text("MESSAGE", "MKFSNOTSTARTED", "mkfs.fat could not be started.");
-    const QList<QByteArray> lines = output.trimmed().split('\n');
+    const QList<QByteArray> lines = errors.trimmed().split('\n');
     const QString last = QString::fromLocal8Bit(lines.constLast().trimmed()).left(300);
-    QString text = CVarnelApp::FormatString("%s %d", Text("MESSAGE", "MKFSFAILED", "mkfs.fat ended with exit code"), code);
+    QString text =
+        CVarnelApp::FormatString("%s %d", Text("MESSAGE", "MKFSFAILED", "mkfs.fat ended with exit code"), code);
     if (!last.isEmpty())
         text += QStringLiteral(": ") + last;
     return text;
@@ -124,7 +125,7 @@ void CDlgFormatSD::WaitForWorker() { m_worker.Wait(); }
 
 bool CDlgFormatSD::OnInitDialog()
 {
-    const std::optional<platform::VolumeInfo> volume = platform::RemovableVolumeAt(m_strDrive);
+    const std::optional<platform::VolumeInfo> volume = platform::RemovableDeviceAt(m_strDrive);
     if (!volume) {
         ui::MessageBox(this, Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive"), CVarnelApp::AppName(), ui::MB_OK,
                        ui::MB_ICONWARNING);
@@ -134,7 +135,8 @@ bool CDlgFormatSD::OnInitDialog()
     m_strDevice = volume->device;
 
     setWindowTitle(Text("FORMAT", "INITSDCARD", "Initialize SD Card"));
-    m_lblDrive->setText(CVarnelApp::FormatString("%s : %s", Text("FORMAT", "DISKDRIVE", "Drive"), m_strDrive));
+    m_lblDrive->setText(CVarnelApp::FormatString("%s : %s", Text("FORMAT", "DISKDRIVE", "Drive"),
+                                                 m_strDrive.isEmpty() ? m_strDevice : m_strDrive));
     m_lblFileSystem->setText(Text("FORMAT", "FILESYSTEM", "File System : FAT32"));
     m_chkQuickFormat->setText(Text("FORMAT", "QUICKFORMAT", "Quick Format"));
     m_chkBackupConfig->setText(Text("FORMAT", "BACKUPCONFIGFILE", "Backup configuration files"));
@@ -190,8 +192,8 @@ void CDlgFormatSD::OnNoCopyConfigClicked()
 
 void CDlgFormatSD::SetOptionsEnabled(bool enabled)
 {
-    for (QWidget* w : std::initializer_list<QWidget*> {m_chkQuickFormat, m_chkBackupConfig, m_chkNoCopyConfig,
-                                                        m_chkCopyPlayer, m_chkCopyConfigTool, m_btnStart, m_btnClose})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_chkQuickFormat, m_chkBackupConfig, m_chkNoCopyConfig,
+                                                      m_chkCopyPlayer, m_chkCopyConfigTool, m_btnStart, m_btnClose})
         w->setEnabled(enabled);
 }
 
@@ -213,10 +215,15 @@ bool CDlgFormatSD::RecheckDrive(Job* job)
             job->totalBytes = v.totalBytes;
         return true;
     }
-    // Not mounted (an earlier format left it so): the device must still be there, on a removable disk.
-    const std::optional<platform::RawVolumeTarget> target = platform::ResolveRawVolume(m_strDevice);
-    return target && target->kind == platform::RawVolumeTarget::Kind::BlockDevice
-           && platform::IsRemovableDisk(target->diskName);
+    // Not mounted (never, or an earlier format left it so): it must still be listed as a removable device.
+    for (const platform::VolumeInfo& v : platform::ListRemovableDevices()) {
+        if (v.device != m_strDevice)
+            continue;
+        if (v.totalBytes)
+            job->totalBytes = v.totalBytes;
+        return true;
+    }
+    return false;
 }
 
 void CDlgFormatSD::OnStart()
@@ -334,8 +341,7 @@ void CDlgFormatSD::FormatDrive()
     QString reason;  // why a format failed, for the second line of its box
     bool waitShown = false;
     if (!TakeVolumeOffline(service, serviceUp, job.device, job.mountPoint, &offline, &error)) {
-        LogPrintf(VARNEL_LOG_SOURCE(1), "Failed to unmount %s: %s", qUtf8Printable(job.device),
-                  qUtf8Printable(error));
+        LogPrintf(VARNEL_LOG_SOURCE(1), "Failed to unmount %s: %s", qUtf8Printable(job.device), qUtf8Printable(error));
         reason = CVarnelApp::FormatString("%s %s", Text("MESSAGE", "SDUNMOUNTFAIL", "The card could not be unmounted:"),
                                           error);
     } else {
@@ -346,9 +352,15 @@ void CDlgFormatSD::FormatDrive()
                 reason = LastLogMessage().trimmed();
                 break;
             }
+            // The service fills the card with zeros and shows the progress. The file system is the one the
+            // quick format writes: the service's own mkfs is given its layout where it takes options, else
+            // the service only wipes the card and mkfs.fat follows.
+            const bool layoutByService = service.TakesMkfsArguments();
             int lastPercent = 0;
-            const bool ok = service.Format(
-                offline.block, QStringLiteral("vfat"), QLatin1String(kCardVolumeLabel), true,
+            bool ok = service.Format(
+                offline.block, layoutByService ? QStringLiteral("vfat") : QStringLiteral("empty"),
+                layoutByService ? QLatin1String(kCardVolumeLabel) : QString(), true,
+                layoutByService ? MkfsFatLayout(plan.fat32, LogicalSectorSize(job.device)) : QStringList(),
                 [&lastPercent](int percent) {
                     if (percent >= 0)
                         lastPercent = percent;
@@ -358,6 +370,14 @@ void CDlgFormatSD::FormatDrive()
             if (!ok) {
                 LogPrintf(VARNEL_LOG_SOURCE(1), "Format failed: %s", qUtf8Printable(error));
                 reason = error;
+            } else if (!layoutByService) {
+                QByteArray errors;
+                const int code = RunCommandLineFormat(job.device, plan.fat32, nullptr, &errors);
+                if (code != 0) {
+                    LogPrintf(VARNEL_LOG_SOURCE(1), "mkfs.fat ended with %d: %s", code, errors.left(900).constData());
+                    reason = MkfsFailure(code, errors);
+                    ok = false;
+                }
             }
             FormatExCallback(kFormatDone, 0, ok ? 1 : 0);
             break;
@@ -373,13 +393,13 @@ void CDlgFormatSD::FormatDrive()
         case FormatEngine::CommandLine: {
             emit ShowWaitMessage();
             waitShown = true;
-            QByteArray output;
-            const int code = RunCommandLineFormat(job.device, plan.fat32, &output);
+            QByteArray errors;
+            const int code = RunCommandLineFormat(job.device, plan.fat32, nullptr, &errors);
             if (code >= 0)
                 FormatState = code == 0 ? 0 : 1;
             if (code != 0) {
-                LogPrintf(VARNEL_LOG_SOURCE(1), "mkfs.fat ended with %d: %s", code, output.left(900).constData());
-                reason = MkfsFailure(code, output);
+                LogPrintf(VARNEL_LOG_SOURCE(1), "mkfs.fat ended with %d: %s", code, errors.left(900).constData());
+                reason = MkfsFailure(code, errors);
             }
             break;
         }

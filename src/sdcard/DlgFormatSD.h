@@ -22,12 +22,12 @@ class QPushButton;
 class CDlgFormatSD : public QDialog {
     Q_OBJECT
 public:
-    // `drive` is the mount point of the card's volume.
+    // `drive` is the mount point of the card's volume, or the device of a card that is not mounted.
     explicit CDlgFormatSD(const QString& drive, QWidget* parent = nullptr);
     ~CDlgFormatSD() override;
 
-    // Refuses a drive that is not the mount point of a removable volume ("Invalid SD Card Drive") and
-    // returns false; else sets the texts and options up and returns true.
+    // Refuses a drive that is neither the mount point of a removable volume nor a removable device
+    // ("Invalid SD Card Drive") and returns false; else sets the texts and options up and returns true.
     bool OnInitDialog();
     // Sets the dialog up and runs it through ui::RunModal: ui::IDOK after a successful format, else
     // ui::IDCANCEL (closed by the user, or the drive refused).
@@ -41,14 +41,14 @@ public:
     void OnNoCopyConfigClicked();
 
     // What the worker reports, handled on the GUI thread.
-    void OnFormatSucceeded();          // takes the options and closes with IDOK
+    void OnFormatSucceeded();  // takes the options and closes with IDOK
     // 0 complete, 2 cancelled, else an error; a reason goes on a second line.
     void OnFormatResult(int result, const QString& reason = QString());
-    void OnCancelRequest();            // closes as cancelled
-    void OnShowWaitMessage();          // runs the please-wait box
+    void OnCancelRequest();    // closes as cancelled
+    void OnShowWaitMessage();  // runs the please-wait box
     void OnCloseWaitMessage();
     void OnFormatProgress(int percent);
-    void OnReadyState();               // options, Start and Close enabled again, progress cleared
+    void OnReadyState();  // options, Start and Close enabled again, progress cleared
     void OnVolumeOnline(const QString& mountPoint);
 
     // The format itself; runs on the worker thread.
@@ -59,15 +59,15 @@ public:
     // Waits for the worker thread to end.
     void WaitForWorker();
 
-    QString m_strDrive;   // the card's mount point; after a format where it is mounted again (empty: nowhere)
+    QString m_strDrive;   // the card's mount point (empty: not mounted); after a format where it is mounted again
     QString m_strDevice;  // the card's block device, as the volume layer gave it when the dialog opened
-    std::atomic<int> m_bCancel {0};
+    std::atomic<int> m_bCancel{0};
     CDlgMessage* m_pWaitDlg = nullptr;
     int m_bBackupConfig = 0;
     int m_bNoCopyConfig = 0;
     int m_bCopyPlayer = 0;
     int m_bCopyConfigTool = 0;
-    int m_nStarts = 0;    // formats started; none means the card was not touched
+    int m_nStarts = 0;  // formats started; none means the card was not touched
 
     QLabel* m_lblDrive = nullptr;
     QLabel* m_lblFileSystem = nullptr;
@@ -111,7 +111,7 @@ private:
     void SetOptionsEnabled(bool enabled);
 
     Job m_job;
-    std::atomic<bool> m_bFormatting {false};
+    std::atomic<bool> m_bFormatting{false};
     CWorkerThread m_worker;
 };
 

@@ -26,12 +26,18 @@ FormatPlan ChooseFormatEngine(std::optional<quint64> totalBytes, bool quickForma
     return plan;
 }
 
-QStringList MkfsFatArguments(const QString& device, bool fat32, quint32 bytesPerSector)
+QStringList MkfsFatLayout(bool fat32, quint32 bytesPerSector)
 {
     const quint32 bps = bytesPerSector ? bytesPerSector : 512;
     const quint32 sectorsPerCluster = qMax<quint32>(1, kCardClusterBytes / bps);
     return {QStringLiteral("-F"), fat32 ? QStringLiteral("32") : QStringLiteral("16"), QStringLiteral("-s"),
-            QString::number(sectorsPerCluster), QStringLiteral("-n"), QLatin1String(kCardVolumeLabel), device};
+            QString::number(sectorsPerCluster)};
+}
+
+QStringList MkfsFatArguments(const QString& device, bool fat32, quint32 bytesPerSector)
+{
+    return MkfsFatLayout(fat32, bytesPerSector)
+           + QStringList{QStringLiteral("-n"), QLatin1String(kCardVolumeLabel), device};
 }
 
 quint32 LogicalSectorSize(const QString& device)
@@ -46,12 +52,12 @@ quint32 LogicalSectorSize(const QString& device)
     return size >= 512 ? size : 512;
 }
 
-int RunCommandLineFormat(const QString& device, bool fat32, QByteArray* output)
+int RunCommandLineFormat(const QString& device, bool fat32, QByteArray* output, QByteArray* errors)
 {
     const QString mkfs = platform::FindSystemTool(QStringLiteral("mkfs.fat"));
     if (mkfs.isEmpty())
         return -1;
-    return platform::RunProgram(mkfs, MkfsFatArguments(device, fat32, LogicalSectorSize(device)), output);
+    return platform::RunProgram(mkfs, MkfsFatArguments(device, fat32, LogicalSectorSize(device)), output, errors);
 }
 
 bool SetCardVolumeLabel(const QString& device)
@@ -94,14 +100,15 @@ QString BringVolumeOnline(const platform::UDisksClient& service, const OfflineVo
         return service.Mount(state.block, error);
     case OfflineVolume::Way::Kernel:
         return platform::KernelMount(state.device, state.mountPoint, QStringLiteral("vfat"), error) ? state.mountPoint
-                                                                                                   : QString();
+                                                                                                    : QString();
     case OfflineVolume::Way::NotMounted:
         break;
     }
-    // It was not mounted by either: it is on-line only where the volume layer still lists it.
+    // It was not mounted by either: it is on-line only where the volume layer lists it (for a card that was
+    // not mounted at all, wherever something mounted it since).
     for (const platform::VolumeInfo& v : platform::ListVolumes())
-        if (v.device == state.device && v.mountPoint == state.mountPoint)
-            return state.mountPoint;
+        if (v.device == state.device && (state.mountPoint.isEmpty() || v.mountPoint == state.mountPoint))
+            return v.mountPoint;
     if (error)
         *error = QStringLiteral("%1 is not mounted").arg(state.device);
     return QString();

@@ -25,19 +25,22 @@ struct FormatPlan {
 
 // The engine and file system for a card of `totalBytes` (none: the size could not be read). Above 56300 MiB
 // the own writer always; otherwise the service for a full format and mkfs.fat for a quick one. FAT32 from
-// 12000 MiB up, and when the size is unknown.
+// 12000 MiB up, and when the size is unknown. The service's full format gives the layout mkfs.fat gives: it
+// passes the layout to its own mkfs where it can, else it fills the card with zeros and mkfs.fat follows.
 FormatPlan ChooseFormatEngine(std::optional<quint64> totalBytes, bool quickFormat);
 
-// mkfs.fat's arguments for `device`: the file system, 32 KiB clusters for sectors of `bytesPerSector`, the
-// card's label.
+// The layout every engine gives a card, as mkfs.fat's options: the file system and 32 KiB clusters for
+// sectors of `bytesPerSector`.
+QStringList MkfsFatLayout(bool fat32, quint32 bytesPerSector);
+// mkfs.fat's arguments for `device`: the layout above and the card's label.
 QStringList MkfsFatArguments(const QString& device, bool fat32, quint32 bytesPerSector);
 
 // The logical sector size of the disk that holds `device`; 512 for image files and when unknown.
 quint32 LogicalSectorSize(const QString& device);
 
 // The command-line engine: runs mkfs.fat on `device`. Returns its exit code, -1 when it could not be started;
-// its output goes to `output`.
-int RunCommandLineFormat(const QString& device, bool fat32, QByteArray* output = nullptr);
+// its standard output goes to `output`, its error output to `errors`.
+int RunCommandLineFormat(const QString& device, bool fat32, QByteArray* output = nullptr, QByteArray* errors = nullptr);
 
 // Gives the FAT file system on `device` the card's label (fatlabel). True on success.
 bool SetCardVolumeLabel(const QString& device);
@@ -58,5 +61,4 @@ bool TakeVolumeOffline(const platform::UDisksClient& service, bool serviceUp, co
 
 // Mounts the volume again the way it was unmounted and returns its mount point (the service may choose a new
 // one); empty when it could not be mounted.
-QString BringVolumeOnline(const platform::UDisksClient& service, const OfflineVolume& state,
-                          QString* error = nullptr);
+QString BringVolumeOnline(const platform::UDisksClient& service, const OfflineVolume& state, QString* error = nullptr);

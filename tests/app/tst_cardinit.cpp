@@ -6,17 +6,20 @@
 #include "TestFiles.h"
 #include "sdcard/FakeUDisks.h"
 
+#include "app/DlgSelectMedia.h"
 #include "app/PathDialog.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
 #include "platform/Environment.h"
+#include "platform/UDisks.h"
 #include "platform/Volumes.h"
 #include "sdcard/DlgFormatSD.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
 #include <QPushButton>
@@ -55,10 +58,16 @@ private slots:
     void refusesBeforeTouchingCard();
     void failedFormatKeepsBackups_data();
     void failedFormatKeepsBackups();
+    void failedRestoreKeepsBackups_data();
+    void failedRestoreKeepsBackups();
     void unreadableSettingsAsk_data();
     void unreadableSettingsAsk();
+    void cardListFromService();
+    void initialisesCardNotMounted();
     void eject_data();
     void eject();
+    void ejectAfterFormat_data();
+    void ejectAfterFormat();
 
 private:
     // The card: a removable volume at <tmp>/card of `mib` MiB, block "card1" of drive "reader".
@@ -66,6 +75,12 @@ private:
     // Puts the recorder's files on the card: `where` is "device_info" or "config".
     void PutCardFiles(const QString& where);
     QString BackupRoot() const { return m_docs + "/" + CVarnelApp::AppName(); }
+    // The eject's box: the root (when there is one) before the result, the reason of a failure below.
+    static QString EjectText(const QString& root, bool ejected, const QString& reason)
+    {
+        const QString result = ejected ? "Media Removal Complete." : "Media Removal Error.";
+        return (root.isEmpty() ? result : root + " " + result + " ") + (ejected ? QString() : "\n" + reason);
+    }
 
     fakebus::PrivateBus m_bus;
     fakebus::FakeUDisks m_fake;
@@ -78,7 +93,7 @@ private:
     QList<platform::VolumeInfo> m_volumes;
     QStringList m_messages;
     int m_questionAnswer = ui::IDYES;
-    QString m_browserPath;      // what the folder browser returns; empty: the user cancels it
+    QString m_browserPath;  // what the folder browser returns; empty: the user cancels it
     int m_formatRuns = 0;
     // How the format dialog is answered: "full" formats with Quick unchecked, "close" closes it at once.
     QString m_formatAction = "full";
@@ -86,6 +101,9 @@ private:
     bool m_noCopyOption = false;
     bool m_playerOption = false;  // the hidden Copy Player check
     CDlgFormatSD* m_formatDlg = nullptr;
+    QString m_formatDrive;         // the drive line of the last format dialog
+    QString m_saveTarget;          // what the save-target chooser gives
+    QString m_blockedAfterFormat;  // a file of the card's config folder that a folder blocks after the format
 };
 
 void TestCardInit::initTestCase()
@@ -122,14 +140,21 @@ void TestCardInit::init()
     m_noCopyOption = false;
     m_playerOption = false;
     m_formatDlg = nullptr;
+    m_formatDrive.clear();
+    m_saveTarget.clear();
+    m_blockedAfterFormat.clear();
 
     QVERIFY(m_fake.Start(m_bus.Address()));
     m_fake.Reset();
+    // A service that formats the whole card itself (the made-up device is no file mkfs.fat could open).
+    m_fake.SetVersion("2.10.1");
     m_fake.MirrorMountsInto(&m_volumes, &m_mutex);
     // The format empties the card.
     m_fake.OnFormat([this](const QString&) {
         QDir(m_card).removeRecursively();
         QDir().mkpath(m_card);
+        if (!m_blockedAfterFormat.isEmpty())
+            QDir().mkpath(m_card + "/config/" + m_blockedAfterFormat);
     });
 
     m_dlg = m_fixture.Start();
@@ -153,6 +178,7 @@ void TestCardInit::init()
         if (auto* format = qobject_cast<CDlgFormatSD*>(&dialog)) {
             ++m_formatRuns;
             m_formatDlg = format;
+            m_formatDrive = format->m_lblDrive->text();
             if (m_formatAction == "close")
                 return int(QDialog::Rejected);
             if (format->m_chkBackupConfig->isChecked() != m_backupOption)
@@ -167,12 +193,19 @@ void TestCardInit::init()
             m_formatDlg = nullptr;
             return result;
         }
-        return dialog.exec();  // the format dialog's wait box (not shown for a full format)
+        if (auto* chooser = qobject_cast<CDlgSelectMedia*>(&dialog)) {
+            chooser->m_strResult = m_saveTarget;
+            return int(QDialog::Accepted);
+        }
+        if (dialog.parent() == m_dlg)
+            return int(QDialog::Rejected);  // the save's wait box, closed at once
+        return dialog.exec();               // the format dialog's wait box (not shown for a full format)
     });
 }
 
 void TestCardInit::cleanup()
 {
+    platform::SetRemovableDeviceProvider(nullptr);
     m_fixture.Stop();
     m_dlg = nullptr;
     m_fake.Reset();
@@ -200,12 +233,12 @@ void TestCardInit::PutCardFiles(const QString& where)
 
 void TestCardInit::initialisesCard_data()
 {
-    QTest::addColumn<QStringList>("cardFiles");   // which folders hold the recorder's files
-    QTest::addColumn<QString>("option");          // backup, default (Backup unchecked), nocopy, player
-    QTest::addColumn<bool>("defaultFile");        // the per-user folder holds a default settings file
-    QTest::addColumn<QStringList>("config");      // the card's config folder afterwards, name=content
+    QTest::addColumn<QStringList>("cardFiles");  // which folders hold the recorder's files
+    QTest::addColumn<QString>("option");         // backup, default (Backup unchecked), nocopy, player
+    QTest::addColumn<bool>("defaultFile");       // the per-user folder holds a default settings file
+    QTest::addColumn<QStringList>("config");     // the card's config folder afterwards, name=content
 
-    const QStringList both {"device_info", "config"};
+    const QStringList both{"device_info", "config"};
     // clang-format off
     QTest::newRow("device_info restored") << both << "backup" << true << QStringList {"driverid.ini=device_info:driverid.ini", "setting.ini=device_info:setting.ini", "vehicleno.ini=device_info:vehicleno.ini"};
     QTest::newRow("config restored") << QStringList {"config"} << "backup" << true << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=config:setting.ini", "vehicleno.ini=config:vehicleno.ini"};
@@ -241,7 +274,9 @@ void TestCardInit::initialisesCard()
 
     QCOMPARE(m_formatRuns, 1);
     QCOMPARE(m_messages, QStringList({"Format Complete", "SD Card Initialized."}));
-    QCOMPARE(m_fake.Calls(), QStringList({"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"}));
+    QCOMPARE(m_fake.Calls(),
+             QStringList(
+                 {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN mkfs-args=-F,32,-s,64", "Mount card1"}));
     for (const char* folder : {"config", "driving", "media", "program", "media/normal", "media/event"})
         QVERIFY2(QFileInfo(m_card + "/" + folder).isDir(), folder);
     QStringList found;
@@ -251,16 +286,16 @@ void TestCardInit::initialisesCard()
     }
     QCOMPARE(found, config);
     // The backups are gone, the user's own file is not.
-    QCOMPARE(FilesBelow(m_docs), QStringList {"setting.ini"});
+    QCOMPARE(FilesBelow(m_docs), QStringList{"setting.ini"});
     QCOMPARE(ReadFile(m_docs + "/setting.ini"), QByteArray("USER"));
 }
 
 void TestCardInit::refusesBeforeTouchingCard_data()
 {
-    QTest::addColumn<QString>("chosen");    // relative to the temporary folder unless it starts with '!'
+    QTest::addColumn<QString>("chosen");  // relative to the temporary folder unless it starts with '!'
     QTest::addColumn<quint64>("mib");
     QTest::addColumn<bool>("removable");
-    QTest::addColumn<QString>("message");   // empty: nothing is said
+    QTest::addColumn<QString>("message");  // empty: nothing is said
 
     // clang-format off
     QTest::newRow("browser cancelled") << "" << quint64(16000) << true << "";
@@ -287,7 +322,7 @@ void TestCardInit::refusesBeforeTouchingCard()
 
     m_dlg->m_btnInitSdCard->click();
 
-    QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList {message});
+    QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(m_formatRuns, 0);
     QVERIFY(m_fake.Calls().isEmpty());
     QCOMPARE(FilesBelow(m_card), QStringList({"config/driverid.ini", "config/setting.ini", "config/vehicleno.ini"}));
@@ -298,7 +333,7 @@ void TestCardInit::failedFormatKeepsBackups_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("cardFiles");
-    QTest::addColumn<QStringList>("messages");   // before the note about the kept backups
+    QTest::addColumn<QStringList>("messages");  // before the note about the kept backups
     QTest::addColumn<bool>("kept");
 
     const QString notMounted = "The SD card is formatted but could not be mounted again, so its folders and settings "
@@ -342,11 +377,53 @@ void TestCardInit::failedFormatKeepsBackups()
     }
     QCOMPARE(backups.size(), 3);
     const QString folder = BackupRoot() + "/" + QFileInfo(backups.first()).path();
-    QCOMPARE(m_messages, messages + QStringList {"The card's settings files are kept in:\n" + folder});
+    QCOMPARE(m_messages, messages + QStringList{"The card's settings files are kept in:\n" + folder});
     for (const char* name : kFiles)
         QCOMPARE(ReadFile(folder + "/" + name), QByteArray("device_info:") + name);
     // Nothing was put on the card.
     QVERIFY(!QFileInfo::exists(m_card + "/driving"));
+}
+
+void TestCardInit::failedRestoreKeepsBackups_data()
+{
+    QTest::addColumn<QString>("blocked");       // the file of the card's config folder that cannot be written
+    QTest::addColumn<QStringList>("restored");  // what the card's config folder holds afterwards
+    // clang-format off
+    QTest::newRow("setting.ini") << "setting.ini" << QStringList {"driverid.ini", "vehicleno.ini"};
+    QTest::newRow("driverid.ini") << "driverid.ini" << QStringList {"setting.ini", "vehicleno.ini"};
+    // clang-format on
+}
+
+void TestCardInit::failedRestoreKeepsBackups()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QStringList, restored);
+
+    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
+    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    PutCardFiles("device_info");
+    WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
+    m_blockedAfterFormat = blocked;
+
+    m_dlg->m_btnInitSdCard->click();
+
+    // Every backup stays, with the card's own contents.
+    const QStringList backups = FilesBelow(BackupRoot());
+    QCOMPARE(backups.size(), 3);
+    const QString folder = BackupRoot() + "/" + QFileInfo(backups.first()).path();
+    for (const char* name : kFiles)
+        QCOMPARE(ReadFile(folder + "/" + name), QByteArray("device_info:") + name);
+    // The user is told which file was not put back and where the backups are; never that all went well.
+    QCOMPARE(m_messages, QStringList({"Format Complete",
+                                      "The SD card is formatted, but these settings files could not be restored:\n"
+                                          + m_card + "/config/" + blocked + "\nThe backups are kept in:\n" + folder}));
+    // The default file does not stand in for the user's own.
+    QStringList onCard;
+    for (const QString& file : FilesBelow(m_card + "/config")) {
+        QVERIFY2(ReadFile(m_card + "/config/" + file).startsWith("device_info:"), qPrintable(file));
+        onCard << file;
+    }
+    QCOMPARE(onCard, restored);
 }
 
 void TestCardInit::unreadableSettingsAsk_data()
@@ -387,31 +464,96 @@ void TestCardInit::unreadableSettingsAsk()
     QCOMPARE(m_messages.contains(question), asked);
     QCOMPARE(m_formatRuns, formatted ? 1 : 0);
     if (!formatted) {
-        QCOMPARE(m_messages, QStringList {question});
+        QCOMPARE(m_messages, QStringList{question});
         QVERIFY(m_fake.Calls().isEmpty());
         QVERIFY(QFileInfo::exists(m_card + "/device_info/driverid.ini"));
         QVERIFY(!QFileInfo::exists(BackupRoot()));
         return;
     }
     QCOMPARE(m_messages.constLast(), QString("SD Card Initialized."));
-    QCOMPARE(ReadFile(m_card + "/config/setting.ini"), configCopy ? QByteArray("config:setting.ini") : QByteArray("DEFAULT"));
+    QCOMPARE(ReadFile(m_card + "/config/setting.ini"),
+             configCopy ? QByteArray("config:setting.ini") : QByteArray("DEFAULT"));
     // Restored only with setting.ini.
     QCOMPARE(QFileInfo::exists(m_card + "/config/driverid.ini"), configCopy);
 }
 
+void TestCardInit::cardListFromService()
+{
+    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    m_fake.SetMedium("/dev/fake-sdz1", 16000 * kMiB, "vfat", "OLD");
+    m_fake.AddBlock("/dev/fake-sdy", "card2", "reader2", QString());  // no partition table, no file system
+    m_fake.SetMedium("/dev/fake-sdy", 30000 * kMiB, QString());
+    m_fake.AddBlock("/dev/fake-sdx", "card3", "reader3", QString());  // a partitioned card and its partition
+    m_fake.SetMedium("/dev/fake-sdx", 64000 * kMiB, QString(), QString(), true);
+    m_fake.AddBlock("/dev/fake-sdx1", "card3p1", "reader3", QString());
+    m_fake.SetMedium("/dev/fake-sdx1", 63000 * kMiB, "exfat", "CAM");
+    m_fake.AddBlock("/dev/fake-sdw", "empty", "reader4", QString());  // a reader without a card
+    m_fake.SetMedium("/dev/fake-sdw", 0, QString());
+    m_fake.AddBlock("/dev/fake-sda1", "disk1", "ssd", "/");
+    m_fake.SetDrive("ssd", false, false, false);
+
+    bool answered = false;
+    const QList<platform::VolumeInfo> list = platform::UDisksClient().RemovableDevices(&answered);
+    QVERIFY(answered);
+    QStringList shown;
+    for (const platform::VolumeInfo& v : list) {
+        QVERIFY(v.removable);
+        shown << QString("%1 %2 %3 %4 [%5]")
+                     .arg(v.device, v.fileSystem, v.label)
+                     .arg(v.totalBytes / kMiB)
+                     .arg(v.mountPoint);
+    }
+    QCOMPARE(shown, QStringList({"/dev/fake-sdx1 exfat CAM 63000 []", "/dev/fake-sdy   30000 []",
+                                 "/dev/fake-sdz1 vfat OLD 16000 [" + m_card + "]"}));
+
+    m_fake.Stop();
+    platform::UDisksClient().RemovableDevices(&answered);
+    QVERIFY(!answered);
+}
+
+void TestCardInit::initialisesCardNotMounted()
+{
+    // A card that nothing has mounted (no file system, a damaged one, no automounter): the storage service
+    // lists it, and it is chosen by its device.
+    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", QString());
+    m_fake.SetMedium("/dev/fake-sdz1", 16000 * kMiB, QString());
+    m_fake.SetMountTarget("/dev/fake-sdz1", m_card);
+    platform::SetRemovableDeviceProvider([] {
+        bool answered = false;
+        return platform::UDisksClient().RemovableDevices(&answered);
+    });
+    WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
+    m_browserPath = "/dev/fake-sdz1";
+
+    m_dlg->m_btnInitSdCard->click();
+
+    QCOMPARE(m_formatRuns, 1);
+    QCOMPARE(m_formatDrive, QString("Drive : /dev/fake-sdz1"));
+    QCOMPARE(m_messages, QStringList({"Format Complete", "SD Card Initialized."}));
+    QCOMPARE(m_fake.Calls(),
+             QStringList(
+                 {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN mkfs-args=-F,32,-s,64", "Mount card1"}));
+    QCOMPARE(FilesBelow(m_card), QStringList{"config/setting.ini"});
+    for (const char* folder : {"config", "driving", "media", "program", "media/normal", "media/event"})
+        QVERIFY2(QFileInfo(m_card + "/" + folder).isDir(), folder);
+    QVERIFY(!QFileInfo::exists(BackupRoot()));
+}
+
 void TestCardInit::eject_data()
 {
-    QTest::addColumn<QString>("target");     // card (a file opened from it), folder (a fixed disk), none
+    QTest::addColumn<QString>("target");  // card (a file opened from it), saved (into a folder on the card),
+                                          // folder (a file opened from a fixed disk), none
     QTest::addColumn<bool>("ejectable");
     QTest::addColumn<QString>("failing");
     QTest::addColumn<bool>("service");
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<bool>("ejected");
-    QTest::addColumn<QString>("reason");   // second line of the failure box
+    QTest::addColumn<QString>("reason");  // second line of the failure box
 
     const QString noCard = "There is no SD card to eject: open a settings file from the card or save to it first.";
     // clang-format off
     QTest::newRow("card ejected") << "card" << true << "" << true << QStringList {"Unmount card1", "Eject reader"} << true << "";
+    QTest::newRow("saved into a folder on the card") << "saved" << true << "" << true << QStringList {"Unmount card1", "Eject reader"} << true << "";
     QTest::newRow("card powered off") << "card" << false << "" << true << QStringList {"Unmount card1", "PowerOff reader"} << true << "";
     QTest::newRow("eject fails") << "card" << true << "Eject" << true << QStringList {"Unmount card1", "Eject reader"} << false << "org.freedesktop.UDisks2.Error.Failed: Eject failed";
     QTest::newRow("card busy") << "card" << true << "Unmount" << true << QStringList {"Unmount card1"} << false << "org.freedesktop.UDisks2.Error.DeviceBusy: target is busy";
@@ -442,28 +584,85 @@ void TestCardInit::eject()
         m_fake.Stop();
     const QString file = target == "card" ? m_card + "/config/setting.ini" : m_dir->filePath("folder/setting.ini");
     WriteFile(file, "[DEVICE]\r\n");
-    if (target != "none") {
+    if (target == "saved") {
+        m_saveTarget = m_card + "/sub/";
+        QDir().mkpath(m_saveTarget);
+        m_dlg->m_btnSave->click();
+        QTRY_VERIFY(!m_dlg->IsSaving());
+        QTRY_VERIFY(m_messages.contains("Settings File Save Complete."));
+    } else if (target != "none") {
         ui::SetOpenFileHook([file](const QString&) { return file; });
         m_dlg->m_btnOpen->click();
         ui::SetOpenFileHook(nullptr);
     }
     const QString root = m_dlg->m_strLastDriveRoot;
-    QCOMPARE(root, target == "card" ? m_card + "/" : target == "folder" ? m_dir->filePath("folder") + "/" : QString());
+    QCOMPARE(root, target == "card"     ? m_card + "/"
+                   : target == "saved"  ? m_card + "/sub/"
+                   : target == "folder" ? m_dir->filePath("folder") + "/"
+                                        : QString());
     m_messages.clear();
 
     m_dlg->m_btnEjectSdCard->click();
 
     QCOMPARE(m_fake.Calls(), calls);
-    QCOMPARE(m_messages, QStringList {root + (ejected ? " Media Removal Complete. " : " Media Removal Error. \n" + reason)});
+    QCOMPARE(m_messages, QStringList{EjectText(root, ejected, reason)});
     QCOMPARE(m_dlg->m_strLastDriveRoot, ejected ? QString() : root);
     if (!ejected)
         return;
-    // The root is forgotten: a second eject has nothing to eject.
+    // The root is forgotten: a second eject has nothing to eject, and says so without a root before it.
     m_messages.clear();
     m_dlg->m_btnEjectSdCard->click();
-    QCOMPARE(m_messages, QStringList {" Media Removal Error. \nThere is no SD card to eject: open a settings file from "
-                                      "the card or save to it first."});
+    QCOMPARE(m_messages, QStringList{"Media Removal Error.\nThere is no SD card to eject: open a settings file from "
+                                     "the card or save to it first."});
     QCOMPARE(m_fake.Calls(), calls);
+}
+
+void TestCardInit::ejectAfterFormat_data()
+{
+    QTest::addColumn<bool>("opened");    // a settings file was opened from the card before
+    QTest::addColumn<QString>("after");  // where the format left the card: same, elsewhere, unmounted
+    // clang-format off
+    QTest::newRow("opened, mounted again") << true << "same";
+    QTest::newRow("opened, mounted elsewhere") << true << "elsewhere";
+    QTest::newRow("opened, not mounted again") << true << "unmounted";
+    QTest::newRow("nothing opened, not mounted again") << false << "unmounted";
+    // clang-format on
+}
+
+void TestCardInit::ejectAfterFormat()
+{
+    QFETCH(bool, opened);
+    QFETCH(QString, after);
+
+    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
+    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    platform::SetRemovableDeviceProvider([] {
+        bool answered = false;
+        return platform::UDisksClient().RemovableDevices(&answered);
+    });
+    const QString elsewhere = m_dir->filePath("KAVLN");
+    if (after == "elsewhere")
+        m_fake.SetMountTarget("/dev/fake-sdz1", elsewhere);
+    else if (after == "unmounted")
+        m_fake.FailMethod("Mount");
+    if (opened) {
+        WriteFile(m_card + "/config/setting.ini", "[DEVICE]\r\n");
+        ui::SetOpenFileHook([this](const QString&) { return m_card + "/config/setting.ini"; });
+        m_dlg->m_btnOpen->click();
+        ui::SetOpenFileHook(nullptr);
+    }
+    m_dlg->m_btnInitSdCard->click();
+    QCOMPARE(m_messages.first(), QString("Format Complete"));
+    m_messages.clear();
+    m_fake.ClearCalls();
+
+    // The card just formatted is the one to eject, wherever the format left it.
+    m_dlg->m_btnEjectSdCard->click();
+
+    QCOMPARE(m_fake.Calls(), QStringList({"Unmount card1", "Eject reader"}));
+    const QString root = after == "same" ? m_card + "/" : after == "elsewhere" ? elsewhere + "/" : "/dev/fake-sdz1";
+    QCOMPARE(m_messages, QStringList{EjectText(root, true, QString())});
+    QVERIFY(m_dlg->m_strLastDriveRoot.isEmpty());
 }
 
 QTEST_MAIN(TestCardInit)

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,7 @@ private slots:
     void cancelReturnsMinusOne_data();
     void cancelReturnsMinusOne();
     void treeRefusesRenaming();
+    void cardListHoldsUnmountedCards();
 
 private:
     QString Tmp(const QString& name) const { return m_dir->filePath(name); }
@@ -136,6 +138,7 @@ void TestMediaDialogs::cleanup()
     ui::SetModalHook(nullptr);
     ui::SetMessageBoxHook(nullptr);
     platform::SetVolumeProvider(nullptr);
+    platform::SetRemovableDeviceProvider(nullptr);
     theApp.m_strLangFile = m_savedLangFile;
     m_dir.reset();
 }
@@ -186,7 +189,8 @@ void TestMediaDialogs::buttonText()
     QFETCH(quint64, freeBytes);
     QFETCH(quint64, totalBytes);
     QFETCH(QString, text);
-    platform::SetVolumeProvider([=] { return QList<VolumeInfo>{Card(mount, "/dev/sdb1", "KAVLN", freeBytes, totalBytes)}; });
+    platform::SetVolumeProvider(
+        [=] { return QList<VolumeInfo>{Card(mount, "/dev/sdb1", "KAVLN", freeBytes, totalBytes)}; });
     CDlgSelectMedia dlg;
     dlg.show();
     QCOMPARE(dlg.m_btnMedia[0]->text(), text);
@@ -260,8 +264,7 @@ void TestMediaDialogs::rescanOnActivation()
     cards.prepend(Card("/media/new", "/dev/sdb1", "KAVLN", 3 * GiB, 4 * GiB));
     dlg.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    QCOMPARE(Texts(dlg),
-             (QStringList{"/media/new  KAVLN (3.00GB/4.00GB)", "/media/a  KAVLN (1.00GB/2.00GB)", "", ""}));
+    QCOMPARE(Texts(dlg), (QStringList{"/media/new  KAVLN (3.00GB/4.00GB)", "/media/a  KAVLN (1.00GB/2.00GB)", "", ""}));
     QCOMPARE(dlg.m_strDriveRoots[0], QStringLiteral("/media/new"));
 }
 
@@ -501,6 +504,45 @@ void TestMediaDialogs::treeRefusesRenaming()
     QTest::keyClick(dlg.m_tree, Qt::Key_F2);
     QVERIFY(dlg.m_tree->findChildren<QLineEdit*>().isEmpty());  // no editor opened
     QVERIFY(QFileInfo::exists(Tmp(QStringLiteral("folder/sub"))));
+}
+
+void TestMediaDialogs::cardListHoldsUnmountedCards()
+{
+    MakeTree();
+    const QString card = Tmp(QStringLiteral("card"));
+    platform::SetRemovableDeviceProvider([card] {
+        return QList<VolumeInfo>{Card(card, "/dev/sdb1", "KAVLN", GiB, 2 * GiB),
+                                 Card(QString(), "/dev/sdc1", "OLD", 0, 31 * GiB + GiB / 2),
+                                 Card(QString(), "/dev/sdd", "", 0, 15 * GiB - 1)};
+    });
+    QStringList items;
+    QStringList chosen;
+    m_onBrowser = [&](CPathDialog& dlg) {
+        QVERIFY(dlg.m_lstCards->isVisible());
+        for (int i = 0; i < dlg.m_lstCards->count(); ++i)
+            items << dlg.m_lstCards->item(i)->text();
+        // Picking a card that is not mounted gives its device; one that is mounted, its mount point.
+        QVERIFY(!dlg.m_btnOk->isEnabled());
+        for (const int row : {1, 0, 2}) {
+            dlg.m_lstCards->setCurrentRow(row);
+            QVERIFY(dlg.m_btnOk->isEnabled());
+            chosen << dlg.m_edtPath->text();
+        }
+        QTest::mouseClick(dlg.m_btnOk, Qt::LeftButton);
+    };
+    CPathDialog dlg(QStringLiteral("Title"), QString(), true);
+    QCOMPARE(dlg.DoModal(), 1);
+    QCOMPARE(items, QStringList({"/dev/sdb1  KAVLN (2.00GB)  " + card, "/dev/sdc1  OLD (31.50GB)  (not mounted)",
+                                 "/dev/sdd   (14.99GB)  (not mounted)"}));
+    QCOMPARE(chosen, QStringList({"/dev/sdc1", card, "/dev/sdd"}));
+    QCOMPARE(dlg.m_strPath, QStringLiteral("/dev/sdd"));
+    QCOMPARE(CPathDialog::IsInvalidPath(QStringLiteral("/dev/sdc1"), &dlg), 0);
+    QCOMPARE(CPathDialog::IsInvalidPath(QStringLiteral("/dev/sde1"), &dlg), 1);
+
+    // The folder browser of the save has no card list.
+    m_onBrowser = [](CPathDialog& d) { QVERIFY(!d.m_lstCards || d.m_lstCards->isHidden()); };
+    CPathDialog normal(QStringLiteral("Title"), QString(), false);
+    normal.DoModal();
 }
 
 QTEST_MAIN(TestMediaDialogs)

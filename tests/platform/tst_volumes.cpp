@@ -45,6 +45,9 @@ private slots:
     void fakeTree();
     void fakeTreeListAsAWhole();
     void missingSources();
+    void removableDevices_data();
+    void removableDevices();
+    void removableDevicesStandIn();
 
     void volumeOfPath_data();
     void volumeOfPath();
@@ -67,6 +70,7 @@ void TestVolumes::init()
 void TestVolumes::cleanup()
 {
     platform::SetVolumeProvider(nullptr);
+    platform::SetRemovableDeviceProvider(nullptr);
     m_dir.reset();
 }
 
@@ -115,11 +119,11 @@ void TestVolumes::decodeUdevName()
 
 void TestVolumes::deviceOrder()
 {
-    QStringList names{"/dev/sdb10", "/dev/sdb2", "/dev/sda", "/dev/mmcblk0p1", "/dev/sdb1", "/dev/sdaa1",
-                      "/dev/sdb02", "/dev/nvme0n1p2", "/dev/nvme0n1p10", "/dev/nvme10n1p1"};
+    QStringList names{"/dev/sdb10", "/dev/sdb2",  "/dev/sda",       "/dev/mmcblk0p1",  "/dev/sdb1",
+                      "/dev/sdaa1", "/dev/sdb02", "/dev/nvme0n1p2", "/dev/nvme0n1p10", "/dev/nvme10n1p1"};
     std::sort(names.begin(), names.end(), platform::DeviceNameLess);
-    QCOMPARE(names, (QStringList{"/dev/mmcblk0p1", "/dev/nvme0n1p2", "/dev/nvme0n1p10", "/dev/nvme10n1p1",
-                                 "/dev/sda", "/dev/sdaa1", "/dev/sdb1", "/dev/sdb2", "/dev/sdb02", "/dev/sdb10"}));
+    QCOMPARE(names, (QStringList{"/dev/mmcblk0p1", "/dev/nvme0n1p2", "/dev/nvme0n1p10", "/dev/nvme10n1p1", "/dev/sda",
+                                 "/dev/sdaa1", "/dev/sdb1", "/dev/sdb2", "/dev/sdb02", "/dev/sdb10"}));
     // A strict weak order: nothing is less than itself.
     for (const QString& n : names)
         QVERIFY(!platform::DeviceNameLess(n, n));
@@ -134,28 +138,37 @@ platform::VolumeSources TestVolumes::MakeTree()
         const char* removable;
         const char* type;  // device/type, or nullptr
         QStringList parts;
+        const char* sectors;  // size of the disk in 512-byte sectors; each partition has 2048 fewer
     };
     const Disk disks[] = {
-        {"pci0/virtio1/block/vda", "0", nullptr, {}},
-        {"pci0/ata1/block/sda", "0", nullptr, {"sda2", "sda10"}},
-        {"pci0/usb1/block/sdb", "1", nullptr, {"sdb1"}},
-        {"pci0/usb2/block/sdc", "1", nullptr, {"sdc1"}},
-        {"pci0/usb3/block/sdd", "1", nullptr, {"sdd1"}},
-        {"pci0/mmc0/block/mmcblk0", "0", "SD", {"mmcblk0p1"}},
-        {"pci0/mmc1/block/mmcblk1", "0", "MMC", {"mmcblk1p1"}},
+        {"pci0/virtio1/block/vda", "0", nullptr, {}, "67108864"},
+        {"pci0/ata1/block/sda", "0", nullptr, {"sda2", "sda10"}, "67108864"},
+        {"pci0/usb1/block/sdb", "1", nullptr, {"sdb1"}, "31116288"},
+        {"pci0/usb2/block/sdc", "1", nullptr, {"sdc1"}, "31116288"},
+        {"pci0/usb3/block/sdd", "1", nullptr, {"sdd1"}, "31116288"},
+        {"pci0/mmc0/block/mmcblk0", "0", "SD", {"mmcblk0p1"}, "62333952"},
+        {"pci0/mmc1/block/mmcblk1", "0", "MMC", {"mmcblk1p1"}, "62333952"},
+        {"pci0/usb4/block/sde", "1", "0", {"sde1"}, "31116288"},  // a card that is not mounted
+        {"pci0/usb5/block/sdf", "1", "0", {}, "31116288"},        // a card without a partition table
+        {"pci0/usb6/block/sdg", "1", "0", {}, "0"},               // a reader without a card
+        {"pci0/ata2/block/sr0", "1", "5", {}, "8388608"},         // an optical drive with a disc
     };
     for (const Disk& d : disks) {
         const QString dir = sys + QStringLiteral("/devices/") + QLatin1String(d.path);
         const QString name = QFileInfo(dir).fileName();
         WriteFile(dir + QStringLiteral("/removable"), QByteArray(d.removable) + "\n");
+        WriteFile(dir + QStringLiteral("/size"), QByteArray(d.sectors) + "\n");
         if (d.type)
             WriteFile(dir + QStringLiteral("/device/type"), QByteArray(d.type) + "\n");
         Link(dir, sys + QStringLiteral("/class/block/") + name);
         for (const QString& part : d.parts) {
             WriteFile(dir + QLatin1Char('/') + part + QStringLiteral("/partition"), "1\n");
+            WriteFile(dir + QLatin1Char('/') + part + QStringLiteral("/size"),
+                      QByteArray::number(QByteArray(d.sectors).toLongLong() - 2048) + "\n");
             Link(dir + QLatin1Char('/') + part, sys + QStringLiteral("/class/block/") + part);
         }
     }
+    WriteFile(sys + QStringLiteral("/devices/pci0/usb2/block/sdc/sdc1/ro"), "1\n");
 
     // udev's label links point at device nodes that do not exist here; only their names count.
     const QString byLabel = m_dir->filePath(QStringLiteral("by-label"));
@@ -164,6 +177,7 @@ platform::VolumeSources TestVolumes::MakeTree()
     Link(QStringLiteral("../../sdc1"), byLabel + QStringLiteral("/MY\\x20CARD"));
     Link(QStringLiteral("../../mmcblk0p1"), byLabel + QStringLiteral("/kavln"));
     Link(QStringLiteral("../../sdd1"), byLabel + QStringLiteral("/HIDDEN"));
+    Link(QStringLiteral("../../sde1"), byLabel + QStringLiteral("/NOT\\x20MOUNTED"));
 
     for (const char* m : {"root", "my card", "locked", "sd", "emmc", "over", "data", "data10", "bind"})
         QDir().mkpath(Mnt(QLatin1String(m)));
@@ -258,6 +272,69 @@ void TestVolumes::missingSources()
 
     s.mountInfo = m_dir->filePath(QStringLiteral("no-such-file"));
     QVERIFY(platform::ReadVolumes(s).isEmpty());
+}
+
+void TestVolumes::removableDevices_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("mount");  // empty: not mounted
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<bool>("readOnly");
+    const quint64 card = (31116288ull - 2048) * 512;
+    // clang-format off
+    QTest::newRow("mounted card") << "/dev/sdb1" << "my card" << "KAVLN" << card << false;
+    QTest::newRow("write-protected card") << "/dev/sdc1" << "locked" << "MY CARD" << card << true;
+    QTest::newRow("card whose mount is hidden") << "/dev/sdd1" << "" << "HIDDEN" << card << false;
+    QTest::newRow("card not mounted") << "/dev/sde1" << "" << "NOT MOUNTED" << card << false;
+    QTest::newRow("card without a partition table") << "/dev/sdf" << "" << "" << 31116288ull * 512 << false;
+    QTest::newRow("SD slot") << "/dev/mmcblk0p1" << "sd" << "kavln" << (62333952ull - 2048) * 512 << false;
+    // clang-format on
+}
+
+void TestVolumes::removableDevices()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, mount);
+    QFETCH(QString, label);
+    QFETCH(quint64, bytes);
+    QFETCH(bool, readOnly);
+    const QList<VolumeInfo> list = platform::ReadRemovableDevices(MakeTree());
+    QStringList devices;
+    for (const VolumeInfo& v : list)
+        devices << v.device;
+    // Fixed disks, soldered eMMC, an empty reader, an optical drive and a partitioned disk itself are left out.
+    QCOMPARE(devices, (QStringList{"/dev/mmcblk0p1", "/dev/sdb1", "/dev/sdc1", "/dev/sdd1", "/dev/sde1", "/dev/sdf"}));
+    const VolumeInfo& v = list[devices.indexOf(device)];
+    QCOMPARE(v.mountPoint, mount.isEmpty() ? QString() : Mnt(mount));
+    QCOMPARE(v.label, label);
+    QCOMPARE(v.totalBytes, bytes);
+    QCOMPARE(v.readOnly, readOnly);
+    QVERIFY(v.removable);
+    QCOMPARE(v.fileSystem.isEmpty(), mount.isEmpty());
+    QCOMPARE(v.freeBytes > 0, !mount.isEmpty());
+}
+
+void TestVolumes::removableDevicesStandIn()
+{
+    // A test's volume list stands in for the machine: its removable volumes, each device once.
+    platform::SetVolumeProvider([] {
+        VolumeInfo card = Vol("/media/card", "/dev/sdb1"), again = Vol("/media/again", "/dev/sdb1");
+        card.removable = again.removable = true;
+        return QList<VolumeInfo>{Vol("/", "/dev/sda1"), again, card};
+    });
+    const QList<VolumeInfo> list = platform::ListRemovableDevices();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0].mountPoint, QStringLiteral("/media/again"));
+    // A device list given outright wins, and it finds cards by device node as well as by mount point.
+    VolumeInfo loose = Vol(QString(), "/dev/sdc");
+    loose.removable = true;
+    platform::SetRemovableDeviceProvider([loose] { return QList<VolumeInfo>{loose}; });
+    QCOMPARE(platform::RemovableDeviceAt(QStringLiteral("/dev/sdc"))->device, QStringLiteral("/dev/sdc"));
+    QCOMPARE(platform::RemovableDeviceAt(QStringLiteral("/media/card"))->device, QStringLiteral("/dev/sdb1"));
+    QVERIFY(!platform::RemovableDeviceAt(QStringLiteral("/dev/sdb1")));
+    QVERIFY(!platform::RemovableDeviceAt(QStringLiteral("/media/card/config")));
+    platform::SetRemovableDeviceProvider(nullptr);
 }
 
 void TestVolumes::volumeOfPath_data()

@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
 #include <QTimer>
@@ -41,15 +42,17 @@ bool PrivateBus::Start(QString* error)
                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                "<busconfig>\n"
                "  <type>custom</type>\n"
-               "  <listen>unix:path=" + m_dir.filePath(QStringLiteral("bus")).toUtf8() + "</listen>\n"
-               "  <auth>EXTERNAL</auth>\n"
-               "  <policy context=\"default\">\n"
-               "    <allow user=\"*\"/>\n"
-               "    <allow own=\"*\"/>\n"
-               "    <allow send_destination=\"*\"/>\n"
-               "    <allow receive_sender=\"*\"/>\n"
-               "  </policy>\n"
-               "</busconfig>\n");
+               "  <listen>unix:path="
+               + m_dir.filePath(QStringLiteral("bus")).toUtf8()
+               + "</listen>\n"
+                 "  <auth>EXTERNAL</auth>\n"
+                 "  <policy context=\"default\">\n"
+                 "    <allow user=\"*\"/>\n"
+                 "    <allow own=\"*\"/>\n"
+                 "    <allow send_destination=\"*\"/>\n"
+                 "    <allow receive_sender=\"*\"/>\n"
+                 "  </policy>\n"
+                 "</busconfig>\n");
     file.close();
     m_daemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address"),
                             QStringLiteral("--nofork")});
@@ -80,6 +83,8 @@ const QString kDrivePrefix = QStringLiteral("/org/freedesktop/UDisks2/drives/");
 const QString kJobPrefix = QStringLiteral("/org/freedesktop/UDisks2/jobs/");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
+using ManagedObjectMap = QMap<QDBusObjectPath, QMap<QString, QVariantMap>>;
+
 }  // namespace
 
 struct FakeUDisks::State {
@@ -89,10 +94,15 @@ struct FakeUDisks::State {
         QString drive;
         QString mountPoint;
         QString mountTarget;
+        quint64 size = 16000ull << 20;
+        QString idType = QStringLiteral("vfat");
+        QString idLabel;
+        bool partitionTable = false;
     };
     struct Drive {
         bool ejectable = true;
         bool canPowerOff = false;
+        bool removable = true;
     };
     struct Job {
         QString path;
@@ -100,12 +110,15 @@ struct FakeUDisks::State {
         double progress = 0;
         QDBusMessage call;  // the Format call it answers
         bool cancelled = false;
+        QString type;
+        QVariantMap options;
     };
 
     mutable QMutex mutex;
     QList<Block> blocks;
     QHash<QString, Drive> drives;
     FormatMode mode = FormatMode::Succeed;
+    QString version = QStringLiteral("2.9.4");
     QString cancelError = QStringLiteral("org.freedesktop.UDisks2.Error.Cancelled");
     QStringList failing;
     QStringList calls;
@@ -141,7 +154,8 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
     {
         // Handled on the service's own thread, whichever thread the bus delivers on.
-        QMetaObject::invokeMethod(this, [this, message] { Handle(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, message] { Handle(message); }, Qt::QueuedConnection);
         return true;
     }
 
@@ -167,25 +181,39 @@ private:
     {
         QMutexLocker lock(&m_state->mutex);
         if (path == kManager && interface.endsWith(QLatin1String("Manager")))
-            return {{QStringLiteral("Version"), QStringLiteral("2.9.4")}};
+            return {{QStringLiteral("Version"), m_state->version}};
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path); b && interface.endsWith(QLatin1String(".Block")))
-            return {{QStringLiteral("Device"), b->device.toUtf8()},
-                    {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(kDrivePrefix + b->drive))}};
+            return {{QStringLiteral("Device"), QByteArray(b->device.toUtf8() + '\0')},
+                    {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(kDrivePrefix + b->drive))},
+                    {QStringLiteral("Size"), b->size},
+                    {QStringLiteral("IdType"), b->idType},
+                    {QStringLiteral("IdLabel"), b->idLabel},
+                    {QStringLiteral("ReadOnly"), false}};
+        if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
+            b && interface.endsWith(QLatin1String(".Filesystem"))) {
+            QList<QByteArray> mountPoints;
+            if (!b->mountPoint.isEmpty())
+                mountPoints << QByteArray(b->mountPoint.toUtf8() + '\0');
+            return {{QStringLiteral("MountPoints"), QVariant::fromValue(mountPoints)}};
+        }
         if (path.startsWith(kDrivePrefix) && interface.endsWith(QLatin1String(".Drive"))) {
             const auto d = m_state->drives.constFind(path.mid(kDrivePrefix.size()));
             if (d == m_state->drives.constEnd())
                 return {};
             return {{QStringLiteral("Ejectable"), d->ejectable},
                     {QStringLiteral("CanPowerOff"), d->canPowerOff},
-                    {QStringLiteral("Removable"), true}};
+                    {QStringLiteral("Removable"), d->removable},
+                    {QStringLiteral("MediaRemovable"), d->removable},
+                    {QStringLiteral("Optical"), false}};
         }
         for (const FakeUDisks::State::Job& j : m_state->jobs)
             if (j.path == path && interface.endsWith(QLatin1String(".Job")))
-                return {{QStringLiteral("Operation"), QStringLiteral("format-erase")},
-                        {QStringLiteral("Progress"), j.progress},
-                        {QStringLiteral("ProgressValid"), true},
-                        {QStringLiteral("Cancelable"), true},
-                        {QStringLiteral("Objects"), QVariant::fromValue(QList<QDBusObjectPath> {QDBusObjectPath(j.block)})}};
+                return {
+                    {QStringLiteral("Operation"), QStringLiteral("format-erase")},
+                    {QStringLiteral("Progress"), j.progress},
+                    {QStringLiteral("ProgressValid"), true},
+                    {QStringLiteral("Cancelable"), true},
+                    {QStringLiteral("Objects"), QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(j.block)})}};
         return {};
     }
 
@@ -202,10 +230,13 @@ private:
                 return Reply(m, {props});
             if (member == QLatin1String("Get") && props.contains(args.value(1).toString()))
                 return Reply(m, {QVariant::fromValue(QDBusVariant(props.value(args.value(1).toString())))});
-            return Error(m, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), QStringLiteral("no such property"));
+            return Error(m, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                         QStringLiteral("no such property"));
         }
         if (path == QLatin1String("/org/freedesktop/login1") && member == QLatin1String("Inhibit"))
             return Inhibit(m);
+        if (path == kRoot && member == QLatin1String("GetManagedObjects"))
+            return Reply(m, {QVariant::fromValue(ManagedObjects())});
         if (path == kManager && member == QLatin1String("ResolveDevice")) {
             const QVariantMap lookup = qdbus_cast<QVariantMap>(args.value(0));
             QList<QDBusObjectPath> found;
@@ -218,10 +249,12 @@ private:
         }
         if (path.startsWith(kJobPrefix) && member == QLatin1String("Cancel"))
             return CancelJob(m);
-        if (path.startsWith(kDrivePrefix) && (member == QLatin1String("Eject") || member == QLatin1String("PowerOff"))) {
+        if (path.startsWith(kDrivePrefix)
+            && (member == QLatin1String("Eject") || member == QLatin1String("PowerOff"))) {
             Record(member + QLatin1Char(' ') + path.mid(kDrivePrefix.size()));
             if (Failing(member))
-                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"), member + QStringLiteral(" failed"));
+                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
+                             member + QStringLiteral(" failed"));
             return Reply(m);
         }
 
@@ -229,7 +262,8 @@ private:
         FakeUDisks::State::Block* block = m_state->BlockAt(path);
         if (!block) {
             lock.unlock();
-            return Error(m, QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"), QStringLiteral("no such object"));
+            return Error(m, QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
+                         QStringLiteral("no such object"));
         }
         const QString name = block->name;
         const QString device = block->device;
@@ -238,7 +272,8 @@ private:
         if (member == QLatin1String("Unmount")) {
             Record(QStringLiteral("Unmount ") + name);
             if (Failing(member))
-                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"), QStringLiteral("target is busy"));
+                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"),
+                             QStringLiteral("target is busy"));
             lock.relock();
             block = m_state->BlockAt(path);
             const bool mounted = block && !block->mountPoint.isEmpty();
@@ -247,7 +282,8 @@ private:
             const auto hook = m_state->onUnmount;
             lock.unlock();
             if (!mounted)
-                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.NotMounted"), QStringLiteral("not mounted"));
+                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.NotMounted"),
+                             QStringLiteral("not mounted"));
             if (hook)
                 hook(device);
             return Reply(m);
@@ -260,7 +296,8 @@ private:
             block = m_state->BlockAt(path);
             if (!block->mountPoint.isEmpty()) {
                 lock.unlock();
-                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.AlreadyMounted"), QStringLiteral("mounted"));
+                return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.AlreadyMounted"),
+                             QStringLiteral("mounted"));
             }
             block->mountPoint = block->mountTarget;
             const QString mountPoint = block->mountPoint;
@@ -275,15 +312,49 @@ private:
         Error(m, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), QStringLiteral("no such method"));
     }
 
+    // Every block with its block and file-system interfaces (or its partition table), and every drive.
+    ManagedObjectMap ManagedObjects()
+    {
+        QList<FakeUDisks::State::Block> blocks;
+        QStringList drives;
+        {
+            QMutexLocker lock(&m_state->mutex);
+            blocks = m_state->blocks;
+            drives = m_state->drives.keys();
+        }
+        ManagedObjectMap objects;
+        const QString block = QStringLiteral("org.freedesktop.UDisks2.Block");
+        for (const FakeUDisks::State::Block& b : blocks) {
+            const QString path = kBlockPrefix + b.name;
+            QMap<QString, QVariantMap>& interfaces = objects[QDBusObjectPath(path)];
+            interfaces.insert(block, PropertiesOf(path, block));
+            if (b.partitionTable)
+                interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.PartitionTable"), QVariantMap());
+            else if (!b.idType.isEmpty())
+                interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Filesystem"),
+                                  PropertiesOf(path, QStringLiteral("org.freedesktop.UDisks2.Filesystem")));
+        }
+        const QString drive = QStringLiteral("org.freedesktop.UDisks2.Drive");
+        for (const QString& d : drives)
+            objects[QDBusObjectPath(kDrivePrefix + d)].insert(drive, PropertiesOf(kDrivePrefix + d, drive));
+        return objects;
+    }
+
     void StartFormat(const QDBusMessage& m, const QString& name, const QString& block)
     {
         const QVariantMap options = qdbus_cast<QVariantMap>(m.arguments().value(1));
         QStringList keys = options.keys();
         keys.sort();
         QStringList shown;
-        for (const QString& k : keys)
-            shown << k + QLatin1Char('=') + options.value(k).toString();
-        Record(QStringLiteral("Format %1 %2 %3").arg(name, m.arguments().value(0).toString(), shown.join(QLatin1Char(' '))));
+        for (const QString& k : keys) {
+            const QVariant value = options.value(k);
+            shown << k + QLatin1Char('=')
+                         + (value.metaType() == QMetaType::fromType<QStringList>()
+                                ? value.toStringList().join(QLatin1Char(','))
+                                : value.toString());
+        }
+        Record(QStringLiteral("Format %1 %2 %3")
+                   .arg(name, m.arguments().value(0).toString(), shown.join(QLatin1Char(' '))));
         if (Failing(QStringLiteral("Format")))
             return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"), QStringLiteral("format failed"));
 
@@ -293,6 +364,8 @@ private:
             job.path = kJobPrefix + QString::number(++m_state->jobCount);
             job.block = block;
             job.call = m;
+            job.type = m.arguments().value(0).toString();
+            job.options = options;
             m_state->jobs << job;
         }
         QDBusMessage added = QDBusMessage::createSignal(kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
@@ -355,10 +428,38 @@ private:
         for (const auto& [job, error] : errors)
             Error(job.call, error, QStringLiteral("the job ended"));
         for (const FakeUDisks::State::Job& job : ended) {
+            const QString device = devices.value(job.block);
+            const bool written = WriteImage(device, job.type, job.options);
             if (hook)
-                hook(devices.value(job.block));
-            Reply(job.call);
+                hook(device);
+            if (written)
+                Reply(job.call);
+            else
+                Error(job.call, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"), QStringLiteral("mkfs failed"));
         }
+    }
+
+    // What the service's format writes, for a device that is an image file; false when mkfs.fat fails.
+    static bool WriteImage(const QString& device, const QString& type, const QVariantMap& options)
+    {
+        QFile image(device);
+        if (!QFileInfo(device).isFile())
+            return true;
+        if (options.value(QStringLiteral("erase")).toString() == QLatin1String("zero")) {
+            const qint64 size = image.size();
+            if (!image.resize(0) || !image.resize(size))
+                return false;
+        }
+        if (type != QLatin1String("vfat"))
+            return true;
+        QStringList args{QStringLiteral("-I")};
+        const QString label = options.value(QStringLiteral("label")).toString();
+        if (!label.isEmpty())
+            args << QStringLiteral("-n") << label;
+        args << options.value(QStringLiteral("mkfs-args")).toStringList() << device;
+        QProcess mkfs;
+        mkfs.start(QStandardPaths::findExecutable(QStringLiteral("mkfs.fat"), {"/usr/sbin", "/sbin"}), args);
+        return mkfs.waitForFinished(60000) && mkfs.exitStatus() == QProcess::NormalExit && mkfs.exitCode() == 0;
     }
 
     void Inhibit(const QDBusMessage& m)
@@ -388,6 +489,8 @@ FakeUDisks::FakeUDisks() : m_state(std::make_shared<State>())
     static int count = 0;
     m_connectionName = QStringLiteral("fake-udisks-%1").arg(++count);
     qDBusRegisterMetaType<QMap<QString, QVariantMap>>();
+    qDBusRegisterMetaType<ManagedObjectMap>();
+    qDBusRegisterMetaType<QList<QByteArray>>();
     m_thread.start();
 }
 
@@ -429,21 +532,40 @@ void FakeUDisks::Stop()
     QDBusConnection::disconnectFromBus(m_connectionName);
     ServiceObject* object = m_object;
     m_object = nullptr;
-    QMetaObject::invokeMethod(object, [object] { delete object; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        object, [object] { delete object; }, Qt::BlockingQueuedConnection);
 }
 
 void FakeUDisks::AddBlock(const QString& device, const QString& name, const QString& drive, const QString& mountPoint)
 {
     QMutexLocker lock(&m_state->mutex);
-    m_state->blocks << State::Block {device, name, drive, mountPoint, mountPoint};
+    State::Block block;
+    block.device = device;
+    block.name = name;
+    block.drive = drive;
+    block.mountPoint = block.mountTarget = mountPoint;
+    m_state->blocks << block;
     if (!m_state->drives.contains(drive))
         m_state->drives.insert(drive, State::Drive());
 }
 
-void FakeUDisks::SetDrive(const QString& drive, bool ejectable, bool canPowerOff)
+void FakeUDisks::SetDrive(const QString& drive, bool ejectable, bool canPowerOff, bool removable)
 {
     QMutexLocker lock(&m_state->mutex);
-    m_state->drives.insert(drive, State::Drive {ejectable, canPowerOff});
+    m_state->drives.insert(drive, State::Drive{ejectable, canPowerOff, removable});
+}
+
+void FakeUDisks::SetMedium(const QString& device, quint64 size, const QString& idType, const QString& idLabel,
+                           bool partitionTable)
+{
+    QMutexLocker lock(&m_state->mutex);
+    for (State::Block& b : m_state->blocks)
+        if (b.device == device) {
+            b.size = size;
+            b.idType = idType;
+            b.idLabel = idLabel;
+            b.partitionTable = partitionTable;
+        }
 }
 
 void FakeUDisks::SetMountTarget(const QString& device, const QString& mountPoint)
@@ -458,6 +580,12 @@ void FakeUDisks::SetFormatMode(FormatMode mode)
 {
     QMutexLocker lock(&m_state->mutex);
     m_state->mode = mode;
+}
+
+void FakeUDisks::SetVersion(const QString& version)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->version = version;
 }
 
 void FakeUDisks::SetCancelError(const QString& errorName)
@@ -506,6 +634,7 @@ void FakeUDisks::Reset()
     m_state->failing.clear();
     m_state->calls.clear();
     m_state->mode = FormatMode::Succeed;
+    m_state->version = QStringLiteral("2.9.4");
     m_state->cancelError = QStringLiteral("org.freedesktop.UDisks2.Error.Cancelled");
     m_state->onUnmount = nullptr;
     m_state->onMount = nullptr;
@@ -522,7 +651,7 @@ bool FakeUDisks::InhibitorHeld() const
 {
     QMutexLocker lock(&m_state->mutex);
     for (int fd : m_state->inhibitReadEnds) {
-        pollfd p {fd, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 0) == 0)
             return true;  // no hang-up yet: the tool still holds the write end
     }

@@ -34,7 +34,9 @@ private:
 class ServiceObject;
 
 // The fake services. Block devices are known by their device path (any path: tests use image files and
-// made-up names); each belongs to a drive. Every call is recorded as a line in Calls().
+// made-up names); each belongs to a drive. Every call is recorded as a line in Calls(). A format that
+// succeeds on an image file does to it what the real service does to a device: "erase=zero" empties it,
+// type "vfat" runs mkfs.fat -I with the label and the "mkfs-args" given.
 class FakeUDisks {
 public:
     enum class FormatMode {
@@ -52,11 +54,17 @@ public:
 
     // A block device `device` (object name `name`) of drive `drive`, mounted at `mountPoint` (empty: not).
     void AddBlock(const QString& device, const QString& name, const QString& drive, const QString& mountPoint);
-    // What Drive.Eject and Drive.PowerOff can do for `drive`.
-    void SetDrive(const QString& drive, bool ejectable, bool canPowerOff);
+    // What Drive.Eject and Drive.PowerOff can do for `drive`, and whether its medium is removable (default).
+    void SetDrive(const QString& drive, bool ejectable, bool canPowerOff, bool removable = true);
+    // The medium of block `device`: its size (default 16000 MiB), file-system type (default vfat, empty:
+    // none) and label, or a partition table in place of a file system.
+    void SetMedium(const QString& device, quint64 size, const QString& idType, const QString& idLabel = QString(),
+                   bool partitionTable = false);
     // Where Mount puts the block `device` next (default: where it was mounted before).
     void SetMountTarget(const QString& device, const QString& mountPoint);
     void SetFormatMode(FormatMode mode);
+    // The version the service reports (default 2.9.4, which knows no "mkfs-args" format option).
+    void SetVersion(const QString& version);
     // The error a cancelled job answers with (default org.freedesktop.UDisks2.Error.Cancelled).
     void SetCancelError(const QString& errorName);
     // Makes the named method (e.g. "Unmount", "Mount", "Eject") fail.

@@ -2,8 +2,8 @@
 // over temporary folders, and image files that mkfs.fat and the own writer really format (judged by
 // fsck.fat and fatlabel).
 
-#include "ToolRun.h"
 #include "FakeUDisks.h"
+#include "ToolRun.h"
 
 #include "app/DlgMessage.h"
 #include "app/UiSeam.h"
@@ -54,6 +54,8 @@ private slots:
     void refusesDrive();
     void engineByCardSize_data();
     void engineByCardSize();
+    void quickAndFullGiveOneLayout_data();
+    void quickAndFullGiveOneLayout();
     void missingServiceRefusesOnlyFullFormat();
     void cancelFullFormat_data();
     void cancelFullFormat();
@@ -73,6 +75,8 @@ private:
     std::unique_ptr<CDlgFormatSD> OpenDialog();
     // Waits until the worker has reported and the dialog is ready again or accepted.
     bool WaitForEnd(CDlgFormatSD* dlg, int timeoutMs = 60000);
+    // Opens the dialog, starts a quick or a full format and waits for its end; null when it did not end.
+    std::unique_ptr<CDlgFormatSD> FormatOnce(bool quick);
     QStringList Sequence();
     QString MakeImage(const QString& name, quint64 bytes);
 
@@ -179,13 +183,19 @@ std::unique_ptr<CDlgFormatSD> TestFormatDialog::OpenDialog()
             m_sequence << what;
     };
     // Direct connections: recorded on the worker thread in the order the worker sends them.
-    connect(dlg.get(), &CDlgFormatSD::ShowWaitMessage, this, [record] { record("wait"); }, Qt::DirectConnection);
-    connect(dlg.get(), &CDlgFormatSD::CloseWaitMessage, this, [record] { record("close"); }, Qt::DirectConnection);
-    connect(dlg.get(), &CDlgFormatSD::FormatProgress, this, [record](int) { record("progress"); }, Qt::DirectConnection);
-    connect(dlg.get(), &CDlgFormatSD::ReadyState, this, [record] { record("ready"); }, Qt::DirectConnection);
-    connect(dlg.get(), &CDlgFormatSD::FormatResult, this, [record](int r) { record(QString("result %1").arg(r)); },
-            Qt::DirectConnection);
-    connect(dlg.get(), &CDlgFormatSD::FormatSucceeded, this, [record] { record("succeeded"); }, Qt::DirectConnection);
+    connect(
+        dlg.get(), &CDlgFormatSD::ShowWaitMessage, this, [record] { record("wait"); }, Qt::DirectConnection);
+    connect(
+        dlg.get(), &CDlgFormatSD::CloseWaitMessage, this, [record] { record("close"); }, Qt::DirectConnection);
+    connect(
+        dlg.get(), &CDlgFormatSD::FormatProgress, this, [record](int) { record("progress"); }, Qt::DirectConnection);
+    connect(
+        dlg.get(), &CDlgFormatSD::ReadyState, this, [record] { record("ready"); }, Qt::DirectConnection);
+    connect(
+        dlg.get(), &CDlgFormatSD::FormatResult, this, [record](int r) { record(QString("result %1").arg(r)); },
+        Qt::DirectConnection);
+    connect(
+        dlg.get(), &CDlgFormatSD::FormatSucceeded, this, [record] { record("succeeded"); }, Qt::DirectConnection);
     if (!dlg->OnInitDialog())
         return nullptr;
     dlg->show();
@@ -208,6 +218,17 @@ bool TestFormatDialog::WaitForEnd(CDlgFormatSD* dlg, int timeoutMs)
         QThread::msleep(10);
     }
     return false;
+}
+
+std::unique_ptr<CDlgFormatSD> TestFormatDialog::FormatOnce(bool quick)
+{
+    auto dlg = OpenDialog();
+    if (!dlg)
+        return nullptr;
+    if (!quick)
+        dlg->m_chkQuickFormat->click();
+    dlg->m_btnStart->click();
+    return WaitForEnd(dlg.get()) ? std::move(dlg) : nullptr;
 }
 
 QStringList TestFormatDialog::Sequence()
@@ -270,7 +291,7 @@ void TestFormatDialog::optionChecksExclude()
 
 void TestFormatDialog::refusesDrive_data()
 {
-    QTest::addColumn<QString>("drive");   // relative to the temporary folder; "@" is the empty text
+    QTest::addColumn<QString>("drive");  // relative to the temporary folder; "@" is the empty text
     QTest::addColumn<bool>("removable");
     // clang-format off
     QTest::newRow("fixed disk") << "card" << false;
@@ -295,30 +316,30 @@ void TestFormatDialog::refusesDrive()
     CDlgFormatSD dlg(path);
     QCOMPARE(dlg.DoModal(), int(ui::IDCANCEL));
     QCOMPARE(modalRuns, 0);  // never shown
-    QCOMPARE(m_messages, QStringList {"Invalid SD Card Drive"});
-    QCOMPARE(m_captions, QStringList {CVarnelApp::AppName()});
+    QCOMPARE(m_messages, QStringList{"Invalid SD Card Drive"});
+    QCOMPARE(m_captions, QStringList{CVarnelApp::AppName()});
     QVERIFY(m_fake.Calls().isEmpty());
 }
 
 void TestFormatDialog::engineByCardSize_data()
 {
-    QTest::addColumn<quint64>("mib");         // the size the volume reports; 0: the query fails
+    QTest::addColumn<quint64>("mib");  // the size the volume reports; 0: the query fails
     QTest::addColumn<bool>("quick");
-    QTest::addColumn<QString>("engine");      // service, mkfs, writer
-    QTest::addColumn<QString>("fatType");     // what the image holds afterwards (engines that write it)
+    QTest::addColumn<QString>("engine");   // service, mkfs, writer
+    QTest::addColumn<QString>("fatType");  // what the image holds afterwards (engines that write it)
     QTest::addColumn<quint64>("imageMiB");
 
     // clang-format off
     QTest::newRow("11999 quick: mkfs FAT") << quint64(11999) << true << "mkfs" << "FAT16" << quint64(1024);
-    QTest::newRow("11999 full: service") << quint64(11999) << false << "service" << "" << quint64(1);
+    QTest::newRow("11999 full: service") << quint64(11999) << false << "service" << "FAT16" << quint64(1024);
     QTest::newRow("12000 quick: mkfs FAT32") << quint64(12000) << true << "mkfs" << "FAT32" << quint64(2200);
     QTest::newRow("12001 quick: mkfs FAT32") << quint64(12001) << true << "mkfs" << "FAT32" << quint64(2200);
     QTest::newRow("56300 quick: mkfs") << quint64(56300) << true << "mkfs" << "FAT32" << quint64(2200);
-    QTest::newRow("56300 full: service") << quint64(56300) << false << "service" << "" << quint64(1);
+    QTest::newRow("56300 full: service") << quint64(56300) << false << "service" << "FAT32" << quint64(2200);
     QTest::newRow("56301 quick: writer") << quint64(56301) << true << "writer" << "FAT32" << quint64(2200);
     QTest::newRow("56301 full: writer") << quint64(56301) << false << "writer" << "FAT32" << quint64(2200);
     QTest::newRow("unknown quick: mkfs FAT32") << quint64(0) << true << "mkfs" << "FAT32" << quint64(2200);
-    QTest::newRow("unknown full: service") << quint64(0) << false << "service" << "" << quint64(1);
+    QTest::newRow("unknown full: service") << quint64(0) << false << "service" << "FAT32" << quint64(2200);
     // clang-format on
 }
 
@@ -351,8 +372,8 @@ void TestFormatDialog::engineByCardSize()
         dlg->m_btnCancel->click();
     QVERIFY(WaitForEnd(dlg.get()));
 
-    QCOMPARE(m_messages, QStringList {"Format Complete"});
-    QCOMPARE(m_captions, QStringList {CVarnelApp::AppName()});
+    QCOMPARE(m_messages, QStringList{"Format Complete"});
+    QCOMPARE(m_captions, QStringList{CVarnelApp::AppName()});
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
     QCOMPARE(dlg->m_bBackupConfig, 0);
     QCOMPARE(dlg->m_bNoCopyConfig, 1);
@@ -361,17 +382,18 @@ void TestFormatDialog::engineByCardSize()
 
     const QStringList calls = m_fake.Calls();
     if (engine == "service") {
+        // The service fills the card with zeros (this version takes no mkfs.fat options), then mkfs.fat writes
+        // the same file system as a quick format.
         QCOMPARE(Sequence(), QStringList({"progress", "result 0", "succeeded"}));
         QCOMPARE(m_waitBoxes, 0);
-        QCOMPARE(calls, QStringList({"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"}));
+        QCOMPARE(calls, QStringList({"Unmount card1", "Format card1 empty erase=zero", "Mount card1"}));
         QVERIFY(!m_fake.InhibitorHeld());  // given back when the worker ended
-        QCOMPARE(ReadBytes(image, 0, 512), QByteArray(512, '\0'));  // the fake service writes nothing
-        return;
+    } else {
+        QCOMPARE(Sequence(), QStringList({"wait", "close", "result 0", "succeeded"}));
+        QCOMPARE(m_waitBoxes, 1);
+        QVERIFY(!dlg->m_pWaitDlg->isVisible());
+        QCOMPARE(calls, QStringList({"Unmount card1", "Mount card1"}));
     }
-    QCOMPARE(Sequence(), QStringList({"wait", "close", "result 0", "succeeded"}));
-    QCOMPARE(m_waitBoxes, 1);
-    QVERIFY(!dlg->m_pWaitDlg->isVisible());
-    QCOMPARE(calls, QStringList({"Unmount card1", "Mount card1"}));
 
     QString out;
     QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}, &out), 0);
@@ -388,6 +410,68 @@ void TestFormatDialog::engineByCardSize()
     QCOMPARE(quint8(boot[13]) * (quint8(boot[11]) | quint8(boot[12]) << 8), 32768);
 }
 
+void TestFormatDialog::quickAndFullGiveOneLayout_data()
+{
+    QTest::addColumn<QString>("version");  // of the storage service
+    QTest::addColumn<quint64>("mib");      // the size the volume reports
+    QTest::addColumn<quint64>("imageMiB");
+    QTest::addColumn<QString>("formatCall");  // what the full format asks of the service
+    // clang-format off
+    QTest::newRow("FAT32, service without mkfs options") << "2.9.4" << quint64(16000) << quint64(2200) << "Format card1 empty erase=zero";
+    QTest::newRow("FAT32, service with mkfs options") << "2.10.1" << quint64(16000) << quint64(2200) << "Format card1 vfat erase=zero label=KAVLN mkfs-args=-F,32,-s,64";
+    QTest::newRow("FAT, service without mkfs options") << "2.9.4" << quint64(11999) << quint64(1024) << "Format card1 empty erase=zero";
+    QTest::newRow("FAT, service with mkfs options") << "2.10.1" << quint64(11999) << quint64(1024) << "Format card1 vfat erase=zero label=KAVLN mkfs-args=-F,16,-s,64";
+    // clang-format on
+}
+
+void TestFormatDialog::quickAndFullGiveOneLayout()
+{
+    QFETCH(QString, version);
+    QFETCH(quint64, mib);
+    QFETCH(quint64, imageMiB);
+    QFETCH(QString, formatCall);
+
+    const QString image = MakeImage("card.img", imageMiB * kMiB);
+    AddCard(image, mib);
+    const QList<platform::VolumeInfo> card = m_volumes;  // as it is listed before each format
+    m_fake.SetVersion(version);
+    // What fsck.fat tells of the layout, and the allocation unit of the boot sector.
+    const auto layout = [&image] {
+        QString out;
+        Run(Tool("fsck.fat"), {"-v", "-n", image}, &out);
+        QStringList lines;
+        for (const QString& line : out.split('\n'))
+            if (line.contains("bytes per cluster") || line.contains("bytes per logical sector")
+                || line.contains("reserved sector") || line.contains("FATs, ") || line.contains("FAT type"))
+                lines << line.simplified();
+        const QByteArray boot = ReadBytes(image, 0, 512);
+        lines << QString("cluster %1").arg(quint8(boot[13]) * (quint8(boot[11]) | quint8(boot[12]) << 8));
+        return lines;
+    };
+    QStringList layouts[2];
+    for (const bool quick : {true, false}) {
+        QVERIFY(QFile(image).resize(0) && QFile(image).resize(qint64(imageMiB * kMiB)));
+        {
+            QMutexLocker lock(&m_mutex);
+            m_volumes = card;
+        }
+        m_fake.ClearCalls();
+        m_messages.clear();
+        QVERIFY(FormatOnce(quick));
+        QCOMPARE(m_messages, QStringList{"Format Complete"});
+        QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}), 0);
+        QString label;
+        QCOMPARE(Run(Tool("fatlabel"), {image}, &label), 0);
+        QCOMPARE(label.trimmed(), QString("KAVLN"));
+        QCOMPARE(m_fake.Calls(), quick ? QStringList({"Unmount card1", "Mount card1"})
+                                       : QStringList({"Unmount card1", formatCall, "Mount card1"}));
+        layouts[quick ? 0 : 1] = layout();
+        qInfo("%s format: %s", quick ? "quick" : "full", qPrintable(layouts[quick ? 0 : 1].join(" | ")));
+    }
+    QVERIFY(layouts[0].contains("cluster 32768"));
+    QCOMPARE(layouts[1], layouts[0]);
+}
+
 void TestFormatDialog::missingServiceRefusesOnlyFullFormat()
 {
     const QString image = MakeImage("card.img", 2200 * kMiB);
@@ -401,7 +485,7 @@ void TestFormatDialog::missingServiceRefusesOnlyFullFormat()
     dlg->m_btnStart->click();
     QVERIFY(WaitForEnd(dlg.get()));
     QCOMPARE(Sequence(), QStringList({"ready", "result 1"}));
-    QCOMPARE(m_messages, QStringList {"Format Error\nThe storage service (UDisks2) is not running."});
+    QCOMPARE(m_messages, QStringList{"Format Error\nThe storage service (UDisks2) is not running."});
     QCOMPARE(FormatState.load(), 1);
     QVERIFY(dlg->isVisible());
     QVERIFY(dlg->m_btnStart->isEnabled());
@@ -420,7 +504,7 @@ void TestFormatDialog::missingServiceRefusesOnlyFullFormat()
     dlg->m_btnStart->click();
     QVERIFY(WaitForEnd(dlg.get()));
     QCOMPARE(Sequence(), QStringList({"wait", "close", "result 0", "succeeded"}));
-    QCOMPARE(m_messages, QStringList {"Format Complete"});
+    QCOMPARE(m_messages, QStringList{"Format Complete"});
     QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}), 0);
     QCOMPARE(dlg->m_strDrive, m_card);  // never unmounted by anyone: still listed where it was
 }
@@ -457,7 +541,7 @@ void TestFormatDialog::cancelFullFormat()
 
     dlg->m_btnCancel->click();
     QVERIFY(WaitForEnd(dlg.get()));
-    QCOMPARE(m_messages, QStringList {"Format Canceled"});
+    QCOMPARE(m_messages, QStringList{"Format Canceled"});
     QCOMPARE(FormatState.load(), 2);
     QCOMPARE(Sequence(), QStringList({"progress", "ready", "result 2"}));
     QVERIFY(dlg->isVisible());
@@ -477,19 +561,20 @@ void TestFormatDialog::cancelFullFormat()
 void TestFormatDialog::failureLeavesDialogReady_data()
 {
     QTest::addColumn<bool>("quick");
-    QTest::addColumn<QString>("failing");    // a method of the fake service that fails
+    QTest::addColumn<QString>("failing");  // a method of the fake service that fails
     QTest::addColumn<bool>("jobFails");
-    QTest::addColumn<quint64>("imageBytes"); // for the quick format: the image mkfs.fat gets
+    QTest::addColumn<quint64>("imageBytes");  // for the quick format: the image mkfs.fat gets
     QTest::addColumn<QStringList>("calls");
-    QTest::addColumn<bool>("mounted");       // where the dialog thinks the card is afterwards
-    QTest::addColumn<QString>("reason");     // the second line of "Format Error"; a trailing * matches any rest
+    QTest::addColumn<bool>("mounted");    // where the dialog thinks the card is afterwards
+    QTest::addColumn<QString>("reason");  // the second line of "Format Error"; a trailing * matches any rest
 
     const QString jobFailed = "org.freedesktop.UDisks2.Error.Failed: *";
     // clang-format off
-    QTest::newRow("service job fails") << false << "" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"} << true << jobFailed;
+    QTest::newRow("service job fails") << false << "" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 empty erase=zero", "Mount card1"} << true << jobFailed;
     QTest::newRow("card busy") << true << "Unmount" << false << quint64(64 * kMiB) << QStringList {"Unmount card1"} << true << "The card could not be unmounted: org.freedesktop.UDisks2.Error.DeviceBusy: target is busy";
-    QTest::newRow("mkfs.fat fails") << true << "" << false << quint64(4096) << QStringList {"Unmount card1", "Mount card1"} << true << "mkfs.fat ended with exit code 1: *";
-    QTest::newRow("card pulled") << false << "Mount" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN", "Mount card1"} << false << jobFailed;
+    QTest::newRow("mkfs.fat fails") << true << "" << false << quint64(4096) << QStringList {"Unmount card1", "Mount card1"} << true << "mkfs.fat ended with exit code 1: mkfs.fat: Too few blocks for viable filesystem";
+    QTest::newRow("mkfs.fat cannot open the card") << true << "" << false << quint64(0) << QStringList {"Unmount card1", "Mount card1"} << true << "mkfs.fat ended with exit code 1: mkfs.fat: unable to open /dev/fake-sdz1: No such file or directory";
+    QTest::newRow("card pulled") << false << "Mount" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 empty erase=zero", "Mount card1"} << false << jobFailed;
     QTest::newRow("own writer fails") << true << "" << false << quint64(64 * kMiB) << QStringList {"Unmount card1", "Mount card1"} << true << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the default (i.e. don't use -cXX)";
     // clang-format on
 }
@@ -529,16 +614,13 @@ void TestFormatDialog::failureLeavesDialogReady()
     if (jobFails)
         fake.SetFormatMode(fakebus::FakeUDisks::FormatMode::Fail);
 
-    auto dlg = OpenDialog();
+    const auto dlg = FormatOnce(quick);
     QVERIFY(dlg);
-    if (!quick)
-        dlg->m_chkQuickFormat->click();
-    dlg->m_btnStart->click();
-    QVERIFY(WaitForEnd(dlg.get()));
     QCOMPARE(m_messages.size(), 1);
     const QString expected = "Format Error\n" + reason;
-    QVERIFY2(reason.endsWith('*') ? m_messages[0].startsWith(expected.chopped(1)) && m_messages[0].size() >= expected.size()
-                                  : m_messages[0] == expected,
+    QVERIFY2(reason.endsWith('*')
+                 ? m_messages[0].startsWith(expected.chopped(1)) && m_messages[0].size() >= expected.size()
+                 : m_messages[0] == expected,
              qPrintable(m_messages[0]));
     QCOMPARE(FormatState.load(), 1);
     QCOMPARE(Sequence().mid(Sequence().indexOf("ready")), QStringList({"ready", "result 1"}));
@@ -578,7 +660,7 @@ void TestFormatDialog::startRechecksDrive()
         }
     }
     dlg->m_btnStart->click();
-    QCOMPARE(m_messages, QStringList {"Invalid SD Card Drive"});
+    QCOMPARE(m_messages, QStringList{"Invalid SD Card Drive"});
     QVERIFY(!dlg->IsFormatting());
     QVERIFY(dlg->m_btnStart->isEnabled());
     QTest::qWait(50);
