@@ -214,14 +214,16 @@ void CVarnelDlg::OnBnClickedInitSdCard()
     QStringList notRestored;
     if (!format.m_bNoCopyConfig) {
         const QString config = Join(card, QStringLiteral("config"));
-        if (format.m_bBackupConfig && HoldsBackup(backup, QStringLiteral("setting.ini"))) {
+        // Without a backed-up settings file the card gets the default one; the vehicle number and driver ID
+        // backed up still go back, since the format took the card's own.
+        if (!format.m_bBackupConfig || !HoldsBackup(backup, QStringLiteral("setting.ini")))
+            CopyDefaultSettingsToCard(card);
+        if (format.m_bBackupConfig) {
             for (const char* name : kCardFiles) {
                 const QString file = QLatin1String(name);
                 if (HoldsBackup(backup, file) && !CopyOver(Join(backup, file), Join(config, file)))
                     notRestored << Join(config, file);
             }
-        } else {
-            CopyDefaultSettingsToCard(card);
         }
     }
 

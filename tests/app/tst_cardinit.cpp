@@ -227,8 +227,12 @@ void TestCardInit::AddVolume(const QString& mountPoint, const QString& device, q
 
 void TestCardInit::PutCardFiles(const QString& where)
 {
+    // "folder/user": the vehicle number and driver ID only, no settings file.
+    const bool userOnly = where.endsWith(QLatin1String("/user"));
+    const QString folder = userOnly ? where.chopped(5) : where;
     for (const char* name : kFiles)
-        WriteFile(m_card + "/" + where + "/" + name, (where + ":" + name).toUtf8());
+        if (!userOnly || QLatin1String(name) != QLatin1String("setting.ini"))
+            WriteFile(m_card + "/" + folder + "/" + name, (folder + ":" + name).toUtf8());
 }
 
 void TestCardInit::initialisesCard_data()
@@ -243,6 +247,7 @@ void TestCardInit::initialisesCard_data()
     QTest::newRow("device_info restored") << both << "backup" << true << QStringList {"driverid.ini=device_info:driverid.ini", "setting.ini=device_info:setting.ini", "vehicleno.ini=device_info:vehicleno.ini"};
     QTest::newRow("config restored") << QStringList {"config"} << "backup" << true << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=config:setting.ini", "vehicleno.ini=config:vehicleno.ini"};
     QTest::newRow("neither: default") << QStringList() << "backup" << true << QStringList {"setting.ini=DEFAULT"};
+    QTest::newRow("user files only: default and theirs") << QStringList {"config/user"} << "backup" << true << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=DEFAULT", "vehicleno.ini=config:vehicleno.ini"};
     QTest::newRow("neither, no default file") << QStringList() << "backup" << false << QStringList();
     QTest::newRow("backup unchecked: default") << both << "default" << true << QStringList {"setting.ini=DEFAULT"};
     QTest::newRow("do not copy") << both << "nocopy" << true << QStringList();
@@ -473,8 +478,8 @@ void TestCardInit::unreadableSettingsAsk()
     QCOMPARE(m_messages.constLast(), QString("SD Card Initialized."));
     QCOMPARE(ReadFile(m_card + "/config/setting.ini"),
              configCopy ? QByteArray("config:setting.ini") : QByteArray("DEFAULT"));
-    // Restored only with setting.ini.
-    QCOMPARE(QFileInfo::exists(m_card + "/config/driverid.ini"), configCopy);
+    // The driver ID backed up goes back whether or not the settings file could be.
+    QCOMPARE(ReadFile(m_card + "/config/driverid.ini"), QByteArray("device_info:driverid.ini"));
 }
 
 void TestCardInit::cardListFromService()
