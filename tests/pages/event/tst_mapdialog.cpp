@@ -369,7 +369,7 @@ void TestMapDialog::addressSearch()
         QVERIFY(m_server->m_targets.contains("/maps/api/geocode/json?address=A%26B%20%231&language=en&key=TESTKEY"));
         QVERIFY(dlg.m_btnGo->isEnabled());
 
-        // Enter in the address edit asks the same way; nothing found gives the Part's box.
+        // Enter in the address edit asks the same way; nothing found gives the no-results box.
         m_server->m_geocode.body = "{\"results\":[],\"status\":\"ZERO_RESULTS\"}";
         QTest::keyClick(dlg.m_edtAddress, Qt::Key_Return);
         QTRY_COMPARE(m_boxes, QStringList{"Geofence: No results found for location search request."});
