@@ -8,6 +8,9 @@
 //    new section at the end of the file; every line ends in CR LF; other lines are kept as they are;
 //  - a write drops line breaks (CR, LF) from the section, the key and the value: one setting is one line.
 // Text sections, keys and values go through the locale's character set; the UTF-8 form carries value bytes.
+// A file that starts with a UTF-8 or a UTF-16LE byte-order mark is read as such, its text in place of the
+// locale's character set, and written back in its own encoding with its mark.
+// Only a regular file is read: anything else under the name (a folder, a pipe, a device) reads as missing.
 // Every function is safe to call from several threads at once.
 
 #include "platform/FileBatch.h"
@@ -25,6 +28,7 @@ public:
 
     // Replaces the content with the file's; a missing or unreadable file gives an empty document (false).
     bool Load(const QString& path);
+    // The bytes of a whole file; a leading byte-order mark chooses the encoding.
     void SetBytes(const QByteArray& bytes);
     QByteArray ToBytes() const;
     bool IsEmpty() const { return m_lines.isEmpty(); }
@@ -53,10 +57,16 @@ public:
     bool RemoveSection(const QByteArray& section);
 
 private:
+    enum class Encoding { Local8, Utf8WithMark, Utf16LeWithMark };
+
     int FindSection(const QByteArray& section) const;  // line index of its header, or -1
     int FindKey(int sectionLine, const QByteArray& key, QByteArray* value) const;
+    // Text to and from the bytes of the lines: the locale's character set, or UTF-8 for a file with a mark.
+    QByteArray Encode(const QString& text) const;
+    QString Decode(const QByteArray& bytes) const;
 
-    QList<QByteArray> m_lines;  // without line ends
+    QList<QByteArray> m_lines;  // without line ends; UTF-8 for a UTF-16 file
+    Encoding m_encoding = Encoding::Local8;
 };
 
 // File functions. A path for which a redirect is active reads and writes that in-memory document instead.
@@ -66,10 +76,9 @@ int ProfileGetInt(const QString& section, const QString& key, int def, const QSt
 bool ProfileWriteString(const QString& section, const QString& key, const QString& value, const QString& path);
 bool ProfileDeleteKey(const QString& section, const QString& key, const QString& path);
 bool ProfileDeleteSection(const QString& section, const QString& path);
-QByteArray ProfileGetStringUtf8(const QString& section, const QString& key, const QByteArray& def,
-                                const QString& path, int bufBytes = 128);
-bool ProfileWriteStringUtf8(const QString& section, const QString& key, const QByteArray& value,
-                            const QString& path);
+QByteArray ProfileGetStringUtf8(const QString& section, const QString& key, const QByteArray& def, const QString& path,
+                                int bufBytes = 128);
+bool ProfileWriteStringUtf8(const QString& section, const QString& key, const QByteArray& value, const QString& path);
 
 // While alive, every profile call for `path` works on `doc` and never touches the disk.
 class ProfileRedirect {

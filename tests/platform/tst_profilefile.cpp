@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "platform/FileRead.h"
 #include "platform/ProfileFile.h"
 #include "platform/TextCodePage.h"
 
@@ -26,7 +27,11 @@ QByteArray Bytes(const char* s, int n) { return QByteArray(s, n); }
 class TestProfileFile : public QObject {
     Q_OBJECT
 private slots:
-    void init() { QVERIFY(m_dir.isValid()); m_path = m_dir.filePath(QStringLiteral("t%1.ini").arg(++m_n)); }
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("t%1.ini").arg(++m_n));
+    }
 
     void writes_data();
     void writes();
@@ -41,6 +46,9 @@ private slots:
     void lineBreaksNeverSplitLines();
     void wideValuesGoThroughLocaleCharset();
     void codeSetConversion();
+    void byteOrderMarks_data();
+    void byteOrderMarks();
+    void onlyRegularFilesAreRead();
     void failedCommitKeepsOldFile();
     void commitIntoMissingFolderFails();
     void commitRemovesItsOwnLeftovers();
@@ -196,8 +204,7 @@ void TestProfileFile::utf8Values()
     const QByteArray longValue(200, 'a');
     QVERIFY(ProfileWriteStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("LONG"), longValue, m_path));
     QCOMPARE(ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("LONG"), "", m_path).size(), 127);
-    QCOMPARE(ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("NONE"), "d  ", m_path),
-             QByteArray("d"));
+    QCOMPARE(ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("NONE"), "d  ", m_path), QByteArray("d"));
 }
 
 void TestProfileFile::utf8ReadsCutAtCharacterBoundary_data()
@@ -207,8 +214,8 @@ void TestProfileFile::utf8ReadsCutAtCharacterBoundary_data()
     QTest::addColumn<int>("buf");
     QTest::addColumn<QByteArray>("expected");
 
-    const QByteArray korean = QStringLiteral("카메라").toUtf8().repeated(15);  // 45 characters, 135 bytes
-    const QByteArray accents = QStringLiteral("é").toUtf8().repeated(70);       // 140 bytes
+    const QByteArray korean = QStringLiteral("카메라").toUtf8().repeated(15);              // 45 characters, 135 bytes
+    const QByteArray accents = QStringLiteral("é").toUtf8().repeated(70);                  // 140 bytes
     const QByteArray emoji = QByteArray("a") + QStringLiteral("😀").toUtf8().repeated(40);  // 161 bytes
     // clang-format off
     QTest::newRow("three-byte characters") << korean << QByteArray() << 128 << korean.left(126);
@@ -231,8 +238,8 @@ void TestProfileFile::utf8ReadsCutAtCharacterBoundary()
     QFETCH(QByteArray, expected);
     if (!value.isNull())
         WriteFile(m_path, "[DEVICE]\r\nCAM1_TITLE=" + value + "\r\n");
-    const QByteArray got
-        = ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("CAM1_TITLE"), def, m_path, buf);
+    const QByteArray got =
+        ProfileGetStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("CAM1_TITLE"), def, m_path, buf);
     QCOMPARE(got, expected);
     // Reading it again after it was written back gives the same bytes (it no longer changes on every save).
     QVERIFY(ProfileWriteStringUtf8(QStringLiteral("DEVICE"), QStringLiteral("CAM1_TITLE"), got, m_path));
@@ -313,6 +320,67 @@ void TestProfileFile::codeSetConversion()
     QCOMPARE(ToCodeSet(QStringLiteral("é"), "ANSI_X3.4-1968"), QStringLiteral("é").toUtf8());
 }
 
+// A file that starts with a UTF-8 or a UTF-16LE byte-order mark is read in that encoding, its first section
+// included, and a write keeps the mark and the encoding.
+void TestProfileFile::byteOrderMarks_data()
+{
+    QTest::addColumn<QString>("encoding");
+    // clang-format off
+    QTest::newRow("no mark") << "";
+    QTest::newRow("UTF-8 with mark") << "UTF-8";
+    QTest::newRow("UTF-16LE with mark") << "UTF-16LE";
+    // clang-format on
+}
+
+void TestProfileFile::byteOrderMarks()
+{
+    QFETCH(QString, encoding);
+    const auto encode = [&encoding](const QString& text) {
+        if (encoding == QLatin1String("UTF-8"))
+            return "\xef\xbb\xbf" + text.toUtf8();
+        if (encoding == QLatin1String("UTF-16LE"))
+            return "\xff\xfe" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return text.toUtf8();
+    };
+    WriteFile(m_path, encode(QStringLiteral("[GUI]\r\nVender=5\r\nTitle=Zoné €\r\n[B]\r\nX=\"q\"\r\n")));
+    QCOMPARE(ProfileGetInt(QStringLiteral("GUI"), QStringLiteral("Vender"), 0, m_path), 5);
+    QCOMPARE(ProfileGetString(QStringLiteral("gui"), QStringLiteral("TITLE"), QString(), m_path, 500),
+             QStringLiteral("Zoné €"));
+    QCOMPARE(ProfileGetStringUtf8(QStringLiteral("GUI"), QStringLiteral("Title"), QByteArray(), m_path),
+             QStringLiteral("Zoné €").toUtf8());
+    QCOMPARE(ProfileGetString(QStringLiteral("B"), QStringLiteral("X"), QString(), m_path, 500), QStringLiteral("q"));
+
+    QVERIFY(ProfileWriteString(QStringLiteral("GUI"), QStringLiteral("Language"), QStringLiteral("1"), m_path));
+    QVERIFY(ProfileWriteString(QStringLiteral("B"), QStringLiteral("Y"), QStringLiteral("ü"), m_path));
+    QCOMPARE(ReadFile(m_path),
+             encode(QStringLiteral("[GUI]\r\nVender=5\r\nTitle=Zoné €\r\nLanguage=1\r\n[B]\r\nX=\"q\"\r\nY=ü\r\n")));
+}
+
+// Only a regular file is read: a named pipe is never opened (a read would wait for a writer for ever), and
+// a folder, a pipe or a file that fails to read gives the defaults like a missing one.
+void TestProfileFile::onlyRegularFilesAreRead()
+{
+    {
+        NamedPipe pipe(m_path);
+        QVERIFY(pipe.IsMade());
+        QCOMPARE(ProfileGetString(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("d"), m_path, 500),
+                 QStringLiteral("d"));
+        QVERIFY(!pipe.Opened());
+    }
+    QByteArray bytes("old");
+    int error = 0;
+    QCOMPARE(ReadRegularFile(m_path, 100, &bytes, &error), ReadStatus::NotRegular);
+    QVERIFY(bytes.isEmpty());
+    QCOMPARE(ReadRegularFile(m_dir.path(), 100, &bytes, &error), ReadStatus::NotRegular);
+    QCOMPARE(ReadRegularFile(m_dir.filePath(QStringLiteral("none.ini")), 100, &bytes, &error), ReadStatus::Missing);
+    // The kernel's memory file of this process is a regular file whose first bytes fail to read.
+    QCOMPARE(ReadRegularFile(QStringLiteral("/proc/self/mem"), 100, &bytes, &error), ReadStatus::Failed);
+    QCOMPARE(error, EIO);
+    WriteFile(m_path + QStringLiteral(".txt"), "0123456789");
+    QCOMPARE(ReadRegularFile(m_path + QStringLiteral(".txt"), 4, &bytes, &error), ReadStatus::Read);
+    QCOMPARE(bytes, QByteArray("0123"));
+}
+
 void TestProfileFile::failedCommitKeepsOldFile()
 {
     const QByteArray old("[A]\r\nX=old\r\n");
@@ -357,17 +425,17 @@ void TestProfileFile::commitRemovesItsOwnLeftovers()
     const QString target = dir.filePath(QStringLiteral("setting.ini"));
     WriteFile(target, "[A]\r\nX=old\r\n");
     const QStringList leftovers{QStringLiteral("setting.ini.AbC123"), QStringLiteral("setting.ini.zz9ZZ0")};
-    const QStringList others{QStringLiteral("setting.ini.bak"),    QStringLiteral("setting.ini.AbC12"),
+    const QStringList others{QStringLiteral("setting.ini.bak"),     QStringLiteral("setting.ini.AbC12"),
                              QStringLiteral("setting.ini.AbC1234"), QStringLiteral("setting.ini.Ab-123"),
-                             QStringLiteral("Setting.ini.AbC123"), QStringLiteral("driverid.ini.AbC123"),
-                             QStringLiteral("setting.ini.InUse1"), QStringLiteral("keep.txt")};
+                             QStringLiteral("Setting.ini.AbC123"),  QStringLiteral("driverid.ini.AbC123"),
+                             QStringLiteral("setting.ini.InUse1"),  QStringLiteral("keep.txt")};
     for (const QString& name : leftovers + others)
         WriteFile(dir.filePath(name), "[A]\r\nX=partial");
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("setting.ini.Dir123")));
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("keep.txt")), dir.filePath(QStringLiteral("setting.ini.Lnk123"))));
     // Another commit to the same file is writing this one right now.
-    const int busy = ::open(QFile::encodeName(dir.filePath(QStringLiteral("setting.ini.InUse1"))).constData(),
-                            O_RDONLY | O_CLOEXEC);
+    const int busy =
+        ::open(QFile::encodeName(dir.filePath(QStringLiteral("setting.ini.InUse1"))).constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(busy >= 0);
     QCOMPARE(::flock(busy, LOCK_EX | LOCK_NB), 0);
 
@@ -381,8 +449,7 @@ void TestProfileFile::commitRemovesItsOwnLeftovers()
     expected << QStringLiteral("setting.ini") << QStringLiteral("setting.ini.Dir123")
              << QStringLiteral("setting.ini.Lnk123");
     expected.sort();
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
-             expected);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name), expected);
 }
 
 void TestProfileFile::redirectKeepsFileUntouched()
