@@ -32,6 +32,7 @@ public:
     void SetBytes(const QByteArray& bytes);
     QByteArray ToBytes() const;
     bool IsEmpty() const { return m_lines.isEmpty(); }
+    bool HasSection(const QString& section) const { return FindSection(Encode(section)) >= 0; }
 
     // Writes the document to `path` atomically: a temporary file beside it ("<name>.XXXXXX"), flushed to disk,
     // renamed over it. On failure the old file is left as it was and `error` says why. Temporary files of that

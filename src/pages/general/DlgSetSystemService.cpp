@@ -5,11 +5,11 @@
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
 #include "platform/FileBatch.h"
+#include "platform/FileRead.h"
 #include "platform/TextCodePage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -59,16 +59,15 @@ constexpr int kUserFileBytes = 127;
 constexpr int kIconSize = 20;
 
 // Reads a user file into `text`: at most kUserFileBytes bytes up to the first zero byte, as UTF-8; a cut
-// never leaves half a character. False when the file cannot be opened.
+// never leaves half a character. False when the file cannot be read (only a regular file is read).
 bool ReadUserFile(const QString& path, QString* text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // One byte more than is kept, so the cut can tell whether it falls inside a character.
+    QByteArray bytes;
+    if (platform::ReadRegularFile(path, kUserFileBytes + 1, &bytes) != platform::ReadStatus::Read) {
         text->clear();
         return false;
     }
-    // One byte more than is kept, so the cut can tell whether it falls inside a character.
-    QByteArray bytes = file.read(kUserFileBytes + 1);
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0 && zero < kUserFileBytes)
         bytes.truncate(zero);
