@@ -448,6 +448,22 @@ bool ProfileDeleteSection(const QString& section, const QString& path)
     return ChangeFile(path, [&](ProfileDocument& d) { return d.DeleteSection(section); });
 }
 
+QString ProfileSettledText(const QString& text)
+{
+    const auto blank = [](QChar c) { return c.unicode() < 0x80 && IsBlank(char(c.unicode())); };
+    qsizetype b = 0, e = text.size();
+    for (;;) {
+        while (b < e && blank(text[b]))
+            ++b;
+        while (e > b && blank(text[e - 1]))
+            --e;
+        if (e - b < 2 || text[b] != QLatin1Char('"') || text[e - 1] != QLatin1Char('"'))
+            return text.mid(b, e - b);
+        ++b;
+        --e;
+    }
+}
+
 ProfileRedirect::ProfileRedirect(const QString& path, ProfileDocument* doc) : m_key(RedirectKey(path))
 {
     QMutexLocker lock(&Reg().mutex);

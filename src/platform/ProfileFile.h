@@ -81,6 +81,10 @@ QByteArray ProfileGetStringUtf8(const QString& section, const QString& key, cons
                                 int bufBytes = 128);
 bool ProfileWriteStringUtf8(const QString& section, const QString& key, const QByteArray& value, const QString& path);
 
+// The text that a value written as `text` reads back as, settled: the surrounding blanks and enclosing double
+// quotes that a read removes, removed as often as they occur. Written and read again, it comes back unchanged.
+QString ProfileSettledText(const QString& text);
+
 // While alive, every profile call for `path` works on `doc` and never touches the disk.
 class ProfileRedirect {
 public:

@@ -7,6 +7,7 @@
 #include "pages/event/Geocoder.h"
 #include "pages/event/GeofenceZone.h"
 #include "pages/event/KvWebView2.h"
+#include "platform/ProfileFile.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -111,8 +112,7 @@ void CDlgSetEventGeofencing::OnInitDialog()
     connect(m_btnGo, &QPushButton::clicked, this, &CDlgSetEventGeofencing::OnBnClickedGo);
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_edtAddress, &CKvEdit::returnReported, this, &CDlgSetEventGeofencing::OnEditReturn);
-    connect(m_lstZones, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int) { OnDblClkZoneList(row); });
+    connect(m_lstZones, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OnDblClkZoneList(row); });
     connect(m_geocoder, &CKvGeocoder::finished, this, &CDlgSetEventGeofencing::OnGeocoded);
 }
 
@@ -138,7 +138,7 @@ void CDlgSetEventGeofencing::AddZone(const QString& zone)
 {
     if (!m_pZoneTitles || !m_pZonePoints)
         return;
-    m_pZoneTitles->append(m_edtTitle->text());
+    m_pZoneTitles->append(ZoneTitle());
     m_pZonePoints->append(zone.endsWith(QLatin1Char(',')) ? zone.chopped(1) : zone);
 }
 
@@ -172,9 +172,11 @@ void CDlgSetEventGeofencing::DrawAllZones()
     RefreshZoneList();
 }
 
+QString CDlgSetEventGeofencing::ZoneTitle() const { return platform::ProfileSettledText(m_edtTitle->text()); }
+
 void CDlgSetEventGeofencing::OnBnClickedAdd()
 {
-    const QString title = m_edtTitle->text();
+    const QString title = ZoneTitle();
     if (title.isEmpty()) {
         Message("INPUTTITLE", "Please enter a title");
         return;
@@ -237,7 +239,7 @@ void CDlgSetEventGeofencing::OnDblClkZoneList(int row)
     if (items.size() < 2)
         return;
     m_browser->CallPage("gotoAddress", CVarnelApp::FormatString("%.5f,%.5f", DdmmToDegrees(items[0].toDouble()),
-                                                               DdmmToDegrees(items[1].toDouble())));
+                                                                DdmmToDegrees(items[1].toDouble())));
 }
 
 void CDlgSetEventGeofencing::Message(const char* key, const char* def, const QString& detail)

@@ -39,8 +39,8 @@ QByteArray ZoneFile(int count)
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i).rightJustified(2, '0');
         const QByteArray lat = QByteArray::number(3600 + i) + ".00000";
-        file += "GEO_" + n + "_TITLE=Z" + QByteArray::number(i + 1) + "\r\nGEO_" + n + "_ZONE=" + lat +
-                ",12700.00000," + lat + ",12730.00000,3630.00000,12715.00000\r\n";
+        file += "GEO_" + n + "_TITLE=Z" + QByteArray::number(i + 1) + "\r\nGEO_" + n + "_ZONE=" + lat + ",12700.00000,"
+                + lat + ",12730.00000,3630.00000,12715.00000\r\n";
     }
     return file;
 }
@@ -69,6 +69,8 @@ private slots:
     void pageMessagesAreChecked_data();
     void pageMessagesAreChecked();
     void titleWithCommaRefused();
+    void titleComesBackAsListed_data();
+    void titleComesBackAsListed();
     void endToEndWithTheFakeMap();
     void addressSearch();
     void numbersInScriptsUnderCommaLocale();
@@ -80,7 +82,10 @@ private:
     void UseFakeMap();
     // Waits until the page reported "Initialized" and the dialog listed the zones.
     static bool WaitInitialized(CDlgSetEventGeofencing& dlg);
-    static QVariant Js(CDlgSetEventGeofencing& dlg, const QString& script) { return Eval(dlg.m_browser->m_page, script); }
+    static QVariant Js(CDlgSetEventGeofencing& dlg, const QString& script)
+    {
+        return Eval(dlg.m_browser->m_page, script);
+    }
 
     MainWindowFixture m_fx;
     CDlgSetEventGeofence* m_page = nullptr;
@@ -114,7 +119,8 @@ void TestMapDialog::UseFakeMap()
 {
     m_server = new FakeMapServer;
     QVERIFY(m_server->Listen());
-    platform::ProfileWriteString(QStringLiteral("MAP"), QStringLiteral("Server"), m_server->Base(), theApp.m_strUserAppIni);
+    platform::ProfileWriteString(QStringLiteral("MAP"), QStringLiteral("Server"), m_server->Base(),
+                                 theApp.m_strUserAppIni);
     platform::ProfileWriteString(QStringLiteral("MAP"), QStringLiteral("ApiKey"), QString::fromLatin1(kKey),
                                  theApp.m_strUserAppIni);
 }
@@ -199,7 +205,7 @@ void TestMapDialog::zoneListAndDelete()
     QCOMPARE(m_page->ZoneTitles, (QStringList{"Z1", "Z3", "Z5"}));
     QCOMPARE(m_fx.SavedValue("GEOFENCE", "GEO_01_TITLE"), QByteArray("Z3"));
     QCOMPARE(m_fx.SavedValue("GEOFENCE", "GEO_02_ZONE"), QByteArray("3604.00000,12700.00000,3604.00000,12730.00000,"
-                                                                      "3630.00000,12715.00000"));
+                                                                    "3630.00000,12715.00000"));
     QVERIFY(m_fx.SavedValue("GEOFENCE", "GEO_03_TITLE").isNull());
 }
 
@@ -282,6 +288,49 @@ void TestMapDialog::titleWithCommaRefused()
     });
 }
 
+// The settings file keeps no blanks around a title and no double quotes enclosing it: a title is stored as it
+// reads back, so the list shows what the next open gives; one that would read back empty is refused.
+void TestMapDialog::titleComesBackAsListed_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");  // empty: refused
+    // clang-format off
+    QTest::newRow("plain") << "Yard" << "Yard";
+    QTest::newRow("leading blank") << " Lead" << "Lead";
+    QTest::newRow("blanks around") << "  Mid  " << "Mid";
+    QTest::newRow("enclosed in quotes") << "\"Q\"" << "Q";
+    QTest::newRow("quotes around blanks") << "\" Q \"" << "Q";
+    QTest::newRow("quotes inside kept") << "A\"B\"C" << "A\"B\"C";
+    QTest::newRow("one quote kept") << "\"Q" << "\"Q";
+    QTest::newRow("blanks only") << "   " << "";
+    QTest::newRow("quotes only") << "\"\"" << "";
+    QTest::newRow("blanks in quotes") << "\"  \"" << "";
+    // clang-format on
+}
+
+void TestMapDialog::titleComesBackAsListed()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        dlg.DrawAllZones();
+        TypeInto(dlg.m_edtTitle, typed);
+        QCOMPARE(dlg.m_edtTitle->text(), typed);
+        Click(dlg.m_btnAdd);
+        if (stored.isEmpty()) {
+            QVERIFY(!dlg.m_browser->m_bAwaitingZone);
+            QCOMPARE(m_boxes, QStringList{"Geofence: Please enter a title"});
+            return;
+        }
+        QCOMPARE(m_boxes, QStringList());
+        dlg.m_browser->OnWebMessageReceived(QStringLiteral("geofence,1.5,2.5,3.5,4.5,5.5,6.5"));
+        QCOMPARE(Column(dlg.m_lstZones, 1), QStringList{stored});
+    });
+    QCOMPARE(m_page->ZoneTitles, stored.isEmpty() ? QStringList() : QStringList{stored});
+    m_fx.SaveAndReopen();
+    QCOMPARE(m_page->ZoneTitles, stored.isEmpty() ? QStringList() : QStringList{stored});
+}
+
 void TestMapDialog::endToEndWithTheFakeMap()
 {
     UseFakeMap();
@@ -359,7 +408,8 @@ void TestMapDialog::addressSearch()
     UseFakeMap();
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
         QVERIFY(WaitInitialized(dlg));
-        m_server->m_geocode.body = "{\"results\":[{\"geometry\":{\"location\":{\"lat\":41.8781136,\"lng\":-87.6297982}}}]}";
+        m_server->m_geocode.body =
+            "{\"results\":[{\"geometry\":{\"location\":{\"lat\":41.8781136,\"lng\":-87.6297982}}}]}";
         TypeInto(dlg.m_edtAddress, QStringLiteral("A&B #1"));
         Click(dlg.m_btnGo);
         QTRY_COMPARE(Js(dlg, "kvMap.map.getCenter().lat() + ',' + kvMap.map.getCenter().lng() + ',' + "
