@@ -30,6 +30,17 @@ inline QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// `text` as a file in `encoding`: "UTF-8" and "UTF-16LE" with their byte-order marks, anything else UTF-8
+// without a mark.
+inline QByteArray EncodedText(const QString& text, const QString& encoding)
+{
+    if (encoding == QLatin1String("UTF-8"))
+        return "\xef\xbb\xbf" + text.toUtf8();
+    if (encoding == QLatin1String("UTF-16LE"))
+        return "\xff\xfe" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return text.toUtf8();
+}
+
 // A named pipe at `path` with a writer that waits for a reader. When something opens the pipe for reading, the
 // writer closes it at once, so that reader sees an empty file instead of waiting for ever; Opened() tells
 // whether that happened. Destruction ends the waiting writer.

@@ -135,11 +135,7 @@ void TestMainWindow::encodedAppIniAndLanguageFile_data()
 void TestMainWindow::encodedAppIniAndLanguageFile()
 {
     QFETCH(QString, encoding);
-    const auto encode = [&encoding](const QString& text) {
-        if (encoding == QLatin1String("UTF-8"))
-            return "\xef\xbb\xbf" + text.toUtf8();
-        return "\xff\xfe" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    };
+    const auto encode = [&encoding](const QString& text) { return EncodedText(text, encoding); };
     Start(0);
     WriteFile(m_fx.Path(QStringLiteral("bin/App.ini")), encode(QStringLiteral("[GUI]\r\nVender=5\r\nLanguage=16\r\n")));
     WriteFile(m_fx.Path(QStringLiteral("bin/selvolang_fr.ini")),

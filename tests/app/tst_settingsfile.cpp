@@ -29,6 +29,19 @@
 
 #include <memory>
 
+namespace {
+
+// 4 KiB of bytes that are no text.
+QByteArray Garbage()
+{
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) & 0xff);
+    return garbage;
+}
+
+}  // namespace
+
 class TestSettingsFile : public QObject {
     Q_OBJECT
 private slots:
@@ -565,9 +578,7 @@ void TestSettingsFile::oversizedFileRefused()
 void TestSettingsFile::badFilesOpen_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QByteArray garbage(4096, '\0');
-    for (int i = 0; i < garbage.size(); ++i)
-        garbage[i] = char((i * 7919 + 13) & 0xff);
+    const QByteArray garbage = Garbage();
     // clang-format off
     QTest::newRow("binary garbage") << garbage;
     QTest::newRow("truncated") << QByteArray("[DEVICE]\r\nCH0_TITLE=Cam\r\n[RECO");
@@ -695,9 +706,7 @@ void TestSettingsFile::unreadableDefaultFileAtStartUp()
 void TestSettingsFile::fileWithoutSettingsSaysSo_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QByteArray garbage(4096, '\0');
-    for (int i = 0; i < garbage.size(); ++i)
-        garbage[i] = char((i * 7919 + 13) & 0xff);
+    const QByteArray garbage = Garbage();
     // clang-format off
     QTest::newRow("binary file") << garbage;
     QTest::newRow("empty file") << QByteArray("");

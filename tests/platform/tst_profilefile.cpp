@@ -335,13 +335,7 @@ void TestProfileFile::byteOrderMarks_data()
 void TestProfileFile::byteOrderMarks()
 {
     QFETCH(QString, encoding);
-    const auto encode = [&encoding](const QString& text) {
-        if (encoding == QLatin1String("UTF-8"))
-            return "\xef\xbb\xbf" + text.toUtf8();
-        if (encoding == QLatin1String("UTF-16LE"))
-            return "\xff\xfe" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-        return text.toUtf8();
-    };
+    const auto encode = [&encoding](const QString& text) { return EncodedText(text, encoding); };
     WriteFile(m_path, encode(QStringLiteral("[GUI]\r\nVender=5\r\nTitle=Zoné €\r\n[B]\r\nX=\"q\"\r\n")));
     QCOMPARE(ProfileGetInt(QStringLiteral("GUI"), QStringLiteral("Vender"), 0, m_path), 5);
     QCOMPARE(ProfileGetString(QStringLiteral("gui"), QStringLiteral("TITLE"), QString(), m_path, 500),
