@@ -10,9 +10,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
-#include <algorithm>
-#include <limits>
-
 namespace {
 
 constexpr ushort kBackspace = 8;
@@ -70,23 +67,46 @@ bool CKvEdit::Accepts(QChar c) const { return Accepts(m_nFilterMode, c); }
 
 bool CKvEdit::Filters() const { return m_nFilterMode >= 1 && m_nFilterMode <= 8; }
 
-bool CKvEdit::Intercepts() const { return Filters() || m_nLimitText > 0; }
+bool CKvEdit::Intercepts() const { return Filters() || m_nLimitText > 0 || m_nLimitBytes > 0; }
 
-int CKvEdit::Room() const
+QString CKvEdit::Fitting(const QString& inserted) const
 {
-    if (m_nLimitText <= 0)
-        return std::numeric_limits<int>::max();
-    const qsizetype kept = text().size() - selectedText().size();
-    return int(std::max<qsizetype>(0, m_nLimitText - kept));
+    QString kept = text();
+    if (hasSelectedText())
+        kept.remove(selectionStart(), selectedText().size());
+    qsizetype chars = kept.size();
+    qsizetype bytes = m_nLimitBytes > 0 ? kept.toUtf8().size() : 0;
+    qsizetype n = 0;
+    while (n < inserted.size()) {
+        const qsizetype len =
+            (inserted[n].isHighSurrogate() && n + 1 < inserted.size() && inserted[n + 1].isLowSurrogate()) ? 2 : 1;
+        const qsizetype charBytes = m_nLimitBytes > 0 ? inserted.mid(n, len).toUtf8().size() : 0;
+        if ((m_nLimitText > 0 && chars + len > m_nLimitText)
+            || (m_nLimitBytes > 0 && bytes + charBytes > m_nLimitBytes))
+            break;
+        chars += len;
+        bytes += charBytes;
+        n += len;
+    }
+    return inserted.left(n);
 }
 
 QString CKvEdit::Filtered(const QString& text) const
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            // A character beyond the 16-bit range passes where the mode takes every printable character.
+            if ((m_nFilterMode < 1 || m_nFilterMode > 7) && QChar::isPrint(QChar::surrogateToUcs4(c, text[i + 1])))
+                out.append(c).append(text[i + 1]);
+            ++i;
+            continue;
+        }
         if (Accepts(c) && c.unicode() != kBackspace && c.isPrint())
             out.append(c);
+    }
     return out;
 }
 
@@ -94,7 +114,7 @@ void CKvEdit::PasteFiltered(const QString& text)
 {
     if (isReadOnly())
         return;
-    insert(Filtered(text).left(Room()));
+    insert(Fitting(Filtered(text)));
 }
 
 void CKvEdit::keyPressEvent(QKeyEvent* event)
@@ -116,7 +136,7 @@ void CKvEdit::keyPressEvent(QKeyEvent* event)
     }
     // Only text that would be inserted is judged; every other key edits, moves or selects as it always does.
     const QString inserted = InsertedText(event);
-    if (!inserted.isEmpty() && (Filtered(inserted) != inserted || Room() < inserted.size())) {
+    if (!inserted.isEmpty() && (Filtered(inserted) != inserted || Fitting(inserted).size() < inserted.size())) {
         event->accept();  // not inserted, and nothing else happens
         return;
     }
@@ -163,7 +183,7 @@ void CKvEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     if (Intercepts() && !event->commitString().isEmpty()) {
         QInputMethodEvent filtered(event->preeditString(), event->attributes());
-        filtered.setCommitString(Filtered(event->commitString()).left(Room()), event->replacementStart(),
+        filtered.setCommitString(Fitting(Filtered(event->commitString())), event->replacementStart(),
                                  event->replacementLength());
         QLineEdit::inputMethodEvent(&filtered);
         return;

@@ -10,8 +10,9 @@
 // only text that would be inserted: Delete, Backspace, the cursor keys and the shortcuts (select all, copy,
 // cut, paste, undo) work as in any line edit.
 //
-// A text limit (SetLimitText) works the same way: typing stops at the limit and pasted text is cut to the
-// room left, while text set by the program is shown and kept whole, however long it is.
+// A text limit (SetLimitText in characters, SetLimitUtf8Bytes in bytes of the text's UTF-8 form) works the
+// same way: typing stops at the limit and pasted text is cut to the room left, never inside a character,
+// while text set by the program is shown and kept whole, however long it is.
 
 #include <QLineEdit>
 
@@ -32,6 +33,9 @@ public:
     // The most characters the user can bring the text to (0: no limit).
     void SetLimitText(int chars) { m_nLimitText = chars; }
     int LimitText() const { return m_nLimitText; }
+    // The most bytes the UTF-8 form of the text can be brought to by the user (0: no limit).
+    void SetLimitUtf8Bytes(int bytes) { m_nLimitBytes = bytes; }
+    int LimitUtf8Bytes() const { return m_nLimitBytes; }
 
 signals:
     // Enter was pressed in mode 0.
@@ -50,8 +54,10 @@ protected:
 private:
     bool Filters() const;
     bool Intercepts() const;  // whether inserted text must pass the filter or the limit
-    int Room() const;         // characters that may still be inserted in place of the selection
+    // The longest start of `inserted` that fits the limits in place of the selection, in whole characters.
+    QString Fitting(const QString& inserted) const;
     void PasteFiltered(const QString& text);
 
     int m_nLimitText = 0;
+    int m_nLimitBytes = 0;
 };

@@ -1,6 +1,7 @@
 #include "app/VarnelApp.h"
 
 #include "platform/Environment.h"
+#include "platform/FileRead.h"
 #include "platform/ProfileFile.h"
 
 #include <QCoreApplication>
@@ -28,26 +29,29 @@ EditionFolders FoldersOf(int vender)
 {
     switch (vender) {
     case 22:
-    case 24: return {"Ostrel", "ConfigZarnok"};
-    case 16: return {"Tamsel", "ConfigTarn"};
-    case 11: return {"Brelmont", "ConfigOrlo"};
-    case 25: return {"Brelmont", "ConfigOrlo for Fennic"};
-    default: return {"Quarnix", "ConfigPemba"};
+    case 24:
+        return {"Ostrel", "ConfigZarnok"};
+    case 16:
+        return {"Tamsel", "ConfigTarn"};
+    case 11:
+        return {"Brelmont", "ConfigOrlo"};
+    case 25:
+        return {"Brelmont", "ConfigOrlo for Fennic"};
+    default:
+        return {"Quarnix", "ConfigPemba"};
     }
 }
 
+// Only a regular file counts: opening a named pipe would wait for a writer.
 bool CanOpenForReading(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly);
+    QByteArray none;
+    return platform::ReadRegularFile(path, 0, &none) == platform::ReadStatus::Read;
 }
 
 }  // namespace
 
-const char* LanguageCode(int index)
-{
-    return (index >= 0 && index < 30) ? kLanguageCodes[index] : "en";
-}
+const char* LanguageCode(int index) { return (index >= 0 && index < 30) ? kLanguageCodes[index] : "en"; }
 
 CVarnelApp::CVarnelApp() { LoadEdition(platform::ExecutableFolder()); }
 
@@ -63,8 +67,8 @@ void CVarnelApp::InitUserSettings()
     const EditionFolders folders = FoldersOf(m_nVender);
     const QString appData = platform::AppDataFolder();
     if (!appData.isEmpty() && (QFileInfo(appData).isDir() || QDir().mkpath(appData))) {
-        m_strUserFolder = QStringLiteral("%1/%2/%3/").arg(appData, QString::fromLatin1(folders.vendor),
-                                                          QString::fromLatin1(folders.tool));
+        m_strUserFolder = QStringLiteral("%1/%2/%3/")
+                              .arg(appData, QString::fromLatin1(folders.vendor), QString::fromLatin1(folders.tool));
         m_strUserAppIni = m_strUserFolder + QStringLiteral("App.ini");
         // Level by level; a level that cannot be made ends the walk (nothing is reported).
         for (int i = 1; i < m_strUserFolder.size(); ++i) {
@@ -84,6 +88,8 @@ void CVarnelApp::InitUserSettings()
     }
     m_nLanguage = platform::ProfileGetInt(QStringLiteral("GUI"), QStringLiteral("Language"), 0, m_strUserAppIni);
     SetLanguageFile(m_strLangFile, m_nLanguage);
+    QMutexLocker lock(&m_langMutex);
+    m_bLangDocRead = false;  // a start reads the language file afresh
 }
 
 int CVarnelApp::SetLanguageFile(QString& path, int index) const
@@ -96,7 +102,16 @@ int CVarnelApp::SetLanguageFile(QString& path, int index) const
 
 QString CVarnelApp::GetLangText(const QString& section, const QString& key, const QString& def) const
 {
-    QString text = platform::ProfileGetString(section, key, def, m_strLangFile, 500);
+    QString text;
+    {
+        QMutexLocker lock(&m_langMutex);
+        if (!m_bLangDocRead || m_strLangDocFile != m_strLangFile) {
+            m_langDoc.Load(m_strLangFile);  // a missing file gives an empty document: every text its default
+            m_strLangDocFile = m_strLangFile;
+            m_bLangDocRead = true;
+        }
+        text = m_langDoc.GetString(section, key, def, 500);
+    }
     text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
     if (text.isEmpty() || text == QStringLiteral("0"))
         return def;
@@ -113,7 +128,4 @@ QString CVarnelApp::FormatRaw(const char* format, ...)
     return s;
 }
 
-QString CVarnelApp::AppName()
-{
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-}
+QString CVarnelApp::AppName() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }

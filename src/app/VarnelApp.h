@@ -1,7 +1,10 @@
 #pragma once
 // The application object: the edition, the folders, the language file and every display text.
 
+#include "platform/ProfileFile.h"
+
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
 #include <tuple>
 #include <type_traits>
@@ -21,7 +24,9 @@ public:
     // Builds the per-user folder and its App.ini, reads the language index and picks the language file.
     void InitUserSettings();
 
-    // The display text of `section`/`key` in the current language; `def` when the file has none.
+    // The display text of `section`/`key` in the current language; `def` when the file has none. The language
+    // file is read once and kept: again only when the language file changes or the tool starts
+    // (InitUserSettings).
     QString GetLangText(const QString& section, const QString& key, const QString& def) const;
 
     // Sets `path` to the language file of `index` (English outside 0..29 or when the file is missing).
@@ -29,19 +34,14 @@ public:
 
     // printf-style formatting in the C locale, whatever the user's locale ("%.5f" always prints a dot).
     // QString arguments go with %s.
-    template <class... Args>
-    static QString FormatString(const char* format, const Args&... args)
+    template <class... Args> static QString FormatString(const char* format, const Args&... args)
     {
         auto held = std::make_tuple(Hold(args)...);
         return std::apply([format](const auto&... h) { return FormatRaw(format, Raw(h)...); }, held);
     }
 
     // Whether the edition is one of `editions`.
-    template <class... N>
-    bool IsEdition(N... editions) const
-    {
-        return ((m_nVender == editions) || ...);
-    }
+    template <class... N> bool IsEdition(N... editions) const { return ((m_nVender == editions) || ...); }
 
     // The application's name: the executable's file name without its extension.
     static QString AppName();
@@ -55,19 +55,18 @@ public:
     QString m_strUserFolder;
 
 private:
+    // The language file as read, with the path it was read from; guarded by m_langMutex, since texts are
+    // asked for from more than one thread.
+    mutable QMutex m_langMutex;
+    mutable platform::ProfileDocument m_langDoc;
+    mutable QString m_strLangDocFile;
+    mutable bool m_bLangDocRead = false;
+
     static QString FormatRaw(const char* format, ...);
     static QByteArray Hold(const QString& s) { return s.toUtf8(); }
-    template <class T>
-    static T Hold(const T& v) requires std::is_arithmetic_v<T> || std::is_pointer_v<T>
-    {
-        return v;
-    }
+    template <class T> static T Hold(const T& v) requires std::is_arithmetic_v<T> || std::is_pointer_v<T> { return v; }
     static const char* Raw(const QByteArray& b) { return b.constData(); }
-    template <class T>
-    static T Raw(const T& v)
-    {
-        return v;
-    }
+    template <class T> static T Raw(const T& v) { return v; }
 };
 
 extern CVarnelApp theApp;

@@ -10,6 +10,7 @@
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "platform/Environment.h"
+#include "platform/FileRead.h"
 #include "platform/TextCodePage.h"
 #include "platform/Volumes.h"
 
@@ -232,17 +233,52 @@ namespace {
 // Far beyond any real settings file (a full one is a few KiB); a larger file is not read into the pages.
 constexpr qint64 kMaxSettingsFileBytes = 1 << 20;
 
-// Reads the file into `doc` (a missing or unreadable file gives an empty one); false when it is too large.
-bool ReadSettingsSnapshot(const QString& file, platform::ProfileDocument* doc)
+// The sections a settings file holds; a file with none of them holds no settings.
+const char* const kSettingsSections[] = {"DEVICE", "RECORD", "EVENT",  "GEOFENCE", "ADAS",
+                                         "DSM",    "SYSTEM", "3G/LTE", "VXL5"};
+
+// Why a file cannot be read, as the open's box says it.
+QString ReadFailure(platform::ReadStatus status, int error)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray bytes = f.read(kMaxSettingsFileBytes + 1);
-    if (bytes.size() > kMaxSettingsFileBytes)
-        return false;
+    if (status == platform::ReadStatus::NotRegular)
+        return theApp.GetLangText("MESSAGE", "SETTINGFILENOTREGULAR",
+                                  "This is not a regular file (a folder, a pipe or a device); it is not read.");
+    return theApp.GetLangText("MESSAGE", "SETTINGFILEUNREADABLE", "The file cannot be read (%s).")
+        .replace(QLatin1String("%s"), platform::SystemErrorText(error));
+}
+
+// Reads the settings file into `doc` and makes sure the files beside it that the pages read can be read too.
+// Returns why the file is refused (the reason, then the path of the file at fault), or an empty text. A
+// missing default settings file is no fault: it reads as a file without any section. `read` tells whether
+// the settings file was there and read.
+QString ReadSettingsSnapshot(const QString& file, bool isDefault, platform::ProfileDocument* doc, bool* read)
+{
+    QByteArray bytes;
+    int error = 0;
+    const platform::ReadStatus status = platform::ReadRegularFile(file, kMaxSettingsFileBytes + 1, &bytes, &error);
+    *read = status == platform::ReadStatus::Read;
+    if (*read && bytes.size() > kMaxSettingsFileBytes)
+        return theApp.GetLangText("MESSAGE", "SETTINGFILETOOLARGE",
+                                  "The file is larger than 1 MiB; a settings file is far smaller.")
+               + QLatin1Char('\n') + file;
+    if (!*read && !(isDefault && status == platform::ReadStatus::Missing))
+        return ReadFailure(status, error) + QLatin1Char('\n') + file;
     doc->SetBytes(bytes);
-    return true;
+    // A user file that is there but cannot be read would load as missing, and the next save would remove it.
+    for (const QString& userFile :
+         {CDlgSetSystemService::VehicleNoFile(file), CDlgSetSystemService::DriverIdFile(file)}) {
+        QByteArray first;
+        const platform::ReadStatus userStatus = platform::ReadRegularFile(userFile, 1, &first, &error);
+        if (userStatus == platform::ReadStatus::NotRegular || userStatus == platform::ReadStatus::Failed)
+            return ReadFailure(userStatus, error) + QLatin1Char('\n') + userFile;
+    }
+    return QString();
+}
+
+bool HoldsSettings(const platform::ProfileDocument& doc)
+{
+    return std::any_of(std::begin(kSettingsSections), std::end(kSettingsSections),
+                       [&doc](const char* section) { return doc.HasSection(QLatin1String(section)); });
 }
 
 }  // namespace
@@ -250,35 +286,43 @@ bool ReadSettingsSnapshot(const QString& file, platform::ProfileDocument* doc)
 int CVarnelDlg::LoadSettingsFile(const QString& path)
 {
     const QString file = path.isEmpty() ? DefaultSettingsFile() : path;
+    const bool isDefault = file == DefaultSettingsFile();
     // The file is read once; the gate and every page see this one snapshot of it.
     platform::ProfileDocument snapshot;
-    const bool fits = ReadSettingsSnapshot(file, &snapshot);
+    bool read = false;
+    const QString refusal = ReadSettingsSnapshot(file, isDefault, &snapshot, &read);
     platform::ProfileRedirect redirect(file, &snapshot);
+    const auto load = [&] {
+        LoadPages(file);
+        if (read && !HoldsSettings(snapshot))
+            ui::ToolMessage(this,
+                            theApp.GetLangText("MESSAGE", "NOSETTINGSFOUND",
+                                               "No settings were found in this file; the pages show the default "
+                                               "settings.")
+                                + QLatin1Char('\n') + file,
+                            ui::MB_OK, ui::MB_ICONWARNING);
+        return 1;
+    };
     QString cancelled = theApp.GetLangText("MESSAGE", "OPENCONFIGCANCEL", "Settings File Open Canceled.");
-    if (!fits) {
-        cancelled += QLatin1Char('\n')
-                     + theApp.GetLangText("MESSAGE", "SETTINGFILETOOLARGE",
-                                          "The file is larger than 1 MiB; a settings file is far smaller.")
-                     + QLatin1Char('\n') + file;
+    if (!refusal.isEmpty()) {
+        cancelled += QLatin1Char('\n') + refusal;
     } else {
         const std::uint32_t expected =
             UnscrambleEncNumber(snapshot.GetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0));
-        if (expected == 0) {
-            LoadPages(file);
-            return 1;
-        }
+        if (expected == 0)
+            return load();
         CDlgPassword prompt(this);
         prompt.m_nExpected = int(expected);
-        if (ui::RunModal(prompt) == QDialog::Accepted) {
-            LoadPages(file);
-            return 1;
-        }
+        if (ui::RunModal(prompt) == QDialog::Accepted)
+            return load();
     }
-    if (file != DefaultSettingsFile() || m_bPagesLoaded) {
-        ui::ToolMessage(this, cancelled, ui::MB_OK, fits ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);
-        if (file != DefaultSettingsFile() && fits)
+    // A refused file is not read at all: it does not become the current file (the caller keeps the last one).
+    const int result = refusal.isEmpty() ? 1 : 0;
+    if (!isDefault || m_bPagesLoaded) {
+        ui::ToolMessage(this, cancelled, ui::MB_OK, refusal.isEmpty() ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);
+        if (!isDefault && refusal.isEmpty())
             LoadSettingsFile(QString());
-        return 1;
+        return result;
     }
     // Start-up, and the default file is not loaded: nothing else would fill the pages, so they show their
     // built-in defaults, as a file without any section gives them.
@@ -288,7 +332,7 @@ int CVarnelDlg::LoadSettingsFile(const QString& path)
                     ui::MB_OK, ui::MB_ICONWARNING);
     snapshot.SetBytes(QByteArray());
     LoadPages(file);
-    return 1;
+    return result;
 }
 
 QString CVarnelDlg::DriveRootOfFile(const QString& path)
@@ -304,9 +348,10 @@ void CVarnelDlg::OnBnClickedOpen()
     const QString path = ui::GetOpenFileName(this, QStringLiteral("INI Files (*.ini *.INI)"));
     if (path.isEmpty())
         return;
+    if (LoadSettingsFile(path) == 0)
+        return;  // refused unread: the current file stays what it was
     m_strLastFile = path;
     SetLastDrive(DriveRootOfFile(path));
-    LoadSettingsFile(path);
 }
 
 namespace {

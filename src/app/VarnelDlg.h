@@ -32,9 +32,12 @@ public:
     void OnInitDialog();
 
     // Loads `path` (empty: the default settings file) into every page, in the load order, after asking
-    // for the encryption number when the file carries one. A file over kMaxSettingsFileBytes is refused. When
-    // nothing has filled the pages yet (start-up) and the default file is not loaded, the pages get their
-    // built-in defaults. Returns 1.
+    // for the encryption number when the file carries one. A file that cannot be read (not a regular file, a
+    // read error, over 1 MiB, or a user file beside it that cannot be read) is refused with the reason and
+    // the path, and read not at all: returns 0, the pages keep what they show. A file without any of the
+    // settings sections loads (every page its defaults) and the user is told. When nothing has filled the
+    // pages yet (start-up) and the default file is not loaded, the pages get their built-in defaults.
+    // Returns 1 unless refused.
     int LoadSettingsFile(const QString& path);
 
     // The default settings file in the per-user folder.

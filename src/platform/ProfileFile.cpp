@@ -1,9 +1,9 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/FileRead.h"
 #include "platform/TextCodePage.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,10 @@ QString TrimTrailingBlanks(const QString& s)
         --e;
     return s.left(e);
 }
+
+// Byte-order marks: a file that starts with one is read, and written back, in that encoding.
+const char kUtf8Mark[] = "\xef\xbb\xbf";
+const char kUtf16LeMark[] = "\xff\xfe";
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
 
@@ -143,8 +148,6 @@ int ParseProfileInt(const QString& text)
     return int(value);
 }
 
-QByteArray EncodeName(const QString& s) { return ToLocal8(s); }
-
 struct Registry {
     QMutex mutex;
     QHash<QString, ProfileDocument*> redirects;
@@ -156,10 +159,7 @@ Registry& Reg()
     return r;
 }
 
-QString RedirectKey(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
+QString RedirectKey(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
 // Runs `fn` on the document for `path` with the registry lock held: the redirected document, or the
 // file's content.
@@ -182,19 +182,28 @@ auto ReadDocument(const QString& path, Fn fn) -> decltype(fn(std::declval<const 
 
 bool ProfileDocument::Load(const QString& path)
 {
-    m_lines.clear();
-    if (path.isEmpty())
-        return false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    SetBytes(f.readAll());
-    return true;
+    QByteArray bytes;
+    const bool read = ReadRegularFile(path, std::numeric_limits<qint64>::max(), &bytes) == ReadStatus::Read;
+    SetBytes(bytes);
+    return read;
 }
 
-void ProfileDocument::SetBytes(const QByteArray& bytes)
+void ProfileDocument::SetBytes(const QByteArray& raw)
 {
     m_lines.clear();
+    // The lines are kept in the file's own 8-bit form: UTF-16 text is held as UTF-8 and written back as UTF-16.
+    QByteArray bytes;
+    if (raw.startsWith(kUtf8Mark)) {
+        m_encoding = Encoding::Utf8WithMark;
+        bytes = raw.mid(qsizetype(sizeof(kUtf8Mark)) - 1);
+    } else if (raw.startsWith(kUtf16LeMark)) {
+        m_encoding = Encoding::Utf16LeWithMark;
+        const QByteArray units = raw.mid(qsizetype(sizeof(kUtf16LeMark)) - 1);
+        bytes = QString::fromUtf16(reinterpret_cast<const char16_t*>(units.constData()), units.size() / 2).toUtf8();
+    } else {
+        m_encoding = Encoding::Local8;
+        bytes = raw;
+    }
     int start = 0;
     const int n = int(bytes.size());
     for (int i = 0; i < n; ++i) {
@@ -221,7 +230,27 @@ QByteArray ProfileDocument::ToBytes() const
         out.append(l);
         out.append("\r\n", 2);
     }
+    switch (m_encoding) {
+    case Encoding::Local8:
+        return out;
+    case Encoding::Utf8WithMark:
+        return kUtf8Mark + out;
+    case Encoding::Utf16LeWithMark: {
+        const QString text = QString::fromUtf8(out);
+        return kUtf16LeMark + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    }
     return out;
+}
+
+QByteArray ProfileDocument::Encode(const QString& text) const
+{
+    return m_encoding == Encoding::Local8 ? ToLocal8(text) : ToCodeSet(text, "UTF-8");
+}
+
+QString ProfileDocument::Decode(const QByteArray& bytes) const
+{
+    return m_encoding == Encoding::Local8 ? FromLocal8(bytes) : FromCodeSet(bytes, "UTF-8");
 }
 
 int ProfileDocument::FindSection(const QByteArray& section) const
@@ -302,47 +331,46 @@ bool ProfileDocument::RemoveSection(const QByteArray& section)
     return true;
 }
 
-QString ProfileDocument::GetString(const QString& section, const QString& key, const QString& def,
-                                   int bufChars) const
+QString ProfileDocument::GetString(const QString& section, const QString& key, const QString& def, int bufChars) const
 {
     QByteArray value;
-    if (FindValue(EncodeName(section), EncodeName(key), &value))
-        return CutChars(FromLocal8(value), bufChars);
+    if (FindValue(Encode(section), Encode(key), &value))
+        return CutChars(Decode(value), bufChars);
     return CutChars(TrimTrailingBlanks(def), bufChars);
 }
 
 int ProfileDocument::GetInt(const QString& section, const QString& key, int def) const
 {
     QByteArray value;
-    if (!FindValue(EncodeName(section), EncodeName(key), &value) || value.isEmpty())
+    if (!FindValue(Encode(section), Encode(key), &value) || value.isEmpty())
         return def;
-    return ParseProfileInt(FromLocal8(value));
+    return ParseProfileInt(Decode(value));
 }
 
 void ProfileDocument::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    SetValue(EncodeName(section), EncodeName(key), ToLocal8(value));
+    SetValue(Encode(section), Encode(key), Encode(value));
 }
 
 bool ProfileDocument::DeleteKey(const QString& section, const QString& key)
 {
-    return RemoveKey(EncodeName(section), EncodeName(key));
+    return RemoveKey(Encode(section), Encode(key));
 }
 
-bool ProfileDocument::DeleteSection(const QString& section) { return RemoveSection(EncodeName(section)); }
+bool ProfileDocument::DeleteSection(const QString& section) { return RemoveSection(Encode(section)); }
 
 QByteArray ProfileDocument::GetStringUtf8(const QString& section, const QString& key, const QByteArray& def,
                                           int bufBytes) const
 {
     QByteArray value;
-    if (FindValue(EncodeName(section), EncodeName(key), &value))
+    if (FindValue(Encode(section), Encode(key), &value))
         return CutBytes(value, bufBytes);
     return CutBytes(TrimTrailingBlanks(def), bufBytes);
 }
 
 void ProfileDocument::WriteStringUtf8(const QString& section, const QString& key, const QByteArray& value)
 {
-    SetValue(EncodeName(section), EncodeName(key), value);
+    SetValue(Encode(section), Encode(key), value);
 }
 
 bool ProfileDocument::Commit(const QString& path, QString* error) const
@@ -365,8 +393,8 @@ int ProfileGetInt(const QString& section, const QString& key, int def, const QSt
     return ReadDocument(path, [&](const ProfileDocument& d) { return d.GetInt(section, key, def); });
 }
 
-QByteArray ProfileGetStringUtf8(const QString& section, const QString& key, const QByteArray& def,
-                                const QString& path, int bufBytes)
+QByteArray ProfileGetStringUtf8(const QString& section, const QString& key, const QByteArray& def, const QString& path,
+                                int bufBytes)
 {
     return ReadDocument(path, [&](const ProfileDocument& d) { return d.GetStringUtf8(section, key, def, bufBytes); });
 }
@@ -374,8 +402,7 @@ QByteArray ProfileGetStringUtf8(const QString& section, const QString& key, cons
 namespace {
 
 // Applies a change to the file (or its redirect) and writes the file back when it changed.
-template <class Fn>
-bool ChangeFile(const QString& path, Fn change)
+template <class Fn> bool ChangeFile(const QString& path, Fn change)
 {
     QMutexLocker lock(&Reg().mutex);
     if (!Reg().redirects.isEmpty()) {
@@ -403,8 +430,7 @@ bool ProfileWriteString(const QString& section, const QString& key, const QStrin
     });
 }
 
-bool ProfileWriteStringUtf8(const QString& section, const QString& key, const QByteArray& value,
-                            const QString& path)
+bool ProfileWriteStringUtf8(const QString& section, const QString& key, const QByteArray& value, const QString& path)
 {
     return ChangeFile(path, [&](ProfileDocument& d) {
         d.WriteStringUtf8(section, key, value);
@@ -420,6 +446,22 @@ bool ProfileDeleteKey(const QString& section, const QString& key, const QString&
 bool ProfileDeleteSection(const QString& section, const QString& path)
 {
     return ChangeFile(path, [&](ProfileDocument& d) { return d.DeleteSection(section); });
+}
+
+QString ProfileSettledText(const QString& text)
+{
+    const auto blank = [](QChar c) { return c.unicode() < 0x80 && IsBlank(char(c.unicode())); };
+    qsizetype b = 0, e = text.size();
+    for (;;) {
+        while (b < e && blank(text[b]))
+            ++b;
+        while (e > b && blank(text[e - 1]))
+            --e;
+        if (e - b < 2 || text[b] != QLatin1Char('"') || text[e - 1] != QLatin1Char('"'))
+            return text.mid(b, e - b);
+        ++b;
+        --e;
+    }
 }
 
 ProfileRedirect::ProfileRedirect(const QString& path, ProfileDocument* doc) : m_key(RedirectKey(path))

@@ -8,6 +8,9 @@
 //    new section at the end of the file; every line ends in CR LF; other lines are kept as they are;
 //  - a write drops line breaks (CR, LF) from the section, the key and the value: one setting is one line.
 // Text sections, keys and values go through the locale's character set; the UTF-8 form carries value bytes.
+// A file that starts with a UTF-8 or a UTF-16LE byte-order mark is read as such, its text in place of the
+// locale's character set, and written back in its own encoding with its mark.
+// Only a regular file is read: anything else under the name (a folder, a pipe, a device) reads as missing.
 // Every function is safe to call from several threads at once.
 
 #include "platform/FileBatch.h"
@@ -25,9 +28,11 @@ public:
 
     // Replaces the content with the file's; a missing or unreadable file gives an empty document (false).
     bool Load(const QString& path);
+    // The bytes of a whole file; a leading byte-order mark chooses the encoding.
     void SetBytes(const QByteArray& bytes);
     QByteArray ToBytes() const;
     bool IsEmpty() const { return m_lines.isEmpty(); }
+    bool HasSection(const QString& section) const { return FindSection(Encode(section)) >= 0; }
 
     // Writes the document to `path` atomically: a hidden temporary file of the tool's beside it, flushed to
     // disk, renamed over it (a FileBatch of one file). On failure `error` says why; the old file is left as it
@@ -54,10 +59,16 @@ public:
     bool RemoveSection(const QByteArray& section);
 
 private:
+    enum class Encoding { Local8, Utf8WithMark, Utf16LeWithMark };
+
     int FindSection(const QByteArray& section) const;  // line index of its header, or -1
     int FindKey(int sectionLine, const QByteArray& key, QByteArray* value) const;
+    // Text to and from the bytes of the lines: the locale's character set, or UTF-8 for a file with a mark.
+    QByteArray Encode(const QString& text) const;
+    QString Decode(const QByteArray& bytes) const;
 
-    QList<QByteArray> m_lines;  // without line ends
+    QList<QByteArray> m_lines;  // without line ends; UTF-8 for a UTF-16 file
+    Encoding m_encoding = Encoding::Local8;
 };
 
 // File functions. A path for which a redirect is active reads and writes that in-memory document instead.
@@ -70,6 +81,10 @@ bool ProfileDeleteSection(const QString& section, const QString& path);
 QByteArray ProfileGetStringUtf8(const QString& section, const QString& key, const QByteArray& def, const QString& path,
                                 int bufBytes = 128);
 bool ProfileWriteStringUtf8(const QString& section, const QString& key, const QByteArray& value, const QString& path);
+
+// The text that a value written as `text` reads back as, settled: the surrounding blanks and enclosing double
+// quotes that a read removes, removed as often as they occur. Written and read again, it comes back unchanged.
+QString ProfileSettledText(const QString& text);
 
 // While alive, every profile call for `path` works on `doc` and never touches the disk.
 class ProfileRedirect {

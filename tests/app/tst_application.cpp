@@ -23,6 +23,7 @@ private slots:
     void languageFiles();
     void langText_data();
     void langText();
+    void languageFileReadOnce();
     void firstStartCopiesAppIniAndKeepsUserLanguage();
     void missingAppIniGivesDefaults();
     void unusableUserFolder_data();
@@ -142,6 +143,22 @@ void TestApplication::langText()
                   + QByteArray(600, 'y') + "\r\n");
     StartWith("[GUI]\r\nLanguage=16\r\n");
     QCOMPARE(theApp.GetLangText(QStringLiteral("ETC"), key, QStringLiteral("Default")), expected);
+}
+
+// The language file is read once when the tool starts and kept: a change to it reaches the next start only.
+void TestApplication::languageFileReadOnce()
+{
+    const QString file = m_exe + QStringLiteral("/selvolang_fr.ini");
+    WriteFile(file, "[ETC]\r\nOPEN=Ouvrir\r\n");
+    StartWith("[GUI]\r\nLanguage=16\r\n");
+    QCOMPARE(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OPEN"), QStringLiteral("Oepn")),
+             QStringLiteral("Ouvrir"));
+    WriteFile(file, "[ETC]\r\nOPEN=Changed\r\n");
+    QCOMPARE(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OPEN"), QStringLiteral("Oepn")),
+             QStringLiteral("Ouvrir"));
+    StartWith(QByteArray());
+    QCOMPARE(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OPEN"), QStringLiteral("Oepn")),
+             QStringLiteral("Changed"));
 }
 
 void TestApplication::firstStartCopiesAppIniAndKeepsUserLanguage()

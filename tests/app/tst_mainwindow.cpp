@@ -12,18 +12,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QMessageBox>
-#include <QRawFont>
-#include <QScreen>
-#include <QTimer>
 #include <QImage>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRawFont>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -36,6 +36,8 @@ private slots:
     void editionTitles_data();
     void editionTitles();
     void buttonTextsFromLanguageFile();
+    void encodedAppIniAndLanguageFile_data();
+    void encodedAppIniAndLanguageFile();
     void splashSteps_data();
     void splashSteps();
     void tabSwitchingShowsOnePage();
@@ -56,10 +58,7 @@ private:
 
 void TestMainWindow::cleanup() { m_fx.Stop(); }
 
-CVarnelDlg* TestMainWindow::Start(int vender, const QByteArray& langFile)
-{
-    return m_fx.Start(vender, langFile);
-}
+CVarnelDlg* TestMainWindow::Start(int vender, const QByteArray& langFile) { return m_fx.Start(vender, langFile); }
 
 void TestMainWindow::defaultWindow()
 {
@@ -73,8 +72,8 @@ void TestMainWindow::defaultWindow()
 
     dlg->show();
     QStringList shown;
-    for (QPushButton* b : {dlg->m_btnAbout, dlg->m_btnSetting, dlg->m_btnInitSdCard, dlg->m_btnClose,
-                           dlg->m_btnOpen, dlg->m_btnSave, dlg->m_btnEjectSdCard})
+    for (QPushButton* b : {dlg->m_btnAbout, dlg->m_btnSetting, dlg->m_btnInitSdCard, dlg->m_btnClose, dlg->m_btnOpen,
+                           dlg->m_btnSave, dlg->m_btnEjectSdCard})
         if (b->isVisible())
             shown << b->text();
     QCOMPARE(shown, (QStringList{"About", "Settings", "Initialize SD Card", "Oepn", "Save", "Eject SD Card"}));
@@ -112,13 +111,45 @@ void TestMainWindow::editionTitles()
 
 void TestMainWindow::buttonTextsFromLanguageFile()
 {
-    CVarnelDlg* dlg = Start(0, "[ETC]\r\nOPEN=Ouvrir\r\nSAVE=Enregistrer\r\nABOUT=0\r\n[FORMAT]\r\nINITSDCARD=Carte\\nSD\r\n"
-                               "[NETWORK]\r\nNETWORKTAB=Réseau\r\n");
+    CVarnelDlg* dlg =
+        Start(0, "[ETC]\r\nOPEN=Ouvrir\r\nSAVE=Enregistrer\r\nABOUT=0\r\n[FORMAT]\r\nINITSDCARD=Carte\\nSD\r\n"
+                 "[NETWORK]\r\nNETWORKTAB=Réseau\r\n");
     QCOMPARE(dlg->m_btnOpen->text(), QStringLiteral("Ouvrir"));
     QCOMPARE(dlg->m_btnSave->text(), QStringLiteral("Enregistrer"));
     QCOMPARE(dlg->m_btnAbout->text(), QStringLiteral("About"));
     QCOMPARE(dlg->m_btnInitSdCard->text(), QStringLiteral("Carte\nSD"));
     QCOMPARE(dlg->m_tab->tabText(4), QStringLiteral("Réseau"));
+}
+
+// App.ini and the language file may be UTF-8 with a byte-order mark or UTF-16LE with one: the edition, the
+// language and every text come through, those of the first section included.
+void TestMainWindow::encodedAppIniAndLanguageFile_data()
+{
+    QTest::addColumn<QString>("encoding");
+    // clang-format off
+    QTest::newRow("UTF-8 with mark") << "UTF-8";
+    QTest::newRow("UTF-16LE with mark") << "UTF-16LE";
+    // clang-format on
+}
+
+void TestMainWindow::encodedAppIniAndLanguageFile()
+{
+    QFETCH(QString, encoding);
+    const auto encode = [&encoding](const QString& text) { return EncodedText(text, encoding); };
+    Start(0);
+    WriteFile(m_fx.Path(QStringLiteral("bin/App.ini")), encode(QStringLiteral("[GUI]\r\nVender=5\r\nLanguage=16\r\n")));
+    WriteFile(m_fx.Path(QStringLiteral("bin/selvolang_fr.ini")),
+              encode(QStringLiteral("[ETC]\r\nTXCONFIG=Outil de configuration\r\nOPEN=Ouvrir\r\n"
+                                    "[EVENT]\r\nSPEEDTAB=Vitesse\r\nEVENTTAB=Événement\r\n")));
+    QVERIFY(QFile::remove(theApp.m_strUserAppIni));  // the next start copies the new one
+    theApp.LoadEdition(m_fx.Path(QStringLiteral("bin")));
+    CVarnelDlg* dlg = m_fx.StartAgain();
+    QCOMPARE(theApp.m_nVender, 5);
+    QCOMPARE(theApp.m_nLanguage, 16);
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("Outil de configuration"));
+    QCOMPARE(dlg->m_btnOpen->text(), QStringLiteral("Ouvrir"));
+    QCOMPARE(dlg->m_tab->tabText(2), QStringLiteral("Événement"));
+    QCOMPARE(dlg->m_pageEvent.m_tab->tabText(1), QStringLiteral("Vitesse"));
 }
 
 void TestMainWindow::splashSteps_data()
@@ -127,7 +158,7 @@ void TestMainWindow::splashSteps_data()
     for (int step = 0; step <= 9; ++step)
         // clang-format off
         QTest::addRow("step %d", step) << step;
-        // clang-format on
+    // clang-format on
 }
 
 void TestMainWindow::splashSteps()
@@ -237,7 +268,8 @@ void TestMainWindow::messageBoxesFitTheirCaption()
 void TestMainWindow::startupPromptCentred()
 {
     CVarnelDlg* dlg = Start(0);
-    WriteFile(dlg->DefaultSettingsFile(), "[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(4321)) + "\r\n");
+    WriteFile(dlg->DefaultSettingsFile(),
+              "[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(4321)) + "\r\n");
     QRect placed;
     bool explicitPlace = false;
     int prompts = 0;
@@ -254,9 +286,10 @@ void TestMainWindow::startupPromptCentred()
     dlg = m_fx.StartAgain();
     QCOMPARE(prompts, 1);
     const QRect screen = dlg->screen()->availableGeometry();
-    QVERIFY2((placed.center() - screen.center()).manhattanLength() <= 4,
-             qPrintable(QString("prompt at %1,%2 %3x%4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(
-                 placed.height())));
+    QVERIFY2(
+        (placed.center() - screen.center()).manhattanLength() <= 4,
+        qPrintable(
+            QString("prompt at %1,%2 %3x%4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
     QVERIFY(explicitPlace);
 
     dlg->move(20, 30);

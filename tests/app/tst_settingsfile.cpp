@@ -79,6 +79,19 @@ private:
 
 }  // namespace
 
+namespace {
+
+// 4 KiB of bytes that are no text.
+QByteArray Garbage()
+{
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) & 0xff);
+    return garbage;
+}
+
+}  // namespace
+
 class TestSettingsFile : public QObject {
     Q_OBJECT
 private slots:
@@ -111,6 +124,11 @@ private slots:
     void oversizedFileRefused();
     void badFilesOpen_data();
     void badFilesOpen();
+    void unreadableFileRefused_data();
+    void unreadableFileRefused();
+    void unreadableDefaultFileAtStartUp();
+    void fileWithoutSettingsSaysSo_data();
+    void fileWithoutSettingsSaysSo();
     void openRemembersRoots();
     void languageDialog_data();
     void languageDialog();
@@ -689,7 +707,8 @@ void TestSettingsFile::oversizedFileRefused()
     dlg->m_pageDevice.m_edtCam1Title->setText(QStringLiteral("Before"));
 
     dlg->OnBnClickedOpen();
-    QCOMPARE(dlg->m_strLastFile, chosen);
+    // A refused file is not read at all and does not become the current file.
+    QCOMPARE(dlg->m_strLastFile, opens ? chosen : QString());
     if (opens) {
         QCOMPARE(m_messages, QStringList());
         QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Big cam"));
@@ -717,9 +736,7 @@ void TestSettingsFile::oversizedFileRefused()
 void TestSettingsFile::badFilesOpen_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QByteArray garbage(4096, '\0');
-    for (int i = 0; i < garbage.size(); ++i)
-        garbage[i] = char((i * 7919 + 13) & 0xff);
+    const QByteArray garbage = Garbage();
     // clang-format off
     QTest::newRow("binary garbage") << garbage;
     QTest::newRow("truncated") << QByteArray("[DEVICE]\r\nCH0_TITLE=Cam\r\n[RECO");
@@ -747,6 +764,136 @@ void TestSettingsFile::badFilesOpen()
     QVERIFY(saved.startsWith(";Configuration Tool "));
     QVERIFY(saved.contains("[DEVICE]\r\n"));
     QVERIFY(saved.contains("[RECORD]\r\n"));
+}
+
+// A file that cannot be read is refused with the reason and the path of the file at fault, never opened as
+// if it were empty: the pages and the current file stay as they were. That holds for the settings file and
+// for the two user files beside it; only regular files are read, so a named pipe never blocks the open.
+void TestSettingsFile::unreadableFileRefused_data()
+{
+    QTest::addColumn<QString>("culprit");  // the file at fault, in the chosen file's folder
+    QTest::addColumn<QString>("kind");     // "folder", "pipe", "I/O error", "missing", "no permission"
+    QTest::addColumn<QString>("reason");
+    const QString notRegular =
+        QStringLiteral("This is not a regular file (a folder, a pipe or a device); it is not read.");
+    // clang-format off
+    QTest::newRow("settings file is a folder") << "setting.ini" << "folder" << notRegular;
+    QTest::newRow("settings file is a named pipe") << "setting.ini" << "pipe" << notRegular;
+    QTest::newRow("vehicle number file is a named pipe") << "vehicleno.ini" << "pipe" << notRegular;
+    QTest::newRow("driver ID file is a named pipe") << "driverid.ini" << "pipe" << notRegular;
+    QTest::newRow("driver ID file is a folder") << "driverid.ini" << "folder" << notRegular;
+    QTest::newRow("settings file fails to read") << "setting.ini" << "I/O error" << "The file cannot be read (Input/output error).";
+    QTest::newRow("vehicle number file fails to read") << "vehicleno.ini" << "I/O error" << "The file cannot be read (Input/output error).";
+    QTest::newRow("settings file gone") << "setting.ini" << "missing" << "The file cannot be read (No such file or directory).";
+    QTest::newRow("settings file without permission") << "setting.ini" << "no permission" << "The file cannot be read (Permission denied).";
+    // clang-format on
+}
+
+void TestSettingsFile::unreadableFileRefused()
+{
+    QFETCH(QString, culprit);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    const QString good = m_dir->filePath(QStringLiteral("good/setting.ini"));
+    WriteFile(good, "[DEVICE]\r\nCH0_TITLE=Good cam\r\n");
+    ui::SetOpenFileHook([good](const QString&) { return good; });
+    dlg->OnBnClickedOpen();
+    const QString root = dlg->m_strLastDriveRoot;
+    dlg->m_pageDevice.m_edtCam1Title->setText(QStringLiteral("Edited"));
+    const QByteArray before = m_fx.Saved();
+
+    const QString folder = m_dir->filePath(QStringLiteral("bad"));
+    const QString chosen = folder + QStringLiteral("/setting.ini");
+    const QString fault = folder + QLatin1Char('/') + culprit;
+    QVERIFY(QDir().mkpath(folder));
+    if (culprit != QLatin1String("setting.ini"))
+        WriteFile(chosen, "[DEVICE]\r\nCH0_TITLE=Bad cam\r\n");
+    std::unique_ptr<NamedPipe> pipe;
+    if (kind == QLatin1String("folder")) {
+        WriteFile(fault + QStringLiteral("/inside.txt"), "x");
+    } else if (kind == QLatin1String("pipe")) {
+        pipe = std::make_unique<NamedPipe>(fault);
+        QVERIFY(pipe->IsMade());
+    } else if (kind == QLatin1String("I/O error")) {
+        // The kernel's memory file of this process: a regular file whose first bytes fail to read.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), fault));
+    } else if (kind == QLatin1String("no permission")) {
+        WriteFile(fault, "[DEVICE]\r\nCH0_TITLE=Bad cam\r\n");
+        QVERIFY(QFile::setPermissions(fault, QFileDevice::Permissions()));
+        QFile probe(fault);
+        if (probe.open(QIODevice::ReadOnly))
+            QSKIP("this process reads files without read permission");
+    }
+    ui::SetOpenFileHook([chosen](const QString&) { return chosen; });
+    m_messages.clear();
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_messages, QStringList{"Settings File Open Canceled.\n" + reason + "\n" + fault});
+    QCOMPARE(m_promptRuns, 0);
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Edited"));
+    QCOMPARE(m_fx.Saved(), before);
+    QCOMPARE(dlg->m_strLastFile, good);
+    QCOMPARE(dlg->m_strLastDriveRoot, root);
+    if (pipe)
+        QVERIFY(!pipe->Opened());
+}
+
+// The default settings file that cannot be read is refused at start-up too; nothing else fills the pages, so
+// they show their built-in defaults and the box says so.
+void TestSettingsFile::unreadableDefaultFileAtStartUp()
+{
+    CVarnelDlg* dlg = Start();
+    const QByteArray builtIn = m_fx.Saved();
+    const QString file = dlg->DefaultSettingsFile();
+    WriteFile(file + QStringLiteral("/inside.txt"), "x");
+    InstallHooks();
+    {
+        NamedPipe pipe(QFileInfo(file).absolutePath() + QStringLiteral("/vehicleno.ini"));
+        dlg = m_fx.StartAgain();
+        QVERIFY(!pipe.Opened());
+    }
+    QCOMPARE(m_messages, QStringList{"Settings File Open Canceled.\nThis is not a regular file (a folder, a pipe or a "
+                                     "device); it is not read.\n"
+                                     + file + "\nThe built-in default settings are shown."});
+    QCOMPARE(m_fx.Saved(), builtIn);
+}
+
+// A file that holds none of the settings file's sections opens (the pages show their defaults and it becomes
+// the current file), and the user is told that it held no settings.
+void TestSettingsFile::fileWithoutSettingsSaysSo_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray garbage = Garbage();
+    // clang-format off
+    QTest::newRow("binary file") << garbage;
+    QTest::newRow("empty file") << QByteArray("");
+    QTest::newRow("header line only") << QByteArray(";Configuration Tool 2026/01/02 03:04:05\r\n");
+    QTest::newRow("other sections only") << QByteArray("[GUI]\r\nVender=5\r\n[OTHER]\r\nX=1\r\n");
+    // clang-format on
+}
+
+void TestSettingsFile::fileWithoutSettingsSaysSo()
+{
+    QFETCH(QByteArray, bytes);
+    CVarnelDlg* dlg = Start();
+    const QByteArray builtIn = m_fx.Saved();
+    InstallHooks();
+    dlg->m_pageDevice.m_edtCam1Title->setText(QStringLiteral("Edited"));
+    const QString chosen = m_dir->filePath(QStringLiteral("some/thing.ini"));
+    WriteFile(chosen, bytes);
+    ui::SetOpenFileHook([chosen](const QString&) { return chosen; });
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_messages,
+             QStringList{"No settings were found in this file; the pages show the default settings.\n" + chosen});
+    QCOMPARE(dlg->m_strLastFile, chosen);
+    QCOMPARE(m_fx.Saved(), builtIn);
+
+    // A file with any of them says nothing.
+    m_messages.clear();
+    WriteFile(chosen, "[VXL5]\r\n");
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_messages, QStringList());
 }
 
 void TestSettingsFile::openRemembersRoots()

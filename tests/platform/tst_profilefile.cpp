@@ -1,5 +1,6 @@
 #include "KilledCommit.h"
 #include "TestFiles.h"
+#include "platform/FileRead.h"
 #include "platform/ProfileFile.h"
 #include "platform/TextCodePage.h"
 
@@ -46,6 +47,9 @@ private slots:
     void lineBreaksNeverSplitLines();
     void wideValuesGoThroughLocaleCharset();
     void codeSetConversion();
+    void byteOrderMarks_data();
+    void byteOrderMarks();
+    void onlyRegularFilesAreRead();
     void failedCommitKeepsOldFile();
     void commitIntoMissingFolderFails();
     void commitRemovesItsOwnLeftovers();
@@ -315,6 +319,61 @@ void TestProfileFile::codeSetConversion()
     QCOMPARE(ToCodeSet(QStringLiteral("a😀b"), "ISO-8859-1"), QByteArray("a?b"));
     // A plain C locale counts as UTF-8, as it does for Qt.
     QCOMPARE(ToCodeSet(QStringLiteral("é"), "ANSI_X3.4-1968"), QStringLiteral("é").toUtf8());
+}
+
+// A file that starts with a UTF-8 or a UTF-16LE byte-order mark is read in that encoding, its first section
+// included, and a write keeps the mark and the encoding.
+void TestProfileFile::byteOrderMarks_data()
+{
+    QTest::addColumn<QString>("encoding");
+    // clang-format off
+    QTest::newRow("no mark") << "";
+    QTest::newRow("UTF-8 with mark") << "UTF-8";
+    QTest::newRow("UTF-16LE with mark") << "UTF-16LE";
+    // clang-format on
+}
+
+void TestProfileFile::byteOrderMarks()
+{
+    QFETCH(QString, encoding);
+    const auto encode = [&encoding](const QString& text) { return EncodedText(text, encoding); };
+    WriteFile(m_path, encode(QStringLiteral("[GUI]\r\nVender=5\r\nTitle=Zoné €\r\n[B]\r\nX=\"q\"\r\n")));
+    QCOMPARE(ProfileGetInt(QStringLiteral("GUI"), QStringLiteral("Vender"), 0, m_path), 5);
+    QCOMPARE(ProfileGetString(QStringLiteral("gui"), QStringLiteral("TITLE"), QString(), m_path, 500),
+             QStringLiteral("Zoné €"));
+    QCOMPARE(ProfileGetStringUtf8(QStringLiteral("GUI"), QStringLiteral("Title"), QByteArray(), m_path),
+             QStringLiteral("Zoné €").toUtf8());
+    QCOMPARE(ProfileGetString(QStringLiteral("B"), QStringLiteral("X"), QString(), m_path, 500), QStringLiteral("q"));
+
+    QVERIFY(ProfileWriteString(QStringLiteral("GUI"), QStringLiteral("Language"), QStringLiteral("1"), m_path));
+    QVERIFY(ProfileWriteString(QStringLiteral("B"), QStringLiteral("Y"), QStringLiteral("ü"), m_path));
+    QCOMPARE(ReadFile(m_path),
+             encode(QStringLiteral("[GUI]\r\nVender=5\r\nTitle=Zoné €\r\nLanguage=1\r\n[B]\r\nX=\"q\"\r\nY=ü\r\n")));
+}
+
+// Only a regular file is read: a named pipe is never opened (a read would wait for a writer for ever), and
+// a folder, a pipe or a file that fails to read gives the defaults like a missing one.
+void TestProfileFile::onlyRegularFilesAreRead()
+{
+    {
+        NamedPipe pipe(m_path);
+        QVERIFY(pipe.IsMade());
+        QCOMPARE(ProfileGetString(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("d"), m_path, 500),
+                 QStringLiteral("d"));
+        QVERIFY(!pipe.Opened());
+    }
+    QByteArray bytes("old");
+    int error = 0;
+    QCOMPARE(ReadRegularFile(m_path, 100, &bytes, &error), ReadStatus::NotRegular);
+    QVERIFY(bytes.isEmpty());
+    QCOMPARE(ReadRegularFile(m_dir.path(), 100, &bytes, &error), ReadStatus::NotRegular);
+    QCOMPARE(ReadRegularFile(m_dir.filePath(QStringLiteral("none.ini")), 100, &bytes, &error), ReadStatus::Missing);
+    // The kernel's memory file of this process is a regular file whose first bytes fail to read.
+    QCOMPARE(ReadRegularFile(QStringLiteral("/proc/self/mem"), 100, &bytes, &error), ReadStatus::Failed);
+    QCOMPARE(error, EIO);
+    WriteFile(m_path + QStringLiteral(".txt"), "0123456789");
+    QCOMPARE(ReadRegularFile(m_path + QStringLiteral(".txt"), 4, &bytes, &error), ReadStatus::Read);
+    QCOMPARE(bytes, QByteArray("0123"));
 }
 
 void TestProfileFile::failedCommitKeepsOldFile()

@@ -7,6 +7,7 @@
 #include "pages/event/Geocoder.h"
 #include "pages/event/GeofenceZone.h"
 #include "pages/event/KvWebView2.h"
+#include "platform/ProfileFile.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -172,7 +173,7 @@ void CDlgSetEventGeofencing::AddZone(const QString& zone)
 {
     if (!m_pZoneTitles || !m_pZonePoints)
         return;
-    m_pZoneTitles->append(m_edtTitle->text());
+    m_pZoneTitles->append(ZoneTitle());
     m_pZonePoints->append(zone.endsWith(QLatin1Char(',')) ? zone.chopped(1) : zone);
 }
 
@@ -209,9 +210,11 @@ void CDlgSetEventGeofencing::DrawAllZones()
     RefreshZoneList();
 }
 
+QString CDlgSetEventGeofencing::ZoneTitle() const { return platform::ProfileSettledText(m_edtTitle->text()); }
+
 void CDlgSetEventGeofencing::OnBnClickedAdd()
 {
-    const QString title = m_edtTitle->text();
+    const QString title = ZoneTitle();
     if (title.isEmpty()) {
         Message("INPUTTITLE", "Please enter a title");
         return;

@@ -23,7 +23,8 @@ public:
 
     // Lists the zones, resets the title to "Geofence", allows Add below 20 zones.
     void RefreshZoneList();
-    // Appends a zone under the title edit's text; `zone` is its point text with a trailing comma.
+    // Appends a zone under the title edit's text as the settings file gives it back (ZoneTitle); `zone` is its
+    // point text with a trailing comma.
     void AddZone(const QString& zone);
     // Draws the last zone on the map (its points `zone`) and clears the drawn points.
     void DrawNewZone(const QString& zone);
@@ -57,6 +58,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The title edit's text as a zone title: without the surrounding blanks and enclosing double quotes that
+    // the settings file drops, so the list shows what the next open gives. Add refuses an empty one.
+    QString ZoneTitle() const;
     int OnCreate();
     void OnInitDialog();
     // The description addGeofence draws: title, number, colour, opacity, note, then the points in degrees.

@@ -39,6 +39,9 @@ constexpr int kStationSlots = 10;
 constexpr int kNumberChars = 31;
 // A Wi-Fi password needs at least this many characters (none at all is allowed too).
 constexpr int kMinWifiPassword = 8;
+// The longest an SSID (bytes of UTF-8) and a WPA password (characters) can be; typing stops there.
+constexpr int kSsidBytes = 32;
+constexpr int kWifiPasswordChars = 63;
 // The service page's button function that takes the voice-call numbers' place.
 constexpr int kButtonPanic = 1;
 
@@ -119,9 +122,9 @@ void CDlgSetNetwork::BuildWifiGroup()
     m_lblWifiSlot = new QLabel(NetText("AP", "AP"), group);
     m_cboWifiSlot = new QComboBox(group);
     m_lblSsid = new QLabel(NetText("SSID", "SSID"), group);
-    m_edtSsid = new QLineEdit(group);
+    m_edtSsid = new CKvEdit(group);
     m_lblWifiPassword = new QLabel(NetText("PASSWORD", "Password"), group);
-    m_edtWifiPassword = new QLineEdit(group);
+    m_edtWifiPassword = new CKvEdit(group);
     m_edtWifiPassword->setEchoMode(QLineEdit::Password);
     m_lblLeast8Digits = new QLabel(NetText("LEAST8DIGITS", "Passwords must be at least eight characters."), group);
     m_lblShortPassword = new QLabel(group);
@@ -176,6 +179,10 @@ void CDlgSetNetwork::InitControls()
         number->SetLimitText(kNumberChars);
         number->m_nFilterMode = 4;
     }
+
+    // What the recorder's Wi-Fi takes: an SSID of 32 bytes, a WPA password of 63 characters.
+    m_edtSsid->SetLimitUtf8Bytes(kSsidBytes);
+    m_edtWifiPassword->SetLimitText(kWifiPasswordChars);
 
     m_lblDongleType->hide();
     m_cboDongleType->hide();

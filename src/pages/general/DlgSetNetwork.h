@@ -75,9 +75,9 @@ public:
     QLabel* m_lblWifiSlot = nullptr;
     QComboBox* m_cboWifiSlot = nullptr;
     QLabel* m_lblSsid = nullptr;
-    QLineEdit* m_edtSsid = nullptr;
+    CKvEdit* m_edtSsid = nullptr;  // at most 32 bytes of UTF-8 typed
     QLabel* m_lblWifiPassword = nullptr;
-    QLineEdit* m_edtWifiPassword = nullptr;
+    CKvEdit* m_edtWifiPassword = nullptr;  // at most 63 characters typed
     QLabel* m_lblLeast8Digits = nullptr;
     // Names the networks whose password is too short (shown only while there are some).
     QLabel* m_lblShortPassword = nullptr;

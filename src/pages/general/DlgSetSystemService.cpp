@@ -5,11 +5,11 @@
 #include "app/VarnelApp.h"
 #include "app/VarnelDlg.h"
 #include "platform/FileBatch.h"
+#include "platform/FileRead.h"
 #include "platform/TextCodePage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -58,23 +58,22 @@ constexpr int kUserFileBytes = 127;
 
 constexpr int kIconSize = 20;
 
-// Reads a user file into `text`: at most kUserFileBytes bytes up to the first zero byte, as UTF-8; a cut
-// never leaves half a character. False when the file cannot be opened.
-bool ReadUserFile(const QString& path, QString* text)
+// Reads a user file's value: at most kUserFileBytes bytes up to the first zero byte, a cut never leaving half
+// a UTF-8 character. False when the file cannot be read (only a regular file is read).
+bool ReadUserFile(const QString& path, QByteArray* value)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        text->clear();
+    // One byte more than is kept, so the cut can tell whether it falls inside a character.
+    QByteArray bytes;
+    if (platform::ReadRegularFile(path, kUserFileBytes + 1, &bytes) != platform::ReadStatus::Read) {
+        value->clear();
         return false;
     }
-    // One byte more than is kept, so the cut can tell whether it falls inside a character.
-    QByteArray bytes = file.read(kUserFileBytes + 1);
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0 && zero < kUserFileBytes)
         bytes.truncate(zero);
     else
         bytes = platform::Utf8Prefix(bytes, kUserFileBytes);
-    *text = QString::fromUtf8(bytes);
+    *value = bytes;
     return true;
 }
 
@@ -388,15 +387,22 @@ void CDlgSetSystemService::LoadSettings(const QString& path)
 
 void CDlgSetSystemService::LoadUserFiles(const QString& path)
 {
-    QString vehicleNo;
+    QByteArray vehicleNo;
     const bool hasVehicleNo = ReadUserFile(VehicleNoFile(path), &vehicleNo);
+    m_vehicleNoLoaded = {vehicleNo, QString::fromUtf8(vehicleNo)};
     m_chkVehicleNo->setChecked(hasVehicleNo);
     m_edtVehicleNo->setEnabled(hasVehicleNo);
-    m_edtVehicleNo->setText(vehicleNo);
+    m_edtVehicleNo->setText(m_vehicleNoLoaded.shown);
 
-    QString driverId;
+    QByteArray driverId;
     ReadUserFile(DriverIdFile(path), &driverId);
-    m_edtDriverId->setText(driverId);
+    m_driverIdLoaded = {driverId, QString::fromUtf8(driverId)};
+    m_edtDriverId->setText(m_driverIdLoaded.shown);
+}
+
+QByteArray CDlgSetSystemService::UserValue::BytesFor(const QString& text) const
+{
+    return text == shown ? bytes : text.toUtf8();
 }
 
 void CDlgSetSystemService::SaveSettings(const QString& path)
@@ -434,12 +440,12 @@ void CDlgSetSystemService::SaveUserFiles(const QString& path)
 {
     // Within a save these join the save's batch and reach the disk with the settings file.
     if (m_chkVehicleNo->isChecked())
-        platform::WriteWholeFile(VehicleNoFile(path), m_edtVehicleNo->text().toUtf8());
+        platform::WriteWholeFile(VehicleNoFile(path), m_vehicleNoLoaded.BytesFor(m_edtVehicleNo->text()));
     else
         platform::RemoveWholeFile(VehicleNoFile(path));
     const QString driverId = m_edtDriverId->text();
     if (!driverId.isEmpty())
-        platform::WriteWholeFile(DriverIdFile(path), driverId.toUtf8());
+        platform::WriteWholeFile(DriverIdFile(path), m_driverIdLoaded.BytesFor(driverId));
     else
         platform::RemoveWholeFile(DriverIdFile(path));
 }

@@ -2,7 +2,7 @@
 // The "Service" page of the System tab: speed source and unit, sound, panic device, button functions, LED,
 // system warnings, the vehicle number and the driver ID. Its keys live in sections DEVICE, SYSTEM and EVENT;
 // the vehicle number and the driver ID live in two small files beside the settings file (vehicleno.ini,
-// driverid.ini: the text as UTF-8 bytes, nothing else).
+// driverid.ini: the text as UTF-8 bytes, nothing else; a value the user leaves alone is written back as read).
 //
 // It drives several other pages: its speed unit is passed to the pages that show speeds, its speaker volume
 // allows their sound checks, and its button functions follow the network page's Enable.
@@ -82,6 +82,16 @@ public:
     CKvEdit* m_edtDriverId = nullptr;
 
 private:
+    // A user file's value as loaded: its bytes and the text they show as. A text the user has not changed is
+    // saved as those bytes, so a value that is no UTF-8 (a legacy code page) is written back as it was.
+    struct UserValue {
+        QByteArray bytes;
+        QString shown;
+        QByteArray BytesFor(const QString& text) const;
+    };
+    UserValue m_vehicleNoLoaded;
+    UserValue m_driverIdLoaded;
+
     void BuildServiceGroup();
     void BuildWarningGroup();
     void BuildUserGroup();

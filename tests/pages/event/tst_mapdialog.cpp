@@ -84,6 +84,8 @@ private slots:
     void titleWithCommaRefused();
     void unansweredAddEndsWithTheNextPress_data();
     void unansweredAddEndsWithTheNextPress();
+    void titleComesBackAsListed_data();
+    void titleComesBackAsListed();
     void endToEndWithTheFakeMap();
     void addressSearch();
     void numbersInScriptsUnderCommaLocale();
@@ -526,6 +528,49 @@ void TestMapDialog::unansweredAddEndsWithTheNextPress()
         QCOMPARE(m_page->ZoneTitles.last(), QStringLiteral("Pending"));
 }
 
+// The settings file keeps no blanks around a title and no double quotes enclosing it: a title is stored as it
+// reads back, so the list shows what the next open gives; one that would read back empty is refused.
+void TestMapDialog::titleComesBackAsListed_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");  // empty: refused
+    // clang-format off
+    QTest::newRow("plain") << "Yard" << "Yard";
+    QTest::newRow("leading blank") << " Lead" << "Lead";
+    QTest::newRow("blanks around") << "  Mid  " << "Mid";
+    QTest::newRow("enclosed in quotes") << "\"Q\"" << "Q";
+    QTest::newRow("quotes around blanks") << "\" Q \"" << "Q";
+    QTest::newRow("quotes inside kept") << "A\"B\"C" << "A\"B\"C";
+    QTest::newRow("one quote kept") << "\"Q" << "\"Q";
+    QTest::newRow("blanks only") << "   " << "";
+    QTest::newRow("quotes only") << "\"\"" << "";
+    QTest::newRow("blanks in quotes") << "\"  \"" << "";
+    // clang-format on
+}
+
+void TestMapDialog::titleComesBackAsListed()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        dlg.DrawAllZones();
+        TypeInto(dlg.m_edtTitle, typed);
+        QCOMPARE(dlg.m_edtTitle->text(), typed);
+        Click(dlg.m_btnAdd);
+        if (stored.isEmpty()) {
+            QVERIFY(!dlg.m_browser->m_bAwaitingZone);
+            QCOMPARE(m_boxes, QStringList{"Geofence: Please enter a title"});
+            return;
+        }
+        QCOMPARE(m_boxes, QStringList());
+        dlg.m_browser->OnWebMessageReceived(QStringLiteral("geofence,1.5,2.5,3.5,4.5,5.5,6.5"));
+        QCOMPARE(Column(dlg.m_lstZones, 1), QStringList{stored});
+    });
+    QCOMPARE(m_page->ZoneTitles, stored.isEmpty() ? QStringList() : QStringList{stored});
+    m_fx.SaveAndReopen();
+    QCOMPARE(m_page->ZoneTitles, stored.isEmpty() ? QStringList() : QStringList{stored});
+}
+
 void TestMapDialog::endToEndWithTheFakeMap()
 {
     UseFakeMap();
@@ -618,7 +663,7 @@ void TestMapDialog::addressSearch()
         QVERIFY(m_server->m_targets.contains("/maps/api/geocode/json?address=A%26B%20%231&language=en&key=TESTKEY"));
         QVERIFY(dlg.m_btnGo->isEnabled());
 
-        // Enter in the address edit asks the same way; nothing found gives the Part's box.
+        // Enter in the address edit asks the same way; nothing found gives the no-results box.
         m_server->m_geocode.body = "{\"results\":[],\"status\":\"ZERO_RESULTS\"}";
         QTest::keyClick(dlg.m_edtAddress, Qt::Key_Return);
         QTRY_COMPARE(m_boxes, QStringList{"Geofence: No results found for location search request."});

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLibrary>
@@ -74,6 +75,7 @@ private slots:
     void shortPasswordInAnotherSlotKeepsSaveDisabled();
     void utf8SsidRoundTrip();
     void longSsidIsCutByTheRead();
+    void wifiEditsHoldWhatTheRecorderTakes();
     void numberEditsTakeAsciiDigitsAndPlus();
     void enableGatesPageAndServerUpload();
     void voiceCallFollowsButtonFunctions();
@@ -139,8 +141,9 @@ void TestPageNetwork::defaultsWithoutSection()
     CDlgSetNetwork* p = m_page;
     QVERIFY(!p->m_chkEnable->isChecked());
     for (QLineEdit* edit :
-         {p->m_edtDialNo, p->m_edtApn, p->m_edtUserId, p->m_edtMobilePassword, p->m_edtSsid, p->m_edtWifiPassword,
-          static_cast<QLineEdit*>(p->m_edtCallNumber), static_cast<QLineEdit*>(p->m_edtAcceptNumber)}) {
+         {p->m_edtDialNo, p->m_edtApn, p->m_edtUserId, p->m_edtMobilePassword, static_cast<QLineEdit*>(p->m_edtSsid),
+          static_cast<QLineEdit*>(p->m_edtWifiPassword), static_cast<QLineEdit*>(p->m_edtCallNumber),
+          static_cast<QLineEdit*>(p->m_edtAcceptNumber)}) {
         QCOMPARE(edit->text(), QString());
         QVERIFY(!edit->isEnabled());
     }
@@ -477,6 +480,56 @@ void TestPageNetwork::longSsidIsCutByTheRead()
     m_fx.Load("[3G/LTE]\r\nNET_WIFI_SSID_00=" + ssid + "\r\nNET_WIFI_APMODE_SSID=" + ssid + "\r\n");
     QCOMPARE(m_page->m_edtSsid->text().size(), 127);
     QCOMPARE(m_fx.SavedValue("3G/LTE", "NET_WIFI_APMODE_SSID"), QByteArray(127, 'n'));
+}
+
+// The recorder's Wi-Fi takes an SSID of at most 32 bytes of UTF-8 and a WPA password of at most 63
+// characters: typing and pasting stop there, never inside a character. Values a file brings stay whole.
+void TestPageNetwork::wifiEditsHoldWhatTheRecorderTakes()
+{
+    CDlgSetNetwork* p = m_page;
+    EnableNetwork();
+    QClipboard* clipboard = QApplication::clipboard();
+
+    // 30 bytes; a three-byte character does not fit, a two-byte one does, then nothing more.
+    TypeInto(p->m_edtSsid, QString(30, QLatin1Char('a')));
+    Type(p->m_edtSsid, QStringLiteral(u"가éb"));
+    QCOMPARE(p->m_edtSsid->text(), QString(30, QLatin1Char('a')) + QStringLiteral(u"é"));
+    QCOMPARE(p->m_edtSsid->text().toUtf8().size(), 32);
+    // So does what an input method commits.
+    TypeInto(p->m_edtSsid, QString(28, QLatin1Char('a')));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral(u"가나"));
+    QCoreApplication::sendEvent(p->m_edtSsid, &commit);
+    QCOMPARE(p->m_edtSsid->text(), QString(28, QLatin1Char('a')) + QStringLiteral(u"가"));
+
+    // Pasted: as many whole characters as fit (four bytes each), in place of the selection.
+    p->m_edtSsid->selectAll();
+    clipboard->setText(QStringLiteral(u"🚚").repeated(9));
+    QTest::keyClick(p->m_edtSsid, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(p->m_edtSsid->text(), QStringLiteral(u"🚚").repeated(8));
+    p->m_edtSsid->selectAll();
+    clipboard->setText(QStringLiteral(u"東京 Depot 東京 Depot X東京"));
+    QTest::keyClick(p->m_edtSsid, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(p->m_edtSsid->text(), QStringLiteral(u"東京 Depot 東京 Depot X東"));
+    QCOMPARE(m_fx.SavedValue("3G/LTE", "NET_WIFI_SSID_00"), QStringLiteral(u"東京 Depot 東京 Depot X東").toUtf8());
+
+    // The password: 63 characters typed or pasted.
+    TypeInto(p->m_edtWifiPassword, QString(70, QLatin1Char('p')));
+    QCOMPARE(p->m_edtWifiPassword->text(), QString(63, QLatin1Char('p')));
+    p->m_edtWifiPassword->selectAll();
+    clipboard->setText(QString(100, QLatin1Char('q')));
+    QTest::keyClick(p->m_edtWifiPassword, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(p->m_edtWifiPassword->text(), QString(63, QLatin1Char('q')));
+
+    // Longer values from a file are shown and saved as they are.
+    const QByteArray ssid(40, 's');
+    const QByteArray password(70, 'w');
+    m_fx.Load("[3G/LTE]\r\nNET_3G_ENABLE=1\r\nNET_WIFI_SSID_00=" + ssid + "\r\nNET_WIFI_PASSWORD_00=" + password
+              + "\r\n");
+    QCOMPARE(p->m_edtSsid->text(), QString::fromLatin1(ssid));
+    QCOMPARE(p->m_edtWifiPassword->text(), QString::fromLatin1(password));
+    QCOMPARE(m_fx.SavedValue("3G/LTE", "NET_WIFI_SSID_00"), ssid);
+    QCOMPARE(m_fx.SavedValue("3G/LTE", "NET_WIFI_PASSWORD_00"), password);
 }
 
 void TestPageNetwork::numberEditsTakeAsciiDigitsAndPlus()

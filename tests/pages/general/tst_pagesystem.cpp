@@ -124,6 +124,8 @@ private slots:
     void userFilesUtf8RoundTrip();
     void userFileRead_data();
     void userFileRead();
+    void userFilesNotUtf8WrittenBackUnchanged_data();
+    void userFilesNotUtf8WrittenBackUnchanged();
     void failedSaveKeepsAllThreeFiles_data();
     void failedSaveKeepsAllThreeFiles();
     void readOnlyTargetKeepsAllThreeFiles();
@@ -959,6 +961,43 @@ void TestPageSystem::userFileRead()
     QByteArray saved;
     QVERIFY(files.Find(m_fx.Path(QStringLiteral("in/vehicleno.ini")), &saved));
     QCOMPARE(saved, shown.toUtf8());
+}
+
+// A vehicle number or driver ID in a legacy code page is no UTF-8: it shows with replacement characters, but
+// a save that did not edit it writes its bytes back unchanged, and so does every later open and save. An
+// edit is saved as UTF-8.
+void TestPageSystem::userFilesNotUtf8WrittenBackUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // clang-format off
+    QTest::newRow("Korean code page") << QByteArray("\xbc\xad\xbf\xef" "12\xb0\xa1 3456");
+    QTest::newRow("Latin-1") << QByteArray("J\xfcrgen M\xfcller");
+    QTest::newRow("120 bytes, three times that as replacement characters") << QByteArray("\xb0\xa1").repeated(60);
+    QTest::newRow("UTF-8 and stray bytes") << QByteArray("Caf\xc3\xa9 \xe9\xff");
+    // clang-format on
+}
+
+void TestPageSystem::userFilesNotUtf8WrittenBackUnchanged()
+{
+    QFETCH(QByteArray, bytes);
+    const QString settings = m_fx.WriteSettings("[DEVICE]\r\nPOWERTYPE=5\r\n", QStringLiteral("in/setting.ini"));
+    WriteFile(m_fx.Path(QStringLiteral("in/vehicleno.ini")), bytes);
+    WriteFile(m_fx.Path(QStringLiteral("in/driverid.ini")), bytes);
+    m_fx.Dlg()->LoadSettingsFile(settings);
+    QCOMPARE(m_svc->m_edtVehicleNo->text(), QString::fromUtf8(bytes));
+    for (int round = 0; round < 2; ++round) {
+        SaveTo(Root());
+        QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Complete."));
+        QCOMPARE(ReadFile(ConfigFile("vehicleno.ini")), bytes);
+        QCOMPARE(ReadFile(ConfigFile("driverid.ini")), bytes);
+        m_fx.Dlg()->LoadSettingsFile(ConfigFile("setting.ini"));
+    }
+
+    // What the user types is saved as UTF-8.
+    TypeInto(m_svc->m_edtDriverId, QStringLiteral("Jürgen"));
+    SaveTo(Root());
+    QCOMPARE(ReadFile(ConfigFile("vehicleno.ini")), bytes);
+    QCOMPARE(ReadFile(ConfigFile("driverid.ini")), QStringLiteral("Jürgen").toUtf8());
 }
 
 void TestPageSystem::failedSaveKeepsAllThreeFiles_data()
