@@ -1,0 +1,15 @@
+#include "app/VarnelApp.h"
+#include "window/VarnelDlg.h"
+
+#include <QTimer>
+
+int CVarnelApp::InitInstance(bool quitWhenShown)
+{
+    CVarnelDlg dlg;
+    InitUserSettings();
+    dlg.OnInitDialog();
+    if (quitWhenShown)
+        QTimer::singleShot(0, &dlg, [&dlg] { dlg.done(0); });
+    dlg.exec();
+    return 0;
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The tool's main window: six page tabs and the tool's commands. It is also the page registry
+// (CPageRegistry): it holds the pages and sets g_pMainDlg while it exists.
+
+#include "app/DlgWelcome.h"
+#include "app/PageHelpers.h"
+#include "app/WorkerThread.h"
+#include "pages/PageRegistry.h"
+#include "platform/ProfileFile.h"
+
+#include <QDialog>
+#include <QString>
+
+class CDlgMessage;
+class QLibrary;
+class QPushButton;
+class QTabWidget;
+
+class CVarnelDlg : public QDialog, public CPageRegistry {
+    Q_OBJECT
+public:
+    explicit CVarnelDlg(QWidget* parent = nullptr);
+    ~CVarnelDlg() override;
+
+    // Shows the splash, builds the tabs and pages, loads the default settings file.
+    void OnInitDialog();
+
+    // Loads `path` (empty: the default settings file) into every page, in the load order, after asking
+    // for the encryption number when the file carries one. A file over kMaxSettingsFileBytes is refused. When
+    // nothing has filled the pages yet (start-up) and the default file is not loaded, the pages get their
+    // built-in defaults. Returns 1.
+    int LoadSettingsFile(const QString& path);
+
+    // The default settings file in the per-user folder.
+    QString DefaultSettingsFile() const;
+
+    // Target, checks, the file built in memory, and the worker that writes it. Returns 1 when the worker
+    // was started, else 0.
+    int SaveSettingsFile();
+
+    // Runs the save's please-wait box while a save is running.
+    void OnShowWaitMessage();
+
+    // Whether a save is running.
+    bool IsSaving() const { return m_saveWorker.IsActive(); }
+
+    // The root shown by Eject SD Card for a file that was opened: the mount point of the removable volume
+    // holding it, else the file's folder; with a trailing '/'.
+    static QString DriveRootOfFile(const QString& path);
+
+    // Judges an access-point password through the optional filter library; true when acceptable or when
+    // there is nothing to judge it with.
+    bool JudgeApPassword(const QString& password);
+
+    // Copies the default settings file over the card's config/setting.ini (card initialisation).
+    void CopyDefaultSettingsToCard(const QString& root);
+    // Unmounts the removable volume mounted at `root` and ejects its drive, then says how it went. Nonzero
+    // when the media was ejected; anything that is not a removable volume's root fails.
+    int EjectDrive(const QString& root);
+
+    // The six tab pages, in tab order (the order they are loaded in).
+    QList<CKvPage*> TopLevelPages();
+    // The pages that write the settings file, in the order they write it.
+    QList<CKvPage*> SavePages();
+
+    // The settings file for `path` as a save writes it: the header line with the time of the save, then
+    // the keys of every page in the save order. Nothing touches the disk: the files that pages keep beside
+    // the settings file go into `userFiles` (dropped when it is null).
+    platform::ProfileDocument BuildSettingsDocument(const QString& path, platform::FileBatch* userFiles = nullptr);
+
+    QLibrary* m_hPasswordFilterLib = nullptr;
+    int m_bPasswordFilter = 1;
+    QString m_strLastFile;
+    QString m_strLastSaveRoot;
+    QString m_strLastDriveRoot;
+    QString m_strVersion;
+    CDlgMessage* m_pWaitDlg = nullptr;
+
+    QPushButton* m_btnInitSdCard = nullptr;
+    QPushButton* m_btnAbout = nullptr;
+    QPushButton* m_btnOpen = nullptr;
+    QPushButton* m_btnSave = nullptr;
+    QPushButton* m_btnClose = nullptr;
+    QPushButton* m_btnSetting = nullptr;
+    QPushButton* m_btnEjectSdCard = nullptr;
+    QTabWidget* m_tab = nullptr;
+    CDlgWelcome m_dlgWelcome;
+
+    void EnableSave(bool enable) override;
+
+public slots:
+    void OnBnClickedOpen();
+    void OnBnClickedSave();
+    void OnBnClickedAbout();
+    void OnBnClickedSetting();
+    void OnBnClickedInitSdCard();
+    void OnBnClickedEjectSdCard();
+
+    // Ends the window; waits for a running save first.
+    void done(int result) override;
+
+private:
+    void LoadPasswordFilter();
+    void LoadPages(const QString& file);
+    void OnSaveFinished(bool ok, const QString& error);
+    void WaitForSave();
+
+    CWorkerThread m_saveWorker;
+    bool m_bPagesLoaded = false;  // a settings file or the built-in defaults have filled the pages
+};
+
+// The tool's version as "major.minor.patch.tweak".
+QString ToolVersion();
