@@ -5,7 +5,7 @@
 #include "app/DlgPassword.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "app/VarnelDlg.h"
+#include "window/VarnelDlg.h"
 #include "platform/Environment.h"
 
 #include <QTemporaryDir>

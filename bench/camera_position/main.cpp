@@ -3,7 +3,7 @@
 // times (1 by default) and prints the model load time and the detection time (with several runs the fastest
 // and the median), then `yaw=<int> pitch=<int>` or `no face`.
 
-#include "pages/assist/CameraPosition.h"
+#include "facekit/CameraPosition.h"
 
 #include <QFile>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "FakeMapServer.h"
 
 #include "app/VarnelApp.h"
-#include "pages/event/DlgSetEventGeofencing.h"
-#include "pages/event/KvWebView2.h"
+#include "map/DlgSetEventGeofencing.h"
+#include "map/KvWebView2.h"
 #include "platform/ProfileFile.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // 1.6 MB while an Add waits for one.
 // Run: QT_QPA_PLATFORM=offscreen bin/bench_page_message
 #include "app/TextSplit.h"
-#include "pages/event/KvWebView2.h"
+#include "map/KvWebView2.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

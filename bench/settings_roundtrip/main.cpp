@@ -3,7 +3,7 @@
 // through the save path into OUT_FOLDER/config/setting.ini, printing the time of each step.
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "app/VarnelDlg.h"
+#include "window/VarnelDlg.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,6 @@
 #include "app/AboutDlg.h"
 
 #include "app/VarnelApp.h"
-#include "app/VarnelDlg.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -9,12 +8,11 @@
 #include <QPushButton>
 #include <QStyle>
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+CAboutDlg::CAboutDlg(const QString& version, QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(theApp.GetLangText("ETC", "ABOUTTITLE", "Information"));
 
-    const QString version = g_pMainDlg ? g_pMainDlg->m_strVersion : QString();
     QString name = QStringLiteral("Configuration Tool");
     if (theApp.IsEdition(11))
         name = QStringLiteral("Orlo Ludo Config Tool");

@@ -9,7 +9,8 @@ class QPushButton;
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    // `version` is the tool's version as the main window shows it.
+    explicit CAboutDlg(const QString& version, QWidget* parent = nullptr);
 
     // The copyright line of an edition.
     static QString CopyrightLine(int vender);

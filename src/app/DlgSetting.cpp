@@ -2,7 +2,6 @@
 
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "app/VarnelDlg.h"
 #include "platform/ProfileFile.h"
 
 #include <QComboBox>
@@ -46,17 +45,19 @@ void CDlgSetting::OnBnClickedOk()
     if (newLanguage == oldLanguage)
         return;
 
-    ui::MessageBox(g_pMainDlg, theApp.GetLangText("MESSAGE", "RESTARTPROGRAM", "Restart the program."),
+    // The window that opened this dialog ends when the new instance has started.
+    QWidget* mainWindow = parentWidget();
+    ui::MessageBox(mainWindow, theApp.GetLangText("MESSAGE", "RESTARTPROGRAM", "Restart the program."),
                    theApp.GetLangText("ETC", "SETTINGS", "Settings"), ui::MB_OK, ui::MB_ICONINFORMATION);
     if (!ui::StartProgram(QCoreApplication::applicationFilePath())) {
         // The new instance did not start: this one keeps running, in the texts it already shows.
-        ui::MessageBox(g_pMainDlg,
+        ui::MessageBox(mainWindow,
                        theApp.GetLangText("MESSAGE", "RESTARTFAILED",
                                           "The program could not be restarted. The new language takes effect "
                                           "at the next start."),
                        theApp.GetLangText("ETC", "SETTINGS", "Settings"), ui::MB_OK, ui::MB_ICONWARNING);
         return;
     }
-    if (g_pMainDlg)
-        g_pMainDlg->accept();
+    if (auto* dialog = qobject_cast<QDialog*>(mainWindow))
+        dialog->accept();
 }

@@ -15,3 +15,6 @@ enum class DecimalForm { Fixed, WithExponent };
 // sign, digits with an optional dot (and, where the form allows, an exponent). A text that does not begin
 // with a number, or a number beyond the range of a double, reads as 0.
 double LeadingDecimal(const QString& text, DecimalForm form = DecimalForm::Fixed);
+
+// An angle in whole degrees as the tool shows it: the number followed by the degree sign.
+inline QString AngleText(int degrees) { return QString::number(degrees) + QChar(0x00B0); }

@@ -3,7 +3,7 @@
 #include "app/KvEdit.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "app/VarnelDlg.h"
+#include "pages/PageRegistry.h"
 #include "pages/assist/AssistUnits.h"
 #include "pages/assist/DlgSetEventAdasBonnetYPos.h"
 

@@ -1,11 +1,11 @@
 #include "pages/assist/DlgSetEventDsm.h"
 
 #include "app/KvEdit.h"
+#include "app/NumberText.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "app/VarnelDlg.h"
+#include "pages/PageRegistry.h"
 #include "pages/assist/AssistUnits.h"
-#include "pages/assist/CameraPosition.h"
 #include "pages/assist/DlgSetEventDsmHeadArea.h"
 #include "pages/assist/SeatDiagram.h"
 

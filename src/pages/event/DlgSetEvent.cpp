@@ -1,7 +1,7 @@
 #include "pages/event/DlgSetEvent.h"
 
 #include "app/VarnelApp.h"
-#include "app/VarnelDlg.h"
+#include "pages/PageRegistry.h"
 
 CDlgSetEvent::CDlgSetEvent(QWidget* parent) : CKvTabHost(parent) {}
 

@@ -2,7 +2,7 @@
 
 #include "app/KvEdit.h"
 #include "app/VarnelApp.h"
-#include "app/VarnelDlg.h"
+#include "pages/PageRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "app/VarnelDlg.h"
+#include "pages/PageRegistry.h"
 #include "pages/event/GeofenceZone.h"
-#include "pages/event/MapModule.h"
+#include "map/MapModule.h"
 #include "platform/ProfileFile.h"
 
 #include <QCheckBox>
@@ -181,7 +181,7 @@ void CDlgSetEventGeofence::UpdateControls()
     if (!m_chkUse)
         return;
     const bool use = m_chkUse->isChecked();
-    const CVarnelDlg& main = *g_pMainDlg;
+    const CPageRegistry& main = *g_pMainDlg;
     const bool events = main.m_pageRecord.RecordsEvents();
     m_chkRecCh1->setEnabled(events && use && main.m_pageDevice.IsCameraOn(0));
     m_chkRecCh2->setEnabled(events && use && main.m_pageDevice.IsCameraOn(1));

@@ -2,7 +2,7 @@
 
 #include "app/KvEdit.h"
 #include "app/VarnelApp.h"
-#include "app/VarnelDlg.h"
+#include "pages/PageRegistry.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -329,7 +329,7 @@ void CDlgSetNetwork::ApplyPasswordRule()
 
     // Save waits until no stored network, shown or not, has a short password; the page names them.
     const QList<int> shortOnes = ShortPasswords();
-    g_pMainDlg->m_btnSave->setEnabled(shortOnes.isEmpty());
+    g_pMainDlg->EnableSave(shortOnes.isEmpty());
     QStringList names;
     for (int i : shortOnes)
         names << (i == kApElement ? m_rdoApMode->text()

@@ -3,7 +3,7 @@
 #include "app/EncScramble.h"
 #include "app/KvEdit.h"
 #include "app/VarnelApp.h"
-#include "app/VarnelDlg.h"
+#include "pages/PageRegistry.h"
 #include "pages/general/RecordEstimate.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "app/KvEdit.h"
 #include "app/NumberText.h"
 #include "app/VarnelApp.h"
-#include "app/VarnelDlg.h"
+#include "pages/PageRegistry.h"
 #include "platform/FileBatch.h"
 #include "platform/FileRead.h"
 #include "platform/TextCodePage.h"

@@ -1,7 +1,7 @@
 #include "pages/general/DlgSetVXL5NewTrigger.h"
 
 #include "app/VarnelApp.h"
-#include "app/VarnelDlg.h"
+#include "pages/PageRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,11 +3,11 @@
 // pickers, Select Image, Cancel, the close box and the keys, the enabling of OK and Detect Camera Position,
 // and detection with its message boxes, over a scripted face kit and over the real one.
 
-#include "FakeFaceKit.h"
+#include "facekit/FakeFaceKit.h"
 #include "pages/PageFixture.h"
 #include "pages/assist/DlgSetEventAdasBonnetYPos.h"
 #include "pages/assist/DlgSetEventDsmHeadArea.h"
-#include "pages/assist/FaceKitModule.h"
+#include "facekit/FaceKitModule.h"
 
 #include "app/DlgMessage.h"
 

@@ -1,0 +1,283 @@
+#include "facekit/ImageDecode.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
+}
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct InputCloser {
+    void operator()(AVFormatContext* input) const { avformat_close_input(&input); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct ScalerFreer {
+    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+};
+struct DictionaryFreer {
+    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+};
+struct BufferFreer {
+    void operator()(uint8_t* buffer) const { av_free(buffer); }
+};
+
+// The largest side of a camera frame: 8K video is 7680 x 4320, 8192 x 4320 in cinema, and the recorder's own
+// cameras give at most 1920 x 1080. A larger side comes only from a damaged or forged header; the decoder
+// would spend seconds and hundreds of megabytes on such a picture before its damage shows.
+constexpr int kMaxCameraSide = 8192;
+
+// The frame header of a JPEG picture: its marker and the size it declares.
+struct JpegFrameHeader {
+    bool found = false;
+    uint8_t marker = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Reads the frame header (SOFn) of the JPEG picture `data`, walking the segments before it as a decoder does:
+// bytes between two segments are skipped up to the next marker. Not found when the picture data (SOS) or
+// its end (EOI) comes first, or the file ends.
+JpegFrameHeader ReadFrameHeader(const uchar* data, qint64 size)
+{
+    JpegFrameHeader header;
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return header;
+    qint64 i = 2;
+    while (i + 1 < size) {
+        if (data[i] != 0xFF || data[i + 1] == 0x00 || data[i + 1] == 0xFF) {
+            ++i;
+            continue;
+        }
+        const uint8_t marker = data[i + 1];
+        i += 2;
+        if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;  // markers without a segment
+        if (marker == 0xD9 || marker == 0xDA || i + 2 > size)
+            return header;
+        const int length = data[i] << 8 | data[i + 1];
+        // Every SOFn but DHT (C4), JPG (C8) and DAC (CC), and the frame header of JPEG-LS (F7).
+        const bool frame =
+            (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) || marker == 0xF7;
+        if (frame) {
+            if (length < 8 || i + 7 > size)
+                return header;
+            header.found = true;
+            header.marker = marker;
+            header.height = data[i + 3] << 8 | data[i + 4];
+            header.width = data[i + 5] << 8 | data[i + 6];
+            return header;
+        }
+        if (length < 2)
+            return header;
+        i += length;
+    }
+    return header;
+}
+
+// Whether a frame of the declared size can be a camera's picture held in a file of `fileSize` bytes. Huffman
+// coding, the coding of every camera picture, spends at least one bit on each 8 x 8 block of the picture (a
+// baseline picture two, for each block of each component); a size whose blocks outnumber the file's bits
+// cannot be there.
+bool PlausibleCameraFrame(const JpegFrameHeader& header, qint64 fileSize)
+{
+    if (header.width <= 0 || header.height <= 0 || header.width > kMaxCameraSide || header.height > kMaxCameraSide)
+        return false;
+    const bool huffman = header.marker >= 0xC0 && header.marker <= 0xC3;  // sequential, progressive, lossless
+    const qint64 blocks = qint64(header.width + 7) / 8 * ((header.height + 7) / 8);
+    return !huffman || blocks <= fileSize * 8;
+}
+
+// Reads the size the picture at `path` declares, before anything is decoded; the failure when the picture
+// cannot be read or no camera frame has that size.
+DecodeFailure CheckDeclaredSize(const QString& path, GrayFrame& frame)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return DecodeFailure::Unreadable;
+    const qint64 size = file.size();
+    const uchar* data = size > 0 ? file.map(0, size) : nullptr;
+    if (!data)
+        return DecodeFailure::Unreadable;
+    const JpegFrameHeader header = ReadFrameHeader(data, size);
+    file.unmap(const_cast<uchar*>(data));
+    if (!header.found)
+        return DecodeFailure::Unreadable;
+    frame.sourceWidth = header.width;
+    frame.sourceHeight = header.height;
+    return PlausibleCameraFrame(header, size) ? DecodeFailure::None : DecodeFailure::ImpossibleSize;
+}
+
+// The scaler writes whole blocks of pixels, past the end of a row that is not a multiple of its block: it
+// scales into rows of this alignment, with room to spare after the last one.
+constexpr int kScalerRowAlign = 64;
+
+// Opens `path` as one JPEG picture in a file and as nothing else: no probing of the content (a playlist or
+// a stream description named .jpg would be followed to other files or the network) and no protocol but
+// plain files.
+AVFormatContext* OpenJpegFile(const QString& path)
+{
+    const AVInputFormat* jpeg = av_find_input_format("jpeg_pipe");
+    if (!jpeg)
+        return nullptr;
+    AVDictionary* rawOptions = nullptr;
+    if (av_dict_set(&rawOptions, "protocol_whitelist", "file", 0) < 0)
+        return nullptr;
+    std::unique_ptr<AVDictionary, DictionaryFreer> options(rawOptions);
+    // The "file:" prefix keeps any name, one with a colon included, a plain file name.
+    const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    AVFormatContext* opened = avformat_alloc_context();
+    if (!opened)
+        return nullptr;
+    rawOptions = options.release();
+    // avformat_open_input frees the context itself when it fails.
+    const int rc = avformat_open_input(&opened, url.constData(), jpeg, &rawOptions);
+    av_dict_free(&rawOptions);
+    return rc < 0 ? nullptr : opened;
+}
+
+// The planar layout behind the decoder's full-range ("J") formats, and whether the format is one of them.
+AVPixelFormat WithoutFullRangeAlias(AVPixelFormat format, bool& fullRange)
+{
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV411P;
+    default:
+        return format;
+    }
+}
+
+// Receives the decoded picture; when the decoder holds it back, drains it.
+int ReceivePicture(AVCodecContext* codec, AVFrame* picture)
+{
+    int rc = avcodec_receive_frame(codec, picture);
+    if (rc == AVERROR(EAGAIN)) {
+        avcodec_send_packet(codec, nullptr);
+        rc = avcodec_receive_frame(codec, picture);
+    }
+    return rc;
+}
+
+// Decodes the picture whose declared size was checked (DecodeImageToGray).
+DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QString& path, int width, int height)
+{
+    AVFormatContext* opened = OpenJpegFile(path);
+    if (!opened)
+        return DecodeFailure::Unreadable;
+    const std::unique_ptr<AVFormatContext, InputCloser> input(opened);
+    if (input->nb_streams < 1)
+        return DecodeFailure::Unreadable;
+
+    const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    if (!decoder)
+        return DecodeFailure::Undecodable;
+    const std::unique_ptr<AVCodecContext, CodecFreer> codec(avcodec_alloc_context3(decoder));
+    if (!codec || avcodec_parameters_to_context(codec.get(), input->streams[0]->codecpar) < 0)
+        return DecodeFailure::Undecodable;
+    // A damaged or cut-off picture is an error, not a half-grey frame.
+    codec->err_recognition |= AV_EF_EXPLODE;
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
+        return DecodeFailure::Undecodable;
+
+    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    const std::unique_ptr<AVFrame, FrameFreer> picture(av_frame_alloc());
+    if (!packet || !picture)
+        return DecodeFailure::Undecodable;
+    if (av_read_frame(input.get(), packet.get()) < 0)
+        return DecodeFailure::Undecodable;
+    const int sent = avcodec_send_packet(codec.get(), packet.get());
+    av_packet_unref(packet.get());
+    if (sent < 0 || ReceivePicture(codec.get(), picture.get()) != 0)
+        return DecodeFailure::Undecodable;
+    if (picture->decode_error_flags != 0 || (picture->flags & AV_FRAME_FLAG_CORRUPT))
+        return DecodeFailure::Undecodable;
+
+    // The decoder's own layout and range: a grey JPEG has one plane, and a JPEG's luminance spans 0 .. 255
+    // unless the decoder says otherwise (it leaves the range unspecified for grey pictures).
+    bool fullRange = picture->color_range != AVCOL_RANGE_MPEG;
+    const AVPixelFormat sourceFormat = WithoutFullRangeAlias(static_cast<AVPixelFormat>(picture->format), fullRange);
+
+    const int size = av_image_get_buffer_size(AV_PIX_FMT_GRAY8, width, height, 1);
+    if (size <= 0 || width > INT_MAX - kScalerRowAlign)
+        return DecodeFailure::Undecodable;
+    const int stride = FFALIGN(width, kScalerRowAlign);
+    const size_t scaledBytes = size_t(stride) * size_t(height + 1);
+    const std::unique_ptr<uint8_t, BufferFreer> scaled(static_cast<uint8_t*>(av_mallocz(scaledBytes)));
+    if (!scaled)
+        return DecodeFailure::Undecodable;
+    uint8_t* planes[4] = {scaled.get()};
+    int strides[4] = {stride};
+
+    const std::unique_ptr<SwsContext, ScalerFreer> scaler(sws_getContext(picture->width, picture->height, sourceFormat,
+                                                                         width, height, AV_PIX_FMT_GRAY8,
+                                                                         SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scaler)
+        return DecodeFailure::Undecodable;
+    int* inverseTable = nullptr;
+    int* table = nullptr;
+    int sourceRange = 0, targetRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(scaler.get(), &inverseTable, &sourceRange, &table, &targetRange, &brightness,
+                                 &contrast, &saturation)
+        >= 0) {
+        sws_setColorspaceDetails(scaler.get(), inverseTable, fullRange ? 1 : 0, table, 1, brightness, contrast,
+                                 saturation);
+    }
+    const int rows = sws_scale(scaler.get(), picture->data, picture->linesize, 0, picture->height, planes, strides);
+    frame.pixels.assign(static_cast<size_t>(size), 0);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(frame.pixels.data() + size_t(y) * size_t(width), scaled.get() + size_t(y) * size_t(stride),
+                    size_t(width));
+
+    frame.width = width;
+    frame.height = height;
+    frame.sourceWidth = picture->width;
+    frame.sourceHeight = picture->height;
+    return rows == height ? DecodeFailure::None : DecodeFailure::Undecodable;
+}
+
+}  // namespace
+
+bool DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height)
+{
+    frame = GrayFrame{};
+    if (width <= 0 || height <= 0) {
+        frame.failure = DecodeFailure::Undecodable;
+        return false;
+    }
+    // The declared size first: a picture no camera frame can be never reaches the decoder.
+    frame.failure = CheckDeclaredSize(path, frame);
+    if (frame.failure == DecodeFailure::None)
+        frame.failure = DecodeCheckedImage(frame, path, width, height);
+    return frame.failure == DecodeFailure::None;
+}

@@ -1,0 +1,3 @@
+#include "pages/PageRegistry.h"
+
+CPageRegistry* g_pMainDlg = nullptr;

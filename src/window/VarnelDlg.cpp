@@ -1,0 +1,507 @@
+#include "window/VarnelDlg.h"
+
+#include "app/AboutDlg.h"
+#include "app/DlgMessage.h"
+#include "app/DlgPassword.h"
+#include "app/DlgSelectMedia.h"
+#include "app/DlgSetting.h"
+#include "app/EncScramble.h"
+#include "app/NumberText.h"
+#include "app/UiSeam.h"
+#include "app/VarnelApp.h"
+#include "platform/Environment.h"
+#include "platform/FileRead.h"
+#include "platform/TextCodePage.h"
+#include "platform/Volumes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLibrary>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+QString ToolVersion()
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(VARNEL_VERSION_MAJOR)
+        .arg(VARNEL_VERSION_MINOR)
+        .arg(VARNEL_VERSION_PATCH)
+        .arg(VARNEL_VERSION_TWEAK);
+}
+
+CVarnelDlg::CVarnelDlg(QWidget* parent) : QDialog(parent), m_dlgWelcome(this)
+{
+    g_pMainDlg = this;
+    // A fixed-size window with a minimise box and no help button.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+
+    m_tab = new QTabWidget(this);
+    m_tab->setUsesScrollButtons(false);
+    m_tab->setMinimumSize(724, 490);
+
+    m_btnAbout = new QPushButton(QStringLiteral("About"), this);
+    m_btnSetting = new QPushButton(QStringLiteral("Setting"), this);
+    m_btnInitSdCard = new QPushButton(QStringLiteral("Init SD Card"), this);
+    m_btnClose = new QPushButton(this);
+    m_btnOpen = new QPushButton(QStringLiteral("Open"), this);
+    m_btnSave = new QPushButton(QStringLiteral("Save"), this);
+    m_btnEjectSdCard = new QPushButton(QStringLiteral("Eject SD Card"), this);
+    m_btnSave->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_btnAbout);
+    buttons->addWidget(m_btnSetting);
+    buttons->addWidget(m_btnInitSdCard);
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnClose);
+    buttons->addWidget(m_btnOpen);
+    buttons->addWidget(m_btnSave);
+    buttons->addWidget(m_btnEjectSdCard);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(m_tab, 1);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_btnOpen, &QPushButton::clicked, this, &CVarnelDlg::OnBnClickedOpen);
+    connect(m_btnSave, &QPushButton::clicked, this, &CVarnelDlg::OnBnClickedSave);
+    connect(m_btnAbout, &QPushButton::clicked, this, &CVarnelDlg::OnBnClickedAbout);
+    connect(m_btnSetting, &QPushButton::clicked, this, &CVarnelDlg::OnBnClickedSetting);
+    connect(m_btnInitSdCard, &QPushButton::clicked, this, &CVarnelDlg::OnBnClickedInitSdCard);
+    connect(m_btnEjectSdCard, &QPushButton::clicked, this, &CVarnelDlg::OnBnClickedEjectSdCard);
+    connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+CVarnelDlg::~CVarnelDlg()
+{
+    WaitForSave();
+    if (g_pMainDlg == this)
+        g_pMainDlg = nullptr;
+}
+
+void CVarnelDlg::WaitForSave() { m_saveWorker.Wait(); }
+
+void CVarnelDlg::done(int result)
+{
+    // The window does not go while a save still writes the file.
+    WaitForSave();
+    QDialog::done(result);
+}
+
+void CVarnelDlg::LoadPasswordFilter()
+{
+    // Only the copy beside the executable, by its absolute path: never a library found on a search path.
+    const QString path = theApp.m_strExeFolder + QStringLiteral("/PwnedPasswordsDLL-API.so");
+    auto* lib = new QLibrary(path, this);
+    if (!theApp.m_strExeFolder.isEmpty() && lib->load()) {
+        m_hPasswordFilterLib = lib;
+    } else {
+        delete lib;
+        m_hPasswordFilterLib = nullptr;
+        m_bPasswordFilter = 0;
+    }
+}
+
+void CVarnelDlg::OnInitDialog()
+{
+    LoadPasswordFilter();
+    m_strVersion = ToolVersion();
+
+    m_dlgWelcome.m_pane.m_strVersion = m_strVersion;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_dlgWelcome.move(screen->availableGeometry().center() - m_dlgWelcome.rect().center());
+    m_dlgWelcome.show();
+    m_dlgWelcome.SetStep(0);
+
+    if (theApp.IsEdition(11))
+        setWindowTitle(QStringLiteral("Orlo Ludo Config Tool"));
+    else if (theApp.IsEdition(25))
+        setWindowTitle(QStringLiteral("Orlo Config Tool"));
+    else
+        setWindowTitle(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("TXCONFIG"),
+                                          QStringLiteral("Configuration Tool")));
+    m_btnOpen->setText(theApp.GetLangText("ETC", "OPEN", "Oepn"));
+    m_btnSave->setText(theApp.GetLangText("ETC", "SAVE", "Save"));
+    m_btnClose->setText(theApp.GetLangText("ETC", "CLOSE", "Close"));
+    m_btnClose->hide();
+    m_btnEjectSdCard->setText(theApp.GetLangText("ETC", "EJECTSDCARD", "Eject SD Card"));
+    m_btnAbout->setText(theApp.GetLangText("ETC", "ABOUT", "About"));
+    m_btnSetting->setText(theApp.GetLangText("ETC", "SETTINGS", "Settings"));
+    m_btnInitSdCard->setText(theApp.GetLangText("FORMAT", "INITSDCARD", "Initialize SD Card"));
+
+    struct Tab {
+        const char* section;
+        const char* key;
+        const char* text;
+        CKvPage* page;
+    };
+    const Tab tabs[] = {
+        {"DEVICE", "DEVICETAB", "Device", &m_pageDevice},     {"RECORD", "RECORDTAB", "Record", &m_pageRecord},
+        {"EVENT", "EVENTTAB", "Event", &m_pageEvent},         {"SYSTEM", "SYSTEMTAB", "System", &m_pageSystem},
+        {"NETWORK", "NETWORKTAB", "Network", &m_pageNetwork}, {"VXL5", "VXL5TAB", "VXL5", &m_pageVXL5},
+    };
+    int step = 1;
+    for (const Tab& t : tabs) {
+        m_dlgWelcome.SetStep(step++);
+        t.page->OnInitDialog();
+        m_tab->addTab(t.page, theApp.GetLangText(t.section, t.key, t.text));
+    }
+    m_tab->setCurrentIndex(0);
+
+    m_dlgWelcome.SetStep(7);
+    LoadSettingsFile(QString());
+    m_dlgWelcome.SetStep(8);
+    m_dlgWelcome.hide();
+
+    m_pWaitDlg = new CDlgMessage(0, this);
+}
+
+void CVarnelDlg::EnableSave(bool enable) { m_btnSave->setEnabled(enable); }
+
+QList<CKvPage*> CVarnelDlg::TopLevelPages()
+{
+    return {&m_pageDevice, &m_pageRecord, &m_pageEvent, &m_pageSystem, &m_pageNetwork, &m_pageVXL5};
+}
+
+QList<CKvPage*> CVarnelDlg::SavePages()
+{
+    CDlgSetEvent& event = m_pageEvent;
+    QList<CKvPage*> pages{&m_pageDevice, &m_pageRecord, &event.m_pageGSensor};
+    if (CDlgSetEvent::HasSpeedPage())
+        pages << &event.m_pageSpeed;
+    pages << &event.m_pageEtc << &event.m_pageGeofence << &event.m_pageAdas << &event.m_pageDsm
+          << &m_pageSystem.m_pageDateTime << &m_pageSystem.m_pageService << &m_pageNetwork << &m_pageVXL5.m_pageMain
+          << &m_pageVXL5.m_pageTrigger;
+    return pages;
+}
+
+platform::ProfileDocument CVarnelDlg::BuildSettingsDocument(const QString& path, platform::FileBatch* userFiles)
+{
+    const QDateTime now = platform::Now();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    const QString header = CVarnelApp::FormatString(";Configuration Tool %04d/%02d/%02d %02d:%02d:%02d", d.year(),
+                                                    d.month(), d.day(), t.hour(), t.minute(), t.second());
+    platform::ProfileDocument doc;
+    doc.SetBytes(platform::ToLocal8(header) + "\r\n");
+    platform::ProfileRedirect redirect(path, &doc);
+    platform::FileBatch files;
+    platform::FileBatchRedirect collect(&files);
+    for (CKvPage* page : SavePages())
+        page->SaveSettings(path);
+    if (userFiles)
+        *userFiles = files;
+    return doc;
+}
+
+QString CVarnelDlg::DefaultSettingsFile() const
+{
+    return theApp.m_strUserFolder + QStringLiteral("config/setting.ini");
+}
+
+void CVarnelDlg::LoadPages(const QString& file)
+{
+    for (CKvPage* page : TopLevelPages())
+        page->LoadSettings(file);
+    m_bPagesLoaded = true;
+}
+
+namespace {
+
+// The language text MESSAGE/`key` in a box with the tool's caption.
+void Say(QWidget* parent, const char* key, const char* def, int icon = ui::MB_ICONINFORMATION)
+{
+    ui::ToolMessage(parent, theApp.GetLangText("MESSAGE", key, def), ui::MB_OK, icon);
+}
+
+QString WithSlash(const QString& path) { return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'); }
+
+}  // namespace
+
+namespace {
+
+// Far beyond any real settings file (a full one is a few KiB); a larger file is not read into the pages.
+constexpr qint64 kMaxSettingsFileBytes = 1 << 20;
+
+// The sections a settings file holds; a file with none of them holds no settings.
+const char* const kSettingsSections[] = {"DEVICE", "RECORD", "EVENT",  "GEOFENCE", "ADAS",
+                                         "DSM",    "SYSTEM", "3G/LTE", "VXL5"};
+
+// Why a file cannot be read, as the open's box says it.
+QString ReadFailure(platform::ReadStatus status, int error)
+{
+    if (status == platform::ReadStatus::NotRegular)
+        return theApp.GetLangText("MESSAGE", "SETTINGFILENOTREGULAR",
+                                  "This is not a regular file (a folder, a pipe or a device); it is not read.");
+    return theApp.GetLangText("MESSAGE", "SETTINGFILEUNREADABLE", "The file cannot be read (%s).")
+        .replace(QLatin1String("%s"), platform::SystemErrorText(error));
+}
+
+// Reads the settings file into `doc` and makes sure the files beside it that the pages read can be read too.
+// Returns why the file is refused (the reason, then the path of the file at fault), or an empty text. A
+// missing default settings file is no fault: it reads as a file without any section. `read` tells whether
+// the settings file was there and read.
+QString ReadSettingsSnapshot(const QString& file, bool isDefault, platform::ProfileDocument* doc, bool* read)
+{
+    QByteArray bytes;
+    int error = 0;
+    const platform::ReadStatus status = platform::ReadRegularFile(file, kMaxSettingsFileBytes + 1, &bytes, &error);
+    *read = status == platform::ReadStatus::Read;
+    if (*read && bytes.size() > kMaxSettingsFileBytes)
+        return theApp.GetLangText("MESSAGE", "SETTINGFILETOOLARGE",
+                                  "The file is larger than 1 MiB; a settings file is far smaller.")
+               + QLatin1Char('\n') + file;
+    if (!*read && !(isDefault && status == platform::ReadStatus::Missing))
+        return ReadFailure(status, error) + QLatin1Char('\n') + file;
+    doc->SetBytes(bytes);
+    // A user file that is there but cannot be read would load as missing, and the next save would remove it.
+    for (const QString& userFile :
+         {CDlgSetSystemService::VehicleNoFile(file), CDlgSetSystemService::DriverIdFile(file)}) {
+        QByteArray first;
+        const platform::ReadStatus userStatus = platform::ReadRegularFile(userFile, 1, &first, &error);
+        if (userStatus == platform::ReadStatus::NotRegular || userStatus == platform::ReadStatus::Failed)
+            return ReadFailure(userStatus, error) + QLatin1Char('\n') + userFile;
+    }
+    return QString();
+}
+
+bool HoldsSettings(const platform::ProfileDocument& doc)
+{
+    return std::any_of(std::begin(kSettingsSections), std::end(kSettingsSections),
+                       [&doc](const char* section) { return doc.HasSection(QLatin1String(section)); });
+}
+
+}  // namespace
+
+int CVarnelDlg::LoadSettingsFile(const QString& path)
+{
+    const QString file = path.isEmpty() ? DefaultSettingsFile() : path;
+    const bool isDefault = file == DefaultSettingsFile();
+    // The file is read once; the gate and every page see this one snapshot of it.
+    platform::ProfileDocument snapshot;
+    bool read = false;
+    const QString refusal = ReadSettingsSnapshot(file, isDefault, &snapshot, &read);
+    platform::ProfileRedirect redirect(file, &snapshot);
+    const auto load = [&] {
+        LoadPages(file);
+        if (read && !HoldsSettings(snapshot))
+            ui::ToolMessage(this,
+                            theApp.GetLangText("MESSAGE", "NOSETTINGSFOUND",
+                                               "No settings were found in this file; the pages show the default "
+                                               "settings.")
+                                + QLatin1Char('\n') + file,
+                            ui::MB_OK, ui::MB_ICONWARNING);
+        return 1;
+    };
+    QString cancelled = theApp.GetLangText("MESSAGE", "OPENCONFIGCANCEL", "Settings File Open Canceled.");
+    if (!refusal.isEmpty()) {
+        cancelled += QLatin1Char('\n') + refusal;
+    } else {
+        const std::uint32_t expected =
+            UnscrambleEncNumber(snapshot.GetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0));
+        if (expected == 0)
+            return load();
+        CDlgPassword prompt(this);
+        prompt.m_nExpected = int(expected);
+        if (ui::RunModal(prompt) == QDialog::Accepted)
+            return load();
+    }
+    // A refused file is not read at all: it does not become the current file (the caller keeps the last one).
+    const int result = refusal.isEmpty() ? 1 : 0;
+    if (!isDefault || m_bPagesLoaded) {
+        ui::ToolMessage(this, cancelled, ui::MB_OK, refusal.isEmpty() ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);
+        if (!isDefault && refusal.isEmpty())
+            LoadSettingsFile(QString());
+        return result;
+    }
+    // Start-up, and the default file is not loaded: nothing else would fill the pages, so they show their
+    // built-in defaults, as a file without any section gives them.
+    ui::ToolMessage(this,
+                    cancelled + QLatin1Char('\n')
+                        + theApp.GetLangText("MESSAGE", "BUILTINDEFAULTS", "The built-in default settings are shown."),
+                    ui::MB_OK, ui::MB_ICONWARNING);
+    snapshot.SetBytes(QByteArray());
+    LoadPages(file);
+    return result;
+}
+
+QString CVarnelDlg::DriveRootOfFile(const QString& path)
+{
+    const std::optional<platform::VolumeInfo> volume = platform::VolumeOfPath(path);
+    if (volume && volume->removable)
+        return WithSlash(volume->mountPoint);
+    return WithSlash(QFileInfo(path).absolutePath());
+}
+
+void CVarnelDlg::OnBnClickedOpen()
+{
+    const QString path = ui::GetOpenFileName(this, QStringLiteral("INI Files (*.ini *.INI)"));
+    if (path.isEmpty())
+        return;
+    if (LoadSettingsFile(path) == 0)
+        return;  // refused unread: the current file stays what it was
+    m_strLastFile = path;
+    SetLastDrive(DriveRootOfFile(path));
+}
+
+namespace {
+
+// The counted UTF-16 text the password filter takes: lengths in bytes.
+struct FilterText {
+    quint16 length;
+    quint16 maximumLength;
+    const char16_t* buffer;
+};
+using PasswordFilterFn = unsigned char (*)(const FilterText* accountName, const FilterText* fullName,
+                                           const FilterText* password, unsigned char setOperation);
+
+}  // namespace
+
+bool CVarnelDlg::JudgeApPassword(const QString& password)
+{
+    if (!m_hPasswordFilterLib)
+        return true;
+    const auto filter = reinterpret_cast<PasswordFilterFn>(m_hPasswordFilterLib->resolve("PasswordFilter"));
+    if (!filter)
+        m_bPasswordFilter = 0;
+    if (password.isEmpty() || m_bPasswordFilter != 1)
+        return true;
+    // The filter is told of a 256-byte buffer, so it gets one: the password (at most 128 characters), then zeros.
+    std::array<char16_t, 128> buffer{};
+    const QString text = password.left(qsizetype(buffer.size()));
+    std::copy_n(text.utf16(), text.size(), buffer.begin());
+    const FilterText counted{quint16(text.size() * 2), quint16(sizeof(buffer)), buffer.data()};
+    return filter(nullptr, nullptr, &counted, 0) != 0;
+}
+
+void CVarnelDlg::OnBnClickedSave()
+{
+    if (IsSaving())
+        return;  // one save at a time
+    const QString t = m_pageRecord.EncryptionText();
+    const auto invalid = [this] {
+        Say(this, "INVALIDPASSWORD", "Invaild Encryption No. Valid range is 1000 ~ 99999999.", ui::MB_ICONWARNING);
+    };
+    if (t.startsWith(QLatin1Char('0'))) {
+        invalid();
+        return;
+    }
+    const std::uint32_t n = std::uint32_t(LeadingInt(t));
+    if (n != 0) {
+        if (n < kEncNumberMin || n > kEncNumberMax) {
+            invalid();
+            return;
+        }
+        CDlgPassword prompt(this);
+        prompt.m_nExpected = int(n);
+        if (ui::RunModal(prompt) != QDialog::Accepted) {
+            Say(this, "SAVECONFIGCANCEL", "Settings File Save Canceled.");
+            return;
+        }
+    }
+    // In access-point mode the Wi-Fi edits become the access-point pair, whose password must pass the filter.
+    const QString apPassword = m_pageNetwork.IsApMode() ? m_pageNetwork.TakeApCredentials() : QString();
+    if (!JudgeApPassword(apPassword)) {
+        Say(this, "APMODEPASSWORD", "AP Mode Password : Enter a complex password.", ui::MB_ICONWARNING);
+        return;
+    }
+    SaveSettingsFile();
+}
+
+int CVarnelDlg::SaveSettingsFile()
+{
+    CDlgSelectMedia chooser(this);
+    ui::RunModal(chooser);
+    const QString root = chooser.m_strResult;
+    if (root.isEmpty()) {
+        Say(this, "SAVECONFIGCANCEL", "Settings File Save Canceled.");
+        return 0;
+    }
+    const std::optional<platform::VolumeInfo> volume = platform::VolumeOfPath(root);
+    if (volume && volume->readOnly) {
+        Say(this, "WRITEPROTECTEDMEDIA", "Disk Write Protection On. \n Switch Off And Try Again.", ui::MB_ICONWARNING);
+        return 0;
+    }
+    m_strLastSaveRoot = root;
+    SetLastDrive(root);
+
+    const QString target = root + QStringLiteral("config/setting.ini");
+    if (QFileInfo::exists(target)) {
+        const int answer =
+            ui::ToolMessage(this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"),
+                            ui::MB_YESNO, ui::MB_ICONQUESTION);
+        if (answer != ui::IDYES) {
+            Say(this, "SAVECONFIGCANCEL", "Settings File Save Canceled.");
+            return 0;
+        }
+        // The old file stays until the new one is complete.
+    }
+    QDir().mkdir(root + QStringLiteral("config"));
+
+    // The pages write into memory: the settings file and the files beside it. The worker puts them on the
+    // disk together; every new file is complete before any old one is replaced, the settings file last.
+    platform::FileBatch files;
+    const platform::ProfileDocument doc = BuildSettingsDocument(target, &files);
+    files.Write(target, doc.ToBytes());
+    m_saveWorker.Start([this, files] {
+        QString error;
+        QStringList changed;
+        const bool ok = files.Commit(&error, &changed);
+        QMetaObject::invokeMethod(
+            this, [this, ok, error, changed] { OnSaveFinished(ok, error, changed); }, Qt::QueuedConnection);
+    });
+    QMetaObject::invokeMethod(this, &CVarnelDlg::OnShowWaitMessage, Qt::QueuedConnection);
+    return 1;
+}
+
+void CVarnelDlg::OnShowWaitMessage()
+{
+    // A save that has already ended gets no box.
+    if (IsSaving() && m_pWaitDlg)
+        ui::RunModal(*m_pWaitDlg);
+}
+
+void CVarnelDlg::OnSaveFinished(bool ok, const QString& error, const QStringList& changed)
+{
+    WaitForSave();
+    if (m_pWaitDlg && m_pWaitDlg->isVisible())
+        m_pWaitDlg->reject();
+    if (ok) {
+        Say(this, "SAVECONFIGOK", "Settings File Save Complete.");
+        return;
+    }
+    QString text =
+        theApp.GetLangText("MESSAGE", "SAVECONFIGCANCEL", "Settings File Save Canceled.") + QLatin1Char('\n') + error;
+    // Files the save changed and could not put back are named, so that the user knows what the card holds.
+    if (!changed.isEmpty()) {
+        QStringList names;
+        for (const QString& path : changed)
+            names << QFileInfo(path).fileName();
+        text += QLatin1Char('\n')
+                + theApp.GetLangText("MESSAGE", "SAVEFILESCHANGED", "These files were changed before the save stopped:")
+                + QLatin1Char(' ') + names.join(QStringLiteral(", "));
+    }
+    ui::ToolMessage(this, text, ui::MB_OK, ui::MB_ICONERROR);
+}
+
+void CVarnelDlg::OnBnClickedAbout()
+{
+    CAboutDlg dlg(m_strVersion, this);
+    ui::RunModal(dlg);
+}
+
+void CVarnelDlg::OnBnClickedSetting()
+{
+    CDlgSetting dlg(this);
+    ui::RunModal(dlg);
+}

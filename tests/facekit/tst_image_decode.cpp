@@ -1,0 +1,446 @@
+// Decoding of JPEG pictures into the grey 640 x 480 frame: every chroma layout and greyscale keep their grey
+// levels, colours give their luminance, the source size is reported, and damaged or foreign files fail
+// cleanly.
+
+#include "facekit/ImageDecode.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// Every allocation of this test program carries guard bytes after its end, checked when it is released: a
+// write past the end of a buffer shows even when it comes from hand-written assembly that no sanitizer sees.
+namespace {
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+constexpr std::size_t kGuardBytes = 32;
+constexpr unsigned char kGuard = 0xA5;
+std::atomic<int> g_overruns{0};
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    auto* block = static_cast<unsigned char*>(std::malloc(kHeader + size + kGuardBytes));
+    if (!block)
+        throw std::bad_alloc();
+    std::memcpy(block, &size, sizeof size);
+    std::memset(block + kHeader + size, kGuard, kGuardBytes);
+    return block + kHeader;
+}
+
+void operator delete(void* pointer) noexcept
+{
+    if (!pointer)
+        return;
+    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    for (std::size_t i = 0; i < kGuardBytes; ++i) {
+        if (block[kHeader + size + i] != kGuard) {
+            ++g_overruns;
+            break;
+        }
+    }
+    std::free(block);
+}
+
+void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
+
+namespace {
+
+constexpr int kGreyLevels[] = {0, 16, 50, 100, 128, 180, 235, 255};
+struct Colour {
+    int r, g, b, luma;  // luma = 0.299 R + 0.587 G + 0.114 B, full range
+};
+constexpr Colour kColours[] = {{255, 0, 0, 76}, {0, 255, 0, 150}, {0, 0, 255, 29}};
+constexpr int kGreyBands = static_cast<int>(std::size(kGreyLevels));
+constexpr int kBands = kGreyBands + static_cast<int>(std::size(kColours));
+
+// Vertical bands: the grey levels, then the colours.
+QImage Bands(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x) {
+        const int band = x * kBands / width;
+        QRgb rgb;
+        if (band < kGreyBands)
+            rgb = qRgb(kGreyLevels[band], kGreyLevels[band], kGreyLevels[band]);
+        else
+            rgb = qRgb(kColours[band - kGreyBands].r, kColours[band - kGreyBands].g, kColours[band - kGreyBands].b);
+        for (int y = 0; y < height; ++y)
+            image.setPixel(x, y, rgb);
+    }
+    return image;
+}
+
+// Components of the JPEG's frame header and the first component's sampling (0x22 is 4:2:0, 0x21 4:2:2, 0x11
+// 4:4:4); 0 components when there is no frame header.
+struct JpegLayout {
+    int components = 0;
+    int sampling = 0;
+};
+
+JpegLayout LayoutOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    const auto byte = [&data](qsizetype i) { return static_cast<uint8_t>(data.at(i)); };
+    qsizetype i = 2;
+    while (i + 4 < data.size() && byte(i) == 0xFF) {
+        const uint8_t marker = byte(i + 1);
+        const int length = byte(i + 2) << 8 | byte(i + 3);
+        if (marker >= 0xC0 && marker <= 0xC2 && i + 11 < data.size())
+            return {byte(i + 9), byte(i + 11)};
+        i += 2 + length;
+    }
+    return {};
+}
+
+bool Save(const QImage& image, const QString& path)
+{
+    QImageWriter writer(path, "jpg");
+    writer.setQuality(95);
+    return writer.write(image);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// The JPEG with the size in its frame header replaced; empty when it has no frame header.
+QByteArray WithDeclaredSize(QByteArray jpeg, int width, int height)
+{
+    const auto byte = [&jpeg](qsizetype i) { return static_cast<uint8_t>(jpeg.at(i)); };
+    qsizetype i = 2;
+    while (i + 9 < jpeg.size() && byte(i) == 0xFF) {
+        const uint8_t marker = byte(i + 1);
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+        i += 2 + (byte(i + 2) << 8 | byte(i + 3));
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestImageDecode : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void layouts_data();
+    void layouts();
+    void failsCleanly_data();
+    void failsCleanly();
+    void pathWithNonAsciiCharacters();
+    void opensJpegFilesOnly_data();
+    void opensJpegFilesOnly();
+    void smallFrames_data();
+    void smallFrames();
+    void sizeCheckedBeforeDecoding_data();
+    void sizeCheckedBeforeDecoding();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_convert;
+};
+
+void TestImageDecode::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(QImageWriter::supportedImageFormats().contains("jpg"), "Qt cannot write JPEG");
+    m_convert = QStandardPaths::findExecutable("convert");
+}
+
+void TestImageDecode::layouts_data()
+{
+    QTest::addColumn<QString>("maker");  // "qt" or "convert"
+    QTest::addColumn<QString>("kind");   // "2x2", "2x1", "1x1" or "gray"
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("components");
+    QTest::addColumn<int>("sampling");
+
+    // clang-format off
+    QTest::newRow("4:2:0") << "convert" << "2x2" << 1280 << 960 << 3 << 0x22;
+    QTest::newRow("4:2:2") << "convert" << "2x1" << 1280 << 960 << 3 << 0x21;
+    QTest::newRow("4:4:4") << "convert" << "1x1" << 1280 << 960 << 3 << 0x11;
+    QTest::newRow("greyscale") << "convert" << "gray" << 1280 << 960 << 1 << 0x11;
+    QTest::newRow("4:2:0 1920x1080 squashed") << "convert" << "2x2" << 1920 << 1080 << 3 << 0x22;
+    QTest::newRow("4:2:2 odd size") << "convert" << "2x1" << 1001 << 751 << 3 << 0x21;
+    QTest::newRow("greyscale smaller than the frame") << "convert" << "gray" << 320 << 200 << 1 << 0x11;
+    QTest::newRow("Qt's own 4:2:0") << "qt" << "2x2" << 1280 << 960 << 3 << 0x22;
+    QTest::newRow("Qt's own greyscale") << "qt" << "gray" << 1280 << 960 << 1 << 0x11;
+    // clang-format on
+}
+
+void TestImageDecode::layouts()
+{
+    QFETCH(QString, maker);
+    QFETCH(QString, kind);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, components);
+    QFETCH(int, sampling);
+
+    const QImage bands = Bands(width, height);
+    const QString path = m_dir.filePath(QString("%1-%2-%3x%4.jpg").arg(maker, kind).arg(width).arg(height));
+    if (maker == "qt") {
+        QVERIFY(Save(kind == "gray" ? bands.convertToFormat(QImage::Format_Grayscale8) : bands, path));
+    } else {
+        if (m_convert.isEmpty())
+            QSKIP("ImageMagick's convert is not installed");
+        const QString png = m_dir.filePath("bands.png");
+        QVERIFY(bands.save(png));
+        QStringList args{png, "-quality", "95"};
+        if (kind == "gray")
+            args << "-colorspace"
+                 << "Gray"
+                 << "-type"
+                 << "Grayscale";
+        else
+            args << "-sampling-factor" << kind;
+        args << path;
+        QCOMPARE(QProcess::execute(m_convert, args), 0);
+    }
+    // The fixture is what the row says it is.
+    const JpegLayout layout = LayoutOf(path);
+    QCOMPARE(layout.components, components);
+    if (components == 3)
+        QCOMPARE(layout.sampling, sampling);
+
+    GrayFrame frame;
+    QVERIFY(DecodeImageToGray(frame, path, 640, 480));
+    QCOMPARE(frame.width, 640);
+    QCOMPARE(frame.height, 480);
+    QCOMPARE(frame.pixels.size(), size_t(640 * 480));
+    QCOMPARE(frame.sourceWidth, width);
+    QCOMPARE(frame.sourceHeight, height);
+
+    // Each band's middle, on three rows.
+    const int checked = components == 1 ? kGreyBands : kBands;
+    for (int band = 0; band < checked; ++band) {
+        const int x = (2 * band + 1) * 640 / (2 * kBands);
+        const int expected = band < kGreyBands ? kGreyLevels[band] : kColours[band - kGreyBands].luma;
+        for (int y : {10, 240, 470}) {
+            const int got = frame.pixels[static_cast<size_t>(y * 640 + x)];
+            QVERIFY2(
+                std::abs(got - expected) <= 2,
+                qPrintable(
+                    QString("band %1 at (%2, %3): %4, expected %5").arg(band).arg(x).arg(y).arg(got).arg(expected)));
+        }
+    }
+}
+
+void TestImageDecode::failsCleanly_data()
+{
+    QTest::addColumn<QString>("what");
+
+    // clang-format off
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("text file") << "text";
+    QTest::newRow("PNG picture") << "png";
+    QTest::newRow("cut in the header") << "header";
+    QTest::newRow("cut in the picture data") << "half";
+    QTest::newRow("no frame size") << "zero size";
+    // clang-format on
+}
+
+void TestImageDecode::failsCleanly()
+{
+    QFETCH(QString, what);
+
+    const QString good = m_dir.filePath("good.jpg");
+    QVERIFY(Save(Bands(1280, 960), good));
+    const QByteArray jpeg = ReadAll(good);
+    QVERIFY(jpeg.size() > 4000);
+
+    const QString path = m_dir.filePath("bad-" + what + ".jpg");
+    int width = 640, height = 480;
+    if (what == "empty")
+        QVERIFY(WriteAll(path, {}));
+    else if (what == "text")
+        QVERIFY(WriteAll(path, "This is not a picture.\n"));
+    else if (what == "png")
+        QVERIFY(Bands(64, 48).save(path, "png"));
+    else if (what == "header")
+        QVERIFY(WriteAll(path, jpeg.left(200)));
+    else if (what == "half")
+        QVERIFY(WriteAll(path, jpeg.left(jpeg.size() / 2)));
+    else if (what == "zero size") {
+        QVERIFY(WriteAll(path, jpeg));
+        width = 0;
+    }
+
+    GrayFrame frame;
+    QVERIFY(!DecodeImageToGray(frame, path, width, height));
+
+    // The same decoder still reads a sound picture afterwards.
+    QVERIFY(DecodeImageToGray(frame, good, 640, 480));
+}
+
+void TestImageDecode::pathWithNonAsciiCharacters()
+{
+    const QString path = m_dir.filePath(QString::fromUtf8("Kopfbereich \xc3\xbc\xe9\xa0\xad.jpg"));
+    QVERIFY(Save(Bands(640, 480), path));
+    GrayFrame frame;
+    QVERIFY(DecodeImageToGray(frame, path, 640, 480));
+    QCOMPARE(frame.pixels[240 * 640 + 20], uchar(0));
+}
+
+// The picture is read as a JPEG file and as nothing else: a media playlist or a file of another kind that
+// merely carries the name is never followed to other files or other protocols.
+void TestImageDecode::opensJpegFilesOnly_data()
+{
+    QTest::addColumn<QByteArray>("content");  // "%1" stands for the path of a sound JPEG picture
+
+    // clang-format off
+    QTest::newRow("concat playlist") << QByteArray("ffconcat version 1.0\nfile '%1'\n");
+    QTest::newRow("concat playlist with a safe name") << QByteArray("ffconcat version 1.0\nfile good.jpg\n");
+    QTest::newRow("HLS playlist") << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile://%1\n" "#EXT-X-ENDLIST\n");
+    QTest::newRow("SDP description") << QByteArray("v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\n" "m=video 5004 RTP/AVP 26\n");
+    // clang-format on
+}
+
+void TestImageDecode::opensJpegFilesOnly()
+{
+    QFETCH(QByteArray, content);
+    const QString good = m_dir.filePath("good.jpg");
+    QVERIFY(Save(Bands(640, 480), good));
+    const QString path = m_dir.filePath("HeadArea.jpg");
+    QVERIFY(WriteAll(path, QString::fromUtf8(content).arg(good).toUtf8()));
+
+    GrayFrame frame;
+    QVERIFY(!DecodeImageToGray(frame, path, 640, 480));
+    QVERIFY(DecodeImageToGray(frame, good, 640, 480));
+}
+
+// Every size the function takes is safe, the narrow ones too (the scaler writes whole blocks of pixels).
+void TestImageDecode::smallFrames_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    for (int width = 1; width <= 9; ++width)
+        // clang-format off
+        QTest::addRow("%dx3", width) << width << 3;
+    QTest::newRow("1x1") << 1 << 1;
+    QTest::newRow("7x480") << 7 << 480;
+    QTest::newRow("33x17") << 33 << 17;
+    QTest::newRow("1x1000") << 1 << 1000;
+    // clang-format on
+}
+
+void TestImageDecode::smallFrames()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QString path = m_dir.filePath("grey.jpg");
+    QImage grey(320, 240, QImage::Format_RGB32);  // a colour JPEG (4:2:0) of one grey
+    grey.fill(qRgb(128, 128, 128));
+    QVERIFY(Save(grey, path));
+
+    const int overrunsBefore = g_overruns;
+    {
+        GrayFrame frame;
+        QVERIFY(DecodeImageToGray(frame, path, width, height));
+        QCOMPARE(frame.width, width);
+        QCOMPARE(frame.height, height);
+        QCOMPARE(frame.pixels.size(), size_t(width) * size_t(height));
+        for (const uint8_t p : frame.pixels)
+            QVERIFY2(std::abs(int(p) - 128) <= 8, qPrintable(QString::number(p)));  // coarse at these sizes
+    }
+    QCOMPARE(g_overruns.load(), overrunsBefore);
+}
+
+// The size a picture declares is checked before it is decoded: a size no camera frame has, or one whose
+// picture data cannot fit the file, refuses the picture as unreadable; the decoder never sees it.
+void TestImageDecode::sizeCheckedBeforeDecoding_data()
+{
+    QTest::addColumn<QString>("picture");  // "small", "progressive" (both 64 x 48, grey), "sound" or "no frame header"
+    QTest::addColumn<int>("width");        // declared in place of the picture's own, or the sound picture's size
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("failure");
+
+    const int none = int(DecodeFailure::None);
+    const int size = int(DecodeFailure::ImpossibleSize);
+    const int unreadable = int(DecodeFailure::Unreadable);
+    // clang-format off
+    QTest::newRow("progressive, a few hundred bytes, declaring 16000 x 16000") << "progressive" << 16000 << 16000 << size;
+    QTest::newRow("progressive, a few hundred bytes, declaring 8192 x 8192") << "progressive" << 8192 << 8192 << size;
+    QTest::newRow("baseline, a few hundred bytes, declaring 4000 x 3000") << "small" << 4000 << 3000 << size;
+    QTest::newRow("declaring 65535 x 65535") << "small" << 65535 << 65535 << size;
+    QTest::newRow("declaring width 0") << "small" << 0 << 48 << size;
+    QTest::newRow("declaring height 0") << "small" << 64 << 0 << size;
+    QTest::newRow("sound 8193 x 16") << "sound" << 8193 << 16 << size;
+    QTest::newRow("sound 16 x 8193") << "sound" << 16 << 8193 << size;
+    QTest::newRow("sound 8192 x 16") << "sound" << 8192 << 16 << none;
+    QTest::newRow("sound 16 x 8192") << "sound" << 16 << 8192 << none;
+    QTest::newRow("sound uniform progressive 1024 x 1024") << "sound progressive" << 1024 << 1024 << none;
+    QTest::newRow("small as it is") << "small" << 64 << 48 << none;
+    QTest::newRow("no frame header before the picture data") << "no frame header" << 64 << 48 << unreadable;
+    // clang-format on
+}
+
+void TestImageDecode::sizeCheckedBeforeDecoding()
+{
+    QFETCH(QString, picture);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, failure);
+
+    const QString path = m_dir.filePath("declared.jpg");
+    const bool progressive = picture.contains("progressive");
+    QImage grey(64, 48, QImage::Format_Grayscale8);
+    if (picture.startsWith("sound"))
+        grey = QImage(width, height, QImage::Format_Grayscale8);
+    grey.fill(128);
+    QImageWriter writer(path, "jpg");
+    writer.setProgressiveScanWrite(progressive);
+    QVERIFY(writer.write(grey));
+    QByteArray jpeg = ReadAll(path);
+    if (picture == "small" || picture == "progressive") {
+        QVERIFY2(jpeg.size() < 1000, qPrintable(QString::number(jpeg.size())));
+        jpeg = WithDeclaredSize(jpeg, width, height);
+    } else if (picture == "no frame header") {
+        const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+        QVERIFY(sof > 0);
+        jpeg[sof + 1] = char(0xEE);  // an application segment in its place
+    }
+    QVERIFY(!jpeg.isEmpty());
+    QVERIFY(WriteAll(path, jpeg));
+
+    GrayFrame frame;
+    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), failure == int(DecodeFailure::None));
+    QCOMPARE(int(frame.failure), failure);
+    if (failure != int(DecodeFailure::Unreadable)) {
+        QCOMPARE(frame.sourceWidth, width);
+        QCOMPARE(frame.sourceHeight, height);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestImageDecode)
+#include "tst_image_decode.moc"

@@ -1,0 +1,999 @@
+#include "KilledCommit.h"
+#include "MainWindowFixture.h"
+#include "app/AboutDlg.h"
+#include "app/DlgMessage.h"
+#include "app/DlgPassword.h"
+#include "app/DlgSelectMedia.h"
+#include "app/DlgSetting.h"
+#include "app/EncScramble.h"
+#include "app/KvEdit.h"
+#include "app/MasterNumber.h"
+#include "app/UiSeam.h"
+#include "app/VarnelApp.h"
+#include "window/VarnelDlg.h"
+#include "pages/general/DlgSetDevice.h"
+#include "pages/general/DlgSetRecord.h"
+#include "pages/general/DlgSetSystemService.h"
+#include "platform/Environment.h"
+#include "platform/FileBatch.h"
+#include "platform/ProfileFile.h"
+#include "platform/Volumes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(platform::CommitCall)
+
+namespace {
+
+// A file the file system refuses to replace or remove (its immutable flag) while this lives.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const QString& path) : m_path(path) { m_set = Flag(true); }
+    ~ImmutableFile()
+    {
+        if (m_set)
+            Flag(false);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    // False when the file system or the rights of the test do not allow the flag.
+    bool IsSet() const { return m_set; }
+
+private:
+    bool Flag(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    QString m_path;
+    bool m_set = false;
+};
+
+}  // namespace
+
+namespace {
+
+// 4 KiB of bytes that are no text.
+QByteArray Garbage()
+{
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) & 0xff);
+    return garbage;
+}
+
+}  // namespace
+
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void scrambleRoundTrips();
+    void scrambleRejects_data();
+    void scrambleRejects();
+    void masterHash();
+    void passwordJudge_data();
+    void passwordJudge();
+    void waitBoxDots();
+    void saveWritesNewFile();
+    void saveRefusals_data();
+    void saveRefusals();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
+    void commitFaultsAreReported_data();
+    void commitFaultsAreReported();
+    void readOnlyVolumeOnlyWarns();
+    void secondSaveRefusedAndCloseWaits();
+    void waitBoxNeverStaysUp();
+    void encryptionTexts_data();
+    void encryptionTexts();
+    void protectedOpenCancelledLoadsDefault();
+    void cancelledPromptShowsDefaultValues();
+    void startupCancelLoadsBuiltInDefaults();
+    void oversizedFileRefused_data();
+    void oversizedFileRefused();
+    void badFilesOpen_data();
+    void badFilesOpen();
+    void unreadableFileRefused_data();
+    void unreadableFileRefused();
+    void unreadableDefaultFileAtStartUp();
+    void fileWithoutSettingsSaysSo_data();
+    void fileWithoutSettingsSaysSo();
+    void openRemembersRoots();
+    void languageDialog_data();
+    void languageDialog();
+    void aboutBox_data();
+    void aboutBox();
+
+private:
+    CVarnelDlg* Start(int vender = 0, const QByteArray& appIniExtra = QByteArray());
+    // Answers every message box with `answer` and records its text; the chooser picks `m_target`.
+    void InstallHooks(int answer = ui::IDOK);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    MainWindowFixture m_fx;
+    QStringList m_messages;
+    QString m_target;
+    int m_chooserRuns = 0;
+    int m_waitRuns = 0;
+    int m_promptRuns = 0;
+    int m_promptAnswer = QDialog::Rejected;
+};
+
+void TestSettingsFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    platform::SetClock([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
+    m_messages.clear();
+    m_target = m_dir->filePath(QStringLiteral("target")) + QLatin1Char('/');
+    QDir().mkpath(m_target);
+    m_chooserRuns = m_waitRuns = m_promptRuns = 0;
+    m_promptAnswer = QDialog::Rejected;
+}
+
+void TestSettingsFile::cleanup()
+{
+    ui::SetMessageBoxHook(nullptr);
+    ui::SetModalHook(nullptr);
+    ui::SetOpenFileHook(nullptr);
+    ui::SetStartProgramHook(nullptr);
+    platform::SetCommitFaultHook(nullptr);
+    platform::SetCommitCallFaultHook(nullptr);
+    platform::SetVolumeProvider(nullptr);
+    platform::SetClock(nullptr);
+    m_fx.Stop();
+    m_dir.reset();
+}
+
+CVarnelDlg* TestSettingsFile::Start(int vender, const QByteArray& appIniExtra)
+{
+    return m_fx.Start(vender, QByteArray(), appIniExtra);
+}
+
+void TestSettingsFile::InstallHooks(int answer)
+{
+    ui::SetMessageBoxHook([this, answer](const QString& text, const QString&, int) {
+        m_messages << text;
+        return answer;
+    });
+    ui::SetModalHook([this](QDialog& dialog) {
+        if (auto* chooser = qobject_cast<CDlgSelectMedia*>(&dialog)) {
+            ++m_chooserRuns;
+            chooser->m_strResult = m_target;
+            return int(QDialog::Accepted);
+        }
+        if (qobject_cast<CDlgMessage*>(&dialog)) {
+            ++m_waitRuns;
+            return dialog.exec();
+        }
+        if (qobject_cast<CDlgPassword*>(&dialog)) {
+            ++m_promptRuns;
+            return m_promptAnswer;
+        }
+        return int(QDialog::Rejected);
+    });
+}
+
+void TestSettingsFile::scrambleRoundTrips()
+{
+    QList<std::uint32_t> numbers{1000, 1001, 99999999, 99999998, 12345678, 50000000};
+    for (int i = 0; i < 2000; ++i)
+        numbers << QRandomGenerator::global()->bounded(1000u, 100000000u);
+    for (std::uint32_t n : numbers) {
+        const std::int32_t stored = ScrambleEncNumber(n);
+        QVERIFY(stored > 0);
+        QCOMPARE(UnscrambleEncNumber(stored), n);
+        QVERIFY(IsProtectedEncValue(stored));
+    }
+    QVERIFY(ScrambleEncNumber(1000) != 1000);
+}
+
+void TestSettingsFile::scrambleRejects_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<bool>("isNumber");  // a number, else a stored value
+    // clang-format off
+    QTest::newRow("stored 0") << qint64(0) << false;
+    QTest::newRow("stored negative") << qint64(-5) << false;
+    QTest::newRow("stored below range") << qint64(99999999) << false;
+    QTest::newRow("stored above range") << qint64(199999000) << false;
+    QTest::newRow("stored int max") << qint64(0x7fffffff) << false;
+    QTest::newRow("number 0") << qint64(0) << true;
+    QTest::newRow("number 999") << qint64(999) << true;
+    QTest::newRow("number 100000000") << qint64(100000000) << true;
+    // clang-format on
+}
+
+void TestSettingsFile::scrambleRejects()
+{
+    QFETCH(qint64, value);
+    QFETCH(bool, isNumber);
+    if (isNumber)
+        QCOMPARE(ScrambleEncNumber(std::uint32_t(value)), 0);
+    else
+        QCOMPARE(UnscrambleEncNumber(std::int32_t(value)), 0u);
+}
+
+void TestSettingsFile::masterHash()
+{
+    const QString hash = HashMasterNumber(55555555);
+    QVERIFY(!hash.contains(QStringLiteral("55555555")));
+    QVERIFY(MatchesMasterHash(55555555, hash));
+    QVERIFY(!MatchesMasterHash(55555556, hash));
+    QVERIFY(HashMasterNumber(55555555) != hash);  // salted
+    QVERIFY(!MatchesMasterHash(55555555, QString()));
+    QVERIFY(!MatchesMasterHash(55555555, QStringLiteral("pbkdf2-sha256$x$00$00")));
+}
+
+void TestSettingsFile::passwordJudge_data()
+{
+    QTest::addColumn<bool>("masterSet");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("message");  // empty: accepted
+    const QString wrong = QStringLiteral("Encryption No is Incorrect.");
+    const QString invalid = QStringLiteral("Invaild Encryption No. Valid range is 1000 ~ 99999999");
+    // clang-format off
+    QTest::newRow("the number") << false << "12345678" << 12345678 << "";
+    QTest::newRow("trailing letters") << false << "1234abc" << 1234 << "";
+    QTest::newRow("nine digits cannot be typed") << false << "123456789" << 12345678 << "";
+    QTest::newRow("0999 reads 999") << false << "0999" << 999 << invalid;
+    QTest::newRow("wrong number in range") << false << "2000" << 1000 << wrong;
+    QTest::newRow("negative") << false << "-1000" << 1000 << invalid;
+    QTest::newRow("letters") << false << "abc" << 1000 << invalid;
+    QTest::newRow("master number set") << true << "55555555" << 1000 << "";
+    QTest::newRow("master number unset") << false << "55555555" << 1000 << wrong;
+    // clang-format on
+}
+
+void TestSettingsFile::passwordJudge()
+{
+    QFETCH(bool, masterSet);
+    QFETCH(QString, typed);
+    QFETCH(int, expected);
+    QFETCH(QString, message);
+    const QString exe = m_dir->filePath(QStringLiteral("bin"));
+    WriteFile(exe + QStringLiteral("/App.ini"),
+              masterSet ? ("[GUI]\r\nMasterNumberHash=" + HashMasterNumber(55555555).toLatin1() + "\r\n")
+                        : QByteArray("[GUI]\r\n"));
+    theApp.LoadEdition(exe);
+    InstallHooks();
+
+    CDlgPassword dlg;
+    dlg.m_nExpected = expected;
+    dlg.show();
+    QTest::keyClicks(dlg.m_edtNumber, typed);
+    dlg.OnBnClickedOk();
+    if (message.isEmpty()) {
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(m_messages.isEmpty());
+    } else {
+        QCOMPARE(m_messages, QStringList{message});
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.m_edtNumber->text(), QString());
+    }
+}
+
+void TestSettingsFile::waitBoxDots()
+{
+    CDlgMessage box(0);
+    box.OnInitDialog();
+    QStringList shown{box.m_lblText->text()};
+    for (int i = 0; i < 6; ++i) {
+        box.OnTimer();
+        shown << box.m_lblText->text();
+    }
+    const QString w = QStringLiteral("Please wait a moment");
+    QCOMPARE(shown, (QStringList{w, w, w + ".", w + "..", w + "...", w + "....", w}));
+    QCOMPARE(box.windowTitle(), QString());
+    CDlgMessage formatBox(1);
+    formatBox.OnInitDialog();
+    QCOMPARE(formatBox.windowTitle(), QStringLiteral("Initialize SD Card"));
+}
+
+void TestSettingsFile::saveWritesNewFile()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDYES);
+    const QString file = m_target + QStringLiteral("config/setting.ini");
+    WriteFile(file, "[JUNK]\r\nX=1\r\n");
+    // What saves killed before their renames left behind goes; the user's own files stay, whatever they are
+    // called.
+    QVERIFY(KillCommitBeforeRename(file, "[DEVICE]\r\nCH0_TI"));
+    QVERIFY(KillCommitBeforeRename(m_target + QStringLiteral("config/vehicleno.ini"), "12"));
+    const QStringList copies{"setting.ini.backup", "setting.ini.old001", "setting.ini.bak", "vehicleno.ini.old123",
+                             "driverid.ini.AbC123"};
+    for (const QString& name : copies)
+        WriteFile(m_target + QStringLiteral("config/") + name, name.toUtf8());
+    const QDir::Filters files = QDir::Files | QDir::Hidden;
+    QCOMPARE(QDir(m_target + QStringLiteral("config")).entryList(files).size(), copies.size() + 3);
+    dlg->OnBnClickedSave();
+    QTRY_VERIFY(!dlg->IsSaving());
+    QTRY_COMPARE(m_messages.size(), 2);
+    QCOMPARE(m_messages.first(), QStringLiteral("File already exists.\nOverwrite?"));
+    QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Complete."));
+    const QByteArray bytes = ReadFile(file);
+    QVERIFY2(bytes.startsWith(";Configuration Tool 2026/03/04 05:06:07\r\n"), bytes.constData());
+    QVERIFY(!bytes.contains("JUNK"));
+    QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    QStringList expected = copies;
+    expected << QStringLiteral("setting.ini");
+    expected.sort();
+    QCOMPARE(QDir(m_target + QStringLiteral("config")).entryList(files, QDir::Name), expected);
+    for (const QString& name : copies)
+        QCOMPARE(ReadFile(m_target + QStringLiteral("config/") + name), name.toUtf8());
+    QCOMPARE(dlg->m_strLastSaveRoot, m_target);
+    QCOMPARE(dlg->m_strLastDriveRoot, m_target);
+    QCOMPARE(m_waitRuns, 1);
+    QVERIFY(!dlg->m_pWaitDlg->isVisible());
+}
+
+void TestSettingsFile::saveRefusals_data()
+{
+    QTest::addColumn<bool>("chooseNothing");
+    QTest::addColumn<QStringList>("messages");
+    // clang-format off
+    QTest::newRow("overwrite declined") << false << QStringList{"File already exists.\nOverwrite?", "Settings File Save Canceled."};
+    QTest::newRow("no target") << true << QStringList{"Settings File Save Canceled."};
+    // clang-format on
+}
+
+void TestSettingsFile::saveRefusals()
+{
+    QFETCH(bool, chooseNothing);
+    QFETCH(QStringList, messages);
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDNO);
+    const QString file = m_target + QStringLiteral("config/setting.ini");
+    const QByteArray old("[OLD]\r\nX=1\r\n");
+    WriteFile(file, old);
+    if (chooseNothing)
+        m_target.clear();
+    QCOMPARE(dlg->SaveSettingsFile(), 0);
+    QCOMPARE(m_messages, messages);
+    QCOMPARE(ReadFile(m_dir->filePath(QStringLiteral("target/config/setting.ini"))), old);
+    QVERIFY(!dlg->IsSaving());
+}
+
+void TestSettingsFile::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("configIsAFile");
+    // clang-format off
+    QTest::newRow("write interrupted") << false;
+    QTest::newRow("config folder cannot be made") << true;
+    // clang-format on
+}
+
+void TestSettingsFile::failedWriteKeepsOldFile()
+{
+    QFETCH(bool, configIsAFile);
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDYES);
+    const QString file = m_target + QStringLiteral("config/setting.ini");
+    const QByteArray old("[OLD]\r\nX=1\r\n");
+    if (configIsAFile)
+        WriteFile(m_target + QStringLiteral("config"), old);
+    else
+        WriteFile(file, old);
+    platform::SetCommitFaultHook([](const QString&) { return false; });
+    dlg->OnBnClickedSave();
+    QTRY_VERIFY(!dlg->IsSaving());
+    QTRY_VERIFY(!m_messages.isEmpty()
+                && m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n")));
+    QVERIFY(!m_messages.contains(QStringLiteral("Settings File Save Complete.")));
+    QCOMPARE(ReadFile(configIsAFile ? m_target + QStringLiteral("config") : file), old);
+}
+
+// The settings file and the two user files beside it change together: when one of them cannot be replaced,
+// the others are put back as they were and the box says why. What stays changed all the same (a file that
+// cannot be put back, or all of them when the folder cannot be synced) is named in the box.
+void TestSettingsFile::commitFaultsAreReported_data()
+{
+    QTest::addColumn<QString>("fault");  // "directory", "immutable", or a call the test makes fail
+    QTest::addColumn<platform::CommitCall>("call");
+    QTest::addColumn<QString>("file");  // the target whose call fails ("*": any)
+    QTest::addColumn<int>("err");
+    QTest::addColumn<QString>("reason");       // the box's text under "Settings File Save Canceled."
+    QTest::addColumn<QStringList>("changed");  // the files holding the new content afterwards
+    const auto rename = platform::CommitCall::Rename;
+    const QString stopped = QStringLiteral("\nThese files were changed before the save stopped: ");
+    const QStringList all{"vehicleno.ini", "driverid.ini", "setting.ini"};
+    // clang-format off
+    QTest::newRow("folder named driverid.ini") << "directory" << rename << "" << 0 << "driverid.ini: Is a directory" << QStringList();
+    QTest::newRow("settings file immutable") << "immutable" << rename << "" << 0 << "setting.ini: Operation not permitted" << QStringList();
+    QTest::newRow("settings file refused") << "call" << rename << "setting.ini" << EPERM << "setting.ini: Operation not permitted" << QStringList();
+    QTest::newRow("refused, vehicle number not put back") << "call" << rename << "vehicleno.ini" << EIO << "setting.ini: Operation not permitted" + stopped + "vehicleno.ini" << QStringList{"vehicleno.ini"};
+    QTest::newRow("folder not synced") << "call" << platform::CommitCall::SyncFolder << "*" << EIO << "config: Input/output error" + stopped + all.join(", ") << all;
+    QTest::newRow("permissions not set") << "call" << platform::CommitCall::Chmod << "setting.ini" << EPERM << "setting.ini: Operation not permitted" << QStringList();
+    QTest::newRow("close reports an error") << "call" << platform::CommitCall::Close << "vehicleno.ini" << EIO << "vehicleno.ini: Input/output error" << QStringList();
+    // clang-format on
+}
+
+void TestSettingsFile::commitFaultsAreReported()
+{
+    QFETCH(QString, fault);
+    QFETCH(platform::CommitCall, call);
+    QFETCH(QString, file);
+    QFETCH(int, err);
+    QFETCH(QString, reason);
+    QFETCH(QStringList, changed);
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDYES);
+    const QString config = m_target + QStringLiteral("config/");
+    const QByteArray oldSettings("[OLD]\r\nX=1\r\n");
+    WriteFile(config + QStringLiteral("setting.ini"), oldSettings);
+    const QFile::Permissions permissions =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(config + QStringLiteral("setting.ini"), permissions));
+    WriteFile(config + QStringLiteral("vehicleno.ini"), "OLD-CAR");
+    if (fault == QLatin1String("directory"))
+        QVERIFY(QDir().mkpath(config + QStringLiteral("driverid.ini")));
+    else
+        WriteFile(config + QStringLiteral("driverid.ini"), "OLD-DRIVER");
+    std::optional<ImmutableFile> immutable;
+    if (fault == QLatin1String("immutable")) {
+        immutable.emplace(config + QStringLiteral("setting.ini"));
+        if (!immutable->IsSet())
+            QSKIP("the file system or the test's rights do not allow an immutable file");
+    }
+    if (fault == QLatin1String("call")) {
+        // A failed put-back comes after the settings file's refused rename.
+        const bool putBack = call == platform::CommitCall::Rename && file != QLatin1String("setting.ini");
+        auto calls = std::make_shared<int>(0);
+        platform::SetCommitCallFaultHook([=](platform::CommitCall c, const QString& target) {
+            const QString name = QFileInfo(target).fileName();
+            if (putBack && c == call && name == QLatin1String("setting.ini"))
+                return EPERM;
+            const bool match = c == call && (file == QLatin1String("*") || name == file);
+            return match && ++*calls == (putBack ? 2 : 1) ? err : 0;
+        });
+    }
+    CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
+    service.m_chkVehicleNo->click();
+    service.m_edtVehicleNo->setText(QStringLiteral("NEW-CAR"));
+    service.m_edtDriverId->setText(QStringLiteral("NEW-DRIVER"));
+
+    dlg->OnBnClickedSave();
+    QTRY_VERIFY(!dlg->IsSaving());
+    QTRY_COMPARE(m_messages.size(), 2);
+    platform::SetCommitCallFaultHook(nullptr);
+    immutable.reset();
+    QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Canceled.\n") + reason);
+
+    const QByteArray settings = ReadFile(config + QStringLiteral("setting.ini"));
+    if (changed.contains(QStringLiteral("setting.ini")))
+        QVERIFY2(settings.startsWith(";Configuration Tool 2026/03/04 05:06:07\r\n"), settings.constData());
+    else
+        QCOMPARE(settings, oldSettings);
+    QCOMPARE(ReadFile(config + QStringLiteral("vehicleno.ini")),
+             QByteArray(changed.contains(QStringLiteral("vehicleno.ini")) ? "NEW-CAR" : "OLD-CAR"));
+    if (fault == QLatin1String("directory"))
+        QVERIFY(QFileInfo(config + QStringLiteral("driverid.ini")).isDir());
+    else
+        QCOMPARE(ReadFile(config + QStringLiteral("driverid.ini")),
+                 QByteArray(changed.contains(QStringLiteral("driverid.ini")) ? "NEW-DRIVER" : "OLD-DRIVER"));
+    // The settings file keeps its permissions, replaced or not.
+    QCOMPARE(QFileInfo(config + QStringLiteral("setting.ini")).permissions(), permissions);
+    QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
+             (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
+}
+
+void TestSettingsFile::readOnlyVolumeOnlyWarns()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDYES);
+    platform::VolumeInfo v;
+    v.mountPoint = QDir::cleanPath(m_target);
+    v.device = QStringLiteral("/dev/sdz1");
+    v.label = QStringLiteral("KAVLN");
+    v.readOnly = true;
+    v.removable = true;
+    platform::SetVolumeProvider([v] { return QList<platform::VolumeInfo>{v}; });
+    const QString before = dlg->m_strLastDriveRoot;
+    QCOMPARE(dlg->SaveSettingsFile(), 0);
+    QCOMPARE(m_messages, QStringList{"Disk Write Protection On. \n Switch Off And Try Again."});
+    QCOMPARE(dlg->m_strLastDriveRoot, before);
+    QVERIFY(!QFileInfo::exists(m_target + QStringLiteral("config")));
+}
+
+void TestSettingsFile::secondSaveRefusedAndCloseWaits()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDYES);
+    auto gate = std::make_shared<QSemaphore>(0);
+    platform::SetCommitFaultHook([gate](const QString&) {
+        gate->acquire();
+        return true;
+    });
+    ui::SetModalHook([this](QDialog& dialog) {
+        if (auto* chooser = qobject_cast<CDlgSelectMedia*>(&dialog)) {
+            ++m_chooserRuns;
+            chooser->m_strResult = m_target;
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);  // the user closes the wait box at once
+    });
+    QCOMPARE(dlg->SaveSettingsFile(), 1);
+    QVERIFY(dlg->IsSaving());
+    dlg->OnBnClickedSave();
+    QCOMPARE(m_chooserRuns, 1);  // refused while the first one runs
+    std::unique_ptr<QThread> releaser(QThread::create([gate] {
+        QThread::msleep(200);
+        gate->release();
+    }));
+    releaser->start();
+    dlg->reject();  // waits for the writer
+    releaser->wait();
+    QVERIFY(!dlg->IsSaving());
+    QVERIFY(QFileInfo::exists(m_target + QStringLiteral("config/setting.ini")));
+}
+
+void TestSettingsFile::waitBoxNeverStaysUp()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    dlg->OnShowWaitMessage();  // no save running: nothing comes up
+    QCOMPARE(m_waitRuns, 0);
+    QCOMPARE(dlg->SaveSettingsFile(), 1);
+    QTRY_VERIFY(!dlg->IsSaving());
+    QTRY_VERIFY(m_messages.contains(QStringLiteral("Settings File Save Complete.")));
+    QVERIFY(!dlg->m_pWaitDlg->isVisible());
+    dlg->OnShowWaitMessage();  // a late request after the end
+    QVERIFY(m_waitRuns <= 1);
+    QVERIFY(!dlg->m_pWaitDlg->isVisible());
+}
+
+void TestSettingsFile::encryptionTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("prompts");
+    QTest::addColumn<QString>("message");  // the first message box
+    const QString invalid = QStringLiteral("Invaild Encryption No. Valid range is 1000 ~ 99999999.");
+    const QString cancelled = QStringLiteral("Settings File Save Canceled.");
+    // clang-format off
+    QTest::newRow("empty saves without a prompt") << "" << 0 << "Settings File Save Complete.";
+    QTest::newRow("0") << "0" << 0 << invalid;
+    QTest::newRow("0999") << "0999" << 0 << invalid;
+    QTest::newRow("999") << "999" << 0 << invalid;
+    QTest::newRow("1000") << "1000" << 1 << cancelled;
+    QTest::newRow("99999999") << "99999999" << 1 << cancelled;
+    QTest::newRow("100000000") << "100000000" << 0 << invalid;
+    QTest::newRow("1234abc") << "1234abc" << 1 << cancelled;
+    // clang-format on
+}
+
+void TestSettingsFile::encryptionTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, prompts);
+    QFETCH(QString, message);
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    dlg->m_pageRecord.m_edtEncryption->setText(text);
+    dlg->OnBnClickedSave();
+    QTRY_VERIFY(!dlg->IsSaving());
+    QTRY_VERIFY(!m_messages.isEmpty());
+    QCOMPARE(m_promptRuns, prompts);
+    QCOMPARE(m_messages.first(), message);
+    QCOMPARE(m_chooserRuns, text.isEmpty() ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(m_target + QStringLiteral("config/setting.ini")), text.isEmpty());
+}
+
+void TestSettingsFile::protectedOpenCancelledLoadsDefault()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    const QString chosen = m_dir->filePath(QStringLiteral("my folder/é/setting.ini"));
+    WriteFile(chosen, "[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(4321)) + "\r\n");
+    ui::SetOpenFileHook(
+        [chosen](const QString& filter) { return filter.contains(QStringLiteral("*.ini")) ? chosen : QString(); });
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_promptRuns, 1);
+    QCOMPARE(m_messages, QStringList{"Settings File Open Canceled."});
+    QCOMPARE(dlg->m_strLastFile, chosen);
+    // The default file carries no number, so it loads without a second prompt.
+    WriteFile(dlg->DefaultSettingsFile(),
+              "[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(1000)) + "\r\n");
+    m_messages.clear();
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_promptRuns, 3);  // the chosen file, then the default file with its own gate
+    QCOMPARE(m_messages, (QStringList{"Settings File Open Canceled.", "Settings File Open Canceled."}));
+}
+
+void TestSettingsFile::cancelledPromptShowsDefaultValues()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    WriteFile(dlg->DefaultSettingsFile(), "[DEVICE]\r\nCH0_TITLE=Default cam\r\n");
+    const QString chosen = m_dir->filePath(QStringLiteral("chosen.INI"));
+    WriteFile(chosen, "[DEVICE]\r\nCH0_TITLE=Chosen cam\r\n[RECORD]\r\nENC_USERPWD="
+                          + QByteArray::number(ScrambleEncNumber(77777777)) + "\r\n");
+    dlg->m_pageDevice.m_edtCam1Title->setText(QStringLiteral("Before"));
+    dlg->LoadSettingsFile(chosen);
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Default cam"));
+    m_promptAnswer = QDialog::Accepted;
+    dlg->LoadSettingsFile(chosen);
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Chosen cam"));
+    QCOMPARE(dlg->m_pageRecord.m_edtEncryption->text(), QStringLiteral("77777777"));
+}
+
+// At start-up nothing else fills the pages: a cancelled prompt for a protected default file leaves them with
+// their built-in defaults, as a file without any section gives, and the box says so.
+void TestSettingsFile::startupCancelLoadsBuiltInDefaults()
+{
+    CVarnelDlg* dlg = Start();
+    const QByteArray builtIn = m_fx.Saved();
+    QVERIFY(builtIn.contains("[DEVICE]\r\n"));
+    WriteFile(dlg->DefaultSettingsFile(), "[DEVICE]\r\nCH0_TITLE=Default cam\r\n[RECORD]\r\nENC_USERPWD="
+                                              + QByteArray::number(ScrambleEncNumber(4321)) + "\r\n");
+    InstallHooks();
+    dlg = m_fx.StartAgain();
+    QCOMPARE(m_promptRuns, 1);
+    QCOMPARE(m_messages, QStringList{"Settings File Open Canceled.\nThe built-in default settings are shown."});
+    QCOMPARE(m_fx.Saved(), builtIn);
+    QVERIFY(!dlg->m_pageDevice.m_edtCam1Title->text().isEmpty());
+
+    // Later, with the pages filled, a cancelled prompt leaves them as they are.
+    dlg->m_pageDevice.m_edtCam1Title->setText(QStringLiteral("Edited"));
+    m_messages.clear();
+    dlg->LoadSettingsFile(QString());
+    QCOMPARE(m_messages, QStringList{"Settings File Open Canceled."});
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Edited"));
+
+    // The number opens it as before.
+    m_promptAnswer = QDialog::Accepted;
+    dlg = m_fx.StartAgain();
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Default cam"));
+}
+
+// A file over 1 MiB, far beyond any settings file, is refused with a message and not read into the pages;
+// 1 MiB itself still opens.
+void TestSettingsFile::oversizedFileRefused_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("opens");
+    // clang-format off
+    QTest::newRow("1 MiB") << (1 << 20) << true;
+    QTest::newRow("1 MiB and one byte") << (1 << 20) + 1 << false;
+    QTest::newRow("10 MiB") << (10 << 20) << false;
+    // clang-format on
+}
+
+void TestSettingsFile::oversizedFileRefused()
+{
+    QFETCH(int, bytes);
+    QFETCH(bool, opens);
+    CVarnelDlg* dlg = Start();
+    const QByteArray builtIn = m_fx.Saved();
+    InstallHooks();
+    // Blank lines, then a real section at the very end.
+    const QByteArray tail("[DEVICE]\r\nCH0_TITLE=Big cam\r\n");
+    const QString chosen = m_dir->filePath(QStringLiteral("big.ini"));
+    WriteFile(chosen, QByteArray(bytes - tail.size(), '\n') + tail);
+    QCOMPARE(QFileInfo(chosen).size(), qint64(bytes));
+    ui::SetOpenFileHook([chosen](const QString&) { return chosen; });
+    dlg->m_pageDevice.m_edtCam1Title->setText(QStringLiteral("Before"));
+
+    dlg->OnBnClickedOpen();
+    // A refused file is not read at all and does not become the current file.
+    QCOMPARE(dlg->m_strLastFile, opens ? chosen : QString());
+    if (opens) {
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Big cam"));
+        return;
+    }
+    QCOMPARE(m_messages,
+             QStringList{"Settings File Open Canceled.\nThe file is larger than 1 MiB; a settings file is far "
+                         "smaller.\n"
+                         + chosen});
+    QCOMPARE(m_promptRuns, 0);
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Before"));
+
+    // As the default file at start-up it is refused too, and the pages get their built-in defaults.
+    QVERIFY(QDir().mkpath(QFileInfo(dlg->DefaultSettingsFile()).absolutePath()));
+    QVERIFY(QFile::rename(chosen, dlg->DefaultSettingsFile()));
+    m_messages.clear();
+    dlg = m_fx.StartAgain();
+    QCOMPARE(m_messages,
+             QStringList{"Settings File Open Canceled.\nThe file is larger than 1 MiB; a settings file is far "
+                         "smaller.\n"
+                         + dlg->DefaultSettingsFile() + "\nThe built-in default settings are shown."});
+    QCOMPARE(m_fx.Saved(), builtIn);
+}
+
+void TestSettingsFile::badFilesOpen_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray garbage = Garbage();
+    // clang-format off
+    QTest::newRow("binary garbage") << garbage;
+    QTest::newRow("truncated") << QByteArray("[DEVICE]\r\nCH0_TITLE=Cam\r\n[RECO");
+    QTest::newRow("duplicate sections and keys") << QByteArray("[DEVICE]\r\nCH0_TITLE=First\r\nCH0_TITLE=Second\r\n[DEVICE]\r\nCH0_TITLE=Third\r\n");
+    QTest::newRow("ENC_USERPWD huge") << QByteArray("[RECORD]\r\nENC_USERPWD=99999999999999999999\r\n");
+    QTest::newRow("ENC_USERPWD negative") << QByteArray("[RECORD]\r\nENC_USERPWD=-2147483648\r\n");
+    QTest::newRow("ENC_USERPWD letters") << QByteArray("[RECORD]\r\nENC_USERPWD=abc\r\n");
+    QTest::newRow("very long lines") << (QByteArray("[DEVICE]\r\nCH0_TITLE=") + QByteArray(100000, 'x') + "\r\n");
+    // clang-format on
+}
+
+void TestSettingsFile::badFilesOpen()
+{
+    QFETCH(QByteArray, bytes);
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    const QString chosen = m_dir->filePath(QStringLiteral("a folder with spaces/ünïcode é/setting.ini"));
+    WriteFile(chosen, bytes);
+    ui::SetOpenFileHook([chosen](const QString&) { return chosen; });
+    dlg->OnBnClickedOpen();
+    QCOMPARE(dlg->m_strLastFile, chosen);
+    // Whatever the file held, the pages show something and a save of it works.
+    QVERIFY(dlg->m_pageDevice.m_edtCam1Title->text().size() <= 127);
+    const QByteArray saved = dlg->BuildSettingsDocument(m_dir->filePath(QStringLiteral("out.ini"))).ToBytes();
+    QVERIFY(saved.startsWith(";Configuration Tool "));
+    QVERIFY(saved.contains("[DEVICE]\r\n"));
+    QVERIFY(saved.contains("[RECORD]\r\n"));
+}
+
+// A file that cannot be read is refused with the reason and the path of the file at fault, never opened as
+// if it were empty: the pages and the current file stay as they were. That holds for the settings file and
+// for the two user files beside it; only regular files are read, so a named pipe never blocks the open.
+void TestSettingsFile::unreadableFileRefused_data()
+{
+    QTest::addColumn<QString>("culprit");  // the file at fault, in the chosen file's folder
+    QTest::addColumn<QString>("kind");     // "folder", "pipe", "I/O error", "missing", "no permission"
+    QTest::addColumn<QString>("reason");
+    const QString notRegular =
+        QStringLiteral("This is not a regular file (a folder, a pipe or a device); it is not read.");
+    // clang-format off
+    QTest::newRow("settings file is a folder") << "setting.ini" << "folder" << notRegular;
+    QTest::newRow("settings file is a named pipe") << "setting.ini" << "pipe" << notRegular;
+    QTest::newRow("vehicle number file is a named pipe") << "vehicleno.ini" << "pipe" << notRegular;
+    QTest::newRow("driver ID file is a named pipe") << "driverid.ini" << "pipe" << notRegular;
+    QTest::newRow("driver ID file is a folder") << "driverid.ini" << "folder" << notRegular;
+    QTest::newRow("settings file fails to read") << "setting.ini" << "I/O error" << "The file cannot be read (Input/output error).";
+    QTest::newRow("vehicle number file fails to read") << "vehicleno.ini" << "I/O error" << "The file cannot be read (Input/output error).";
+    QTest::newRow("settings file gone") << "setting.ini" << "missing" << "The file cannot be read (No such file or directory).";
+    QTest::newRow("settings file without permission") << "setting.ini" << "no permission" << "The file cannot be read (Permission denied).";
+    // clang-format on
+}
+
+void TestSettingsFile::unreadableFileRefused()
+{
+    QFETCH(QString, culprit);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    const QString good = m_dir->filePath(QStringLiteral("good/setting.ini"));
+    WriteFile(good, "[DEVICE]\r\nCH0_TITLE=Good cam\r\n");
+    ui::SetOpenFileHook([good](const QString&) { return good; });
+    dlg->OnBnClickedOpen();
+    const QString root = dlg->m_strLastDriveRoot;
+    dlg->m_pageDevice.m_edtCam1Title->setText(QStringLiteral("Edited"));
+    const QByteArray before = m_fx.Saved();
+
+    const QString folder = m_dir->filePath(QStringLiteral("bad"));
+    const QString chosen = folder + QStringLiteral("/setting.ini");
+    const QString fault = folder + QLatin1Char('/') + culprit;
+    QVERIFY(QDir().mkpath(folder));
+    if (culprit != QLatin1String("setting.ini"))
+        WriteFile(chosen, "[DEVICE]\r\nCH0_TITLE=Bad cam\r\n");
+    std::unique_ptr<NamedPipe> pipe;
+    if (kind == QLatin1String("folder")) {
+        WriteFile(fault + QStringLiteral("/inside.txt"), "x");
+    } else if (kind == QLatin1String("pipe")) {
+        pipe = std::make_unique<NamedPipe>(fault);
+        QVERIFY(pipe->IsMade());
+    } else if (kind == QLatin1String("I/O error")) {
+        // The kernel's memory file of this process: a regular file whose first bytes fail to read.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), fault));
+    } else if (kind == QLatin1String("no permission")) {
+        WriteFile(fault, "[DEVICE]\r\nCH0_TITLE=Bad cam\r\n");
+        QVERIFY(QFile::setPermissions(fault, QFileDevice::Permissions()));
+        QFile probe(fault);
+        if (probe.open(QIODevice::ReadOnly))
+            QSKIP("this process reads files without read permission");
+    }
+    ui::SetOpenFileHook([chosen](const QString&) { return chosen; });
+    m_messages.clear();
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_messages, QStringList{"Settings File Open Canceled.\n" + reason + "\n" + fault});
+    QCOMPARE(m_promptRuns, 0);
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Edited"));
+    QCOMPARE(m_fx.Saved(), before);
+    QCOMPARE(dlg->m_strLastFile, good);
+    QCOMPARE(dlg->m_strLastDriveRoot, root);
+    if (pipe)
+        QVERIFY(!pipe->Opened());
+}
+
+// The default settings file that cannot be read is refused at start-up too; nothing else fills the pages, so
+// they show their built-in defaults and the box says so.
+void TestSettingsFile::unreadableDefaultFileAtStartUp()
+{
+    CVarnelDlg* dlg = Start();
+    const QByteArray builtIn = m_fx.Saved();
+    const QString file = dlg->DefaultSettingsFile();
+    WriteFile(file + QStringLiteral("/inside.txt"), "x");
+    InstallHooks();
+    {
+        NamedPipe pipe(QFileInfo(file).absolutePath() + QStringLiteral("/vehicleno.ini"));
+        dlg = m_fx.StartAgain();
+        QVERIFY(!pipe.Opened());
+    }
+    QCOMPARE(m_messages, QStringList{"Settings File Open Canceled.\nThis is not a regular file (a folder, a pipe or a "
+                                     "device); it is not read.\n"
+                                     + file + "\nThe built-in default settings are shown."});
+    QCOMPARE(m_fx.Saved(), builtIn);
+}
+
+// A file that holds none of the settings file's sections opens (the pages show their defaults and it becomes
+// the current file), and the user is told that it held no settings.
+void TestSettingsFile::fileWithoutSettingsSaysSo_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray garbage = Garbage();
+    // clang-format off
+    QTest::newRow("binary file") << garbage;
+    QTest::newRow("empty file") << QByteArray("");
+    QTest::newRow("header line only") << QByteArray(";Configuration Tool 2026/01/02 03:04:05\r\n");
+    QTest::newRow("other sections only") << QByteArray("[GUI]\r\nVender=5\r\n[OTHER]\r\nX=1\r\n");
+    // clang-format on
+}
+
+void TestSettingsFile::fileWithoutSettingsSaysSo()
+{
+    QFETCH(QByteArray, bytes);
+    CVarnelDlg* dlg = Start();
+    const QByteArray builtIn = m_fx.Saved();
+    InstallHooks();
+    dlg->m_pageDevice.m_edtCam1Title->setText(QStringLiteral("Edited"));
+    const QString chosen = m_dir->filePath(QStringLiteral("some/thing.ini"));
+    WriteFile(chosen, bytes);
+    ui::SetOpenFileHook([chosen](const QString&) { return chosen; });
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_messages,
+             QStringList{"No settings were found in this file; the pages show the default settings.\n" + chosen});
+    QCOMPARE(dlg->m_strLastFile, chosen);
+    QCOMPARE(m_fx.Saved(), builtIn);
+
+    // A file with any of them says nothing.
+    m_messages.clear();
+    WriteFile(chosen, "[VXL5]\r\n");
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_messages, QStringList());
+}
+
+void TestSettingsFile::openRemembersRoots()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    const QString card = m_dir->filePath(QStringLiteral("card"));
+    const QString chosen = card + QStringLiteral("/config/setting.ini");
+    WriteFile(chosen, "[DEVICE]\r\n");
+    platform::VolumeInfo v;
+    v.mountPoint = card;
+    v.device = QStringLiteral("/dev/sdz1");
+    v.removable = true;
+    platform::SetVolumeProvider([v] { return QList<platform::VolumeInfo>{v}; });
+    ui::SetOpenFileHook([chosen](const QString&) { return chosen; });
+    dlg->OnBnClickedOpen();
+    QCOMPARE(dlg->m_strLastDriveRoot, card + QLatin1Char('/'));
+    platform::SetVolumeProvider([] { return QList<platform::VolumeInfo>{}; });
+    dlg->OnBnClickedOpen();
+    QCOMPARE(dlg->m_strLastDriveRoot, card + QStringLiteral("/config/"));
+    QCOMPARE(m_promptRuns, 0);
+}
+
+void TestSettingsFile::languageDialog_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("choose");  // item index, -1 leaves the selection alone
+    QTest::addColumn<bool>("startWorks");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("restarted");
+    QTest::addColumn<bool>("mainClosed");
+    // clang-format off
+    QTest::newRow("same language, no restart") << 0 << 0 << true << QByteArray("0") << false << false;
+    QTest::newRow("English to Korean") << 0 << 1 << true << QByteArray("1") << true << true;
+    QTest::newRow("unknown language opens unselected") << 5 << -1 << true << QByteArray("-1") << true << true;
+    QTest::newRow("restart fails, program stays") << 0 << 1 << false << QByteArray("1") << true << false;
+    // clang-format on
+}
+
+void TestSettingsFile::languageDialog()
+{
+    QFETCH(int, language);
+    QFETCH(int, choose);
+    QFETCH(bool, startWorks);
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, restarted);
+    QFETCH(bool, mainClosed);
+    CVarnelDlg* dlg = Start(0, "Language=" + QByteArray::number(language) + "\r\n");
+    InstallHooks();
+    dlg->show();
+    int starts = 0;
+    ui::SetStartProgramHook([&starts, startWorks](const QString&) {
+        ++starts;
+        return startWorks;
+    });
+    CDlgSetting setting(dlg);
+    QCOMPARE(setting.m_cboLanguage->currentIndex(), language <= 1 ? language : -1);
+    if (choose >= 0)
+        setting.m_cboLanguage->setCurrentIndex(choose);
+    setting.OnBnClickedOk();
+    QCOMPARE(platform::ProfileGetString("GUI", "Language", "", theApp.m_strUserAppIni, 50).toLatin1(), stored);
+    QCOMPARE(starts > 0, restarted);
+    QCOMPARE(!dlg->isVisible(), mainClosed);
+    if (restarted)
+        QCOMPARE(m_messages.first(), QStringLiteral("Restart the program."));
+    QCOMPARE(m_messages.size(), restarted ? (startWorks ? 1 : 2) : 0);
+}
+
+void TestSettingsFile::aboutBox_data()
+{
+    QTest::addColumn<int>("vender");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("year");
+    // clang-format off
+    QTest::newRow("22") << 22 << "Configuration Tool" << "2020";
+    QTest::newRow("11") << 11 << "Orlo Ludo Config Tool" << "2021";
+    QTest::newRow("25") << 25 << "Orlo Config Tool" << "2021";
+    QTest::newRow("16") << 16 << "Configuration Tool" << "2020";
+    QTest::newRow("0") << 0 << "Configuration Tool" << "2021";
+    // clang-format on
+}
+
+void TestSettingsFile::aboutBox()
+{
+    QFETCH(int, vender);
+    QFETCH(QString, name);
+    QFETCH(QString, year);
+    CVarnelDlg* dlg = Start(vender);
+    dlg->m_strVersion = QStringLiteral("1.2.3.4");
+    CAboutDlg about(dlg->m_strVersion, dlg);
+    QCOMPARE(about.windowTitle(), QStringLiteral("Information"));
+    QCOMPARE(about.m_lblName->text(), name);
+    QCOMPARE(about.m_lblVersion->text(), QStringLiteral("Version : 1.2.3.4"));
+    QCOMPARE(about.m_lblFirmware->text(), QStringLiteral("Applied FW Version : 1.2.3"));
+    QVERIFY(about.m_lblCopyright->text().contains(year));
+    dlg->m_strVersion.clear();
+    CAboutDlg empty(dlg->m_strVersion, dlg);
+    QCOMPARE(empty.m_lblVersion->text(), QStringLiteral("Version : "));
+    QCOMPARE(empty.m_lblFirmware->text(), QStringLiteral("Applied FW Version : "));
+}
+
+QTEST_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"
