@@ -1,28 +1,33 @@
 #include "app/VarnelDlg.h"
 
+#include "app/AboutDlg.h"
 #include "app/DlgMessage.h"
 #include "app/DlgPassword.h"
 #include "app/DlgSelectMedia.h"
-#include "app/AboutDlg.h"
 #include "app/DlgSetting.h"
 #include "app/EncScramble.h"
 #include "app/NumberText.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "platform/Volumes.h"
 #include "platform/Environment.h"
 #include "platform/TextCodePage.h"
+#include "platform/Volumes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLibrary>
 #include <QPushButton>
 #include <QScreen>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 QString ToolVersion()
 {
@@ -35,16 +40,41 @@ QString ToolVersion()
 
 CVarnelDlg* g_pMainDlg = nullptr;
 
+namespace {
+
+// A page in the tab control. It asks for the page's whole size; given less, the page keeps its size and
+// scrolls.
+class CPageScroller : public QScrollArea {
+public:
+    explicit CPageScroller(QWidget* page)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(page);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
+
+// What a window manager's frame is expected to take while the window system has not said yet (before the
+// window is first on the screen): a title bar and thin borders.
+constexpr QMargins kExpectedFrame(8, 40, 8, 8);
+
+}  // namespace
+
 CVarnelDlg::CVarnelDlg(QWidget* parent) : QDialog(parent), m_dlgWelcome(this)
 {
     g_pMainDlg = this;
-    // A fixed-size window with a minimise box and no help button.
+    // A window with a minimise box and no help button; it fits the screen it opens on (see FitToScreen).
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
 
     m_tab = new QTabWidget(this);
     m_tab->setUsesScrollButtons(false);
-    m_tab->setMinimumSize(724, 490);
 
     m_btnAbout = new QPushButton(QStringLiteral("About"), this);
     m_btnSetting = new QPushButton(QStringLiteral("Setting"), this);
@@ -69,7 +99,6 @@ CVarnelDlg::CVarnelDlg(QWidget* parent) : QDialog(parent), m_dlgWelcome(this)
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_tab, 1);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_btnOpen, &QPushButton::clicked, this, &CVarnelDlg::OnBnClickedOpen);
     connect(m_btnSave, &QPushButton::clicked, this, &CVarnelDlg::OnBnClickedSave);
@@ -88,6 +117,39 @@ CVarnelDlg::~CVarnelDlg()
 }
 
 void CVarnelDlg::WaitForSave() { m_saveWorker.Wait(); }
+
+void CVarnelDlg::showEvent(QShowEvent* event)
+{
+    if (!m_bFitted) {
+        m_bFitted = true;
+        FitToScreen();
+    }
+    QDialog::showEvent(event);
+}
+
+void CVarnelDlg::FitToScreen()
+{
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = kExpectedFrame;
+    // The whole window where the screen has room for it, else as much as there is; a page cut in one
+    // direction gets room for its scroll bar in the other.
+    const QSize room = area.size().shrunkBy(frame);
+    QSize wanted = sizeHint();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (wanted.width() > room.width())
+        wanted.rheight() += bar;
+    if (wanted.height() > room.height())
+        wanted.rwidth() += bar;
+    resize(wanted.boundedTo(room).expandedTo(minimumSizeHint()));
+    QRect placed(QPoint(), size().grownBy(frame));
+    placed.moveCenter(area.center());
+    move(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
+}
 
 void CVarnelDlg::done(int result)
 {
@@ -152,7 +214,7 @@ void CVarnelDlg::OnInitDialog()
     for (const Tab& t : tabs) {
         m_dlgWelcome.SetStep(step++);
         t.page->OnInitDialog();
-        m_tab->addTab(t.page, theApp.GetLangText(t.section, t.key, t.text));
+        m_tab->addTab(new CPageScroller(t.page), theApp.GetLangText(t.section, t.key, t.text));
     }
     m_tab->setCurrentIndex(0);
 
@@ -258,8 +320,8 @@ int CVarnelDlg::LoadSettingsFile(const QString& path)
                                           "The file is larger than 1 MiB; a settings file is far smaller.")
                      + QLatin1Char('\n') + file;
     } else {
-        const std::uint32_t expected
-            = UnscrambleEncNumber(snapshot.GetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0));
+        const std::uint32_t expected =
+            UnscrambleEncNumber(snapshot.GetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0));
         if (expected == 0) {
             LoadPages(file);
             return 1;
@@ -339,8 +401,7 @@ void CVarnelDlg::OnBnClickedSave()
         return;  // one save at a time
     const QString t = m_pageRecord.EncryptionText();
     const auto invalid = [this] {
-        Say(this, "INVALIDPASSWORD", "Invaild Encryption No. Valid range is 1000 ~ 99999999.",
-            ui::MB_ICONWARNING);
+        Say(this, "INVALIDPASSWORD", "Invaild Encryption No. Valid range is 1000 ~ 99999999.", ui::MB_ICONWARNING);
     };
     if (t.startsWith(QLatin1Char('0'))) {
         invalid();
@@ -387,9 +448,9 @@ int CVarnelDlg::SaveSettingsFile()
 
     const QString target = root + QStringLiteral("config/setting.ini");
     if (QFileInfo::exists(target)) {
-        const int answer = ui::ToolMessage(
-            this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"), ui::MB_YESNO,
-            ui::MB_ICONQUESTION);
+        const int answer =
+            ui::ToolMessage(this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"),
+                            ui::MB_YESNO, ui::MB_ICONQUESTION);
         if (answer != ui::IDYES) {
             Say(this, "SAVECONFIGCANCEL", "Settings File Save Canceled.");
             return 0;
@@ -406,7 +467,8 @@ int CVarnelDlg::SaveSettingsFile()
     m_saveWorker.Start([this, files] {
         QString error;
         const bool ok = files.Commit(&error);
-        QMetaObject::invokeMethod(this, [this, ok, error] { OnSaveFinished(ok, error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok, error] { OnSaveFinished(ok, error); }, Qt::QueuedConnection);
     });
     QMetaObject::invokeMethod(this, &CVarnelDlg::OnShowWaitMessage, Qt::QueuedConnection);
     return 1;

@@ -111,7 +111,13 @@ public slots:
     // Ends the window; waits for a running save first.
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Sizes the window to the free area of its screen, frame included, and centres it there: its whole size
+    // where that fits, else smaller, with the pages scrolling and the buttons below them always in view.
+    void FitToScreen();
     void LoadPasswordFilter();
     void LoadPages(const QString& file);
     void OnSaveFinished(bool ok, const QString& error);
@@ -119,6 +125,7 @@ private:
 
     CWorkerThread m_saveWorker;
     bool m_bPagesLoaded = false;  // a settings file or the built-in defaults have filled the pages
+    bool m_bFitted = false;       // placed on its screen at the first show
 };
 
 // The one main window, set while it exists; how pages reach their siblings.

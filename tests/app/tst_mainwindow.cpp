@@ -69,7 +69,7 @@ void TestMainWindow::defaultWindow()
     for (int i = 0; i < dlg->m_tab->count(); ++i)
         tabs << dlg->m_tab->tabText(i);
     QCOMPARE(tabs, (QStringList{"Device", "Record", "Event", "System", "Network", "VXL5"}));
-    QCOMPARE(dlg->m_tab->currentWidget(), &dlg->m_pageDevice);
+    QVERIFY(dlg->m_tab->currentWidget()->isAncestorOf(&dlg->m_pageDevice));
 
     dlg->show();
     QStringList shown;
