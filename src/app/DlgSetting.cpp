@@ -30,6 +30,8 @@ CDlgSetting::CDlgSetting(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_cboLanguage, 0, 1, 1, 2);
     grid->addWidget(m_btnOk, 1, 1);
     grid->addWidget(m_btnCancel, 1, 2);
+    // A dialog of one size, the size its controls need.
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     connect(m_btnOk, &QPushButton::clicked, this, &CDlgSetting::OnBnClickedOk);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

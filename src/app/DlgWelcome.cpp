@@ -2,10 +2,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
-#include <QWindow>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QThread>
+#include <QWindow>
 
 namespace {
 constexpr int kPaneWidth = 340;
@@ -37,13 +38,18 @@ void CWndWelcomePane::DrawPane(QPainter& painter) const
     bg.setColorAt(0.0, QColor(46, 58, 74));
     bg.setColorAt(1.0, QColor(18, 24, 32));
     painter.fillRect(0, 0, kPaneWidth, kPaneHeight, bg);
+    const QRect band(20, 40, kPaneWidth - 40, 40);
     QFont title = painter.font();
-    title.setPointSize(16);
     title.setBold(true);
+    // The largest size up to 16 points at which the title fits the band.
+    for (int points = 16; points >= 8; --points) {
+        title.setPointSize(points);
+        if (QFontMetrics(title).horizontalAdvance(m_strTitle) <= band.width())
+            break;
+    }
     painter.setFont(title);
     painter.setPen(QColor(200, 210, 225));
-    painter.drawText(QRect(20, 40, kPaneWidth - 40, 40), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Configuration Tool"));
+    painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, m_strTitle);
     painter.setFont(QFont());
 
     // Version, right-aligned at x 320 on the baseline y 118.

@@ -84,6 +84,16 @@ void CVarnelApp::InitUserSettings()
     }
     m_nLanguage = platform::ProfileGetInt(QStringLiteral("GUI"), QStringLiteral("Language"), 0, m_strUserAppIni);
     SetLanguageFile(m_strLangFile, m_nLanguage);
+    m_strAppName = ToolTitle();
+}
+
+QString CVarnelApp::ToolTitle() const
+{
+    if (IsEdition(11))
+        return QStringLiteral("Orlo Ludo Config Tool");
+    if (IsEdition(25))
+        return QStringLiteral("Orlo Config Tool");
+    return GetLangText(QStringLiteral("ETC"), QStringLiteral("TXCONFIG"), QStringLiteral("Configuration Tool"));
 }
 
 int CVarnelApp::SetLanguageFile(QString& path, int index) const
@@ -115,5 +125,7 @@ QString CVarnelApp::FormatRaw(const char* format, ...)
 
 QString CVarnelApp::AppName()
 {
+    if (!theApp.m_strAppName.isEmpty())
+        return theApp.m_strAppName;
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }

@@ -43,7 +43,11 @@ public:
         return ((m_nVender == editions) || ...);
     }
 
-    // The application's name: the executable's file name without its extension.
+    // The tool's title in this edition: the main window's title and the application's name.
+    QString ToolTitle() const;
+
+    // The application's name, as its windows and message boxes show it: the tool's title once the language
+    // is chosen (InitUserSettings); before that the executable's file name without its extension.
     static QString AppName();
 
     QString m_strLangFile;
@@ -53,6 +57,7 @@ public:
     QString m_strExeAppIni;
     QString m_strUserAppIni;
     QString m_strUserFolder;
+    QString m_strAppName;  // empty until InitUserSettings
 
 private:
     static QString FormatRaw(const char* format, ...);

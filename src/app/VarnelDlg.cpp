@@ -1,17 +1,17 @@
 #include "app/VarnelDlg.h"
 
-#include "app/AboutDlg.h"
 #include "app/DlgMessage.h"
 #include "app/DlgPassword.h"
 #include "app/DlgSelectMedia.h"
+#include "app/AboutDlg.h"
 #include "app/DlgSetting.h"
 #include "app/EncScramble.h"
 #include "app/NumberText.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
+#include "platform/Volumes.h"
 #include "platform/Environment.h"
 #include "platform/TextCodePage.h"
-#include "platform/Volumes.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +36,15 @@ QString ToolVersion()
         .arg(VARNEL_VERSION_MINOR)
         .arg(VARNEL_VERSION_PATCH)
         .arg(VARNEL_VERSION_TWEAK);
+}
+
+QIcon ToolIcon()
+{
+    Q_INIT_RESOURCE(app);
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/varnel-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 CVarnelDlg* g_pMainDlg = nullptr;
@@ -66,7 +75,7 @@ constexpr QMargins kExpectedFrame(8, 40, 8, 8);
 
 }  // namespace
 
-CVarnelDlg::CVarnelDlg(QWidget* parent) : QDialog(parent), m_dlgWelcome(this)
+CVarnelDlg::CVarnelDlg(QWidget* parent) : QDialog(parent), m_hIcon(ToolIcon()), m_dlgWelcome(this)
 {
     g_pMainDlg = this;
     // A window with a minimise box and no help button; it fits the screen it opens on (see FitToScreen).
@@ -174,22 +183,22 @@ void CVarnelDlg::LoadPasswordFilter()
 
 void CVarnelDlg::OnInitDialog()
 {
+    // Every window of the tool, the splash first, carries the tool's name and icon; a window without a title
+    // of its own shows the name rather than the executable's.
+    QGuiApplication::setApplicationDisplayName(CVarnelApp::AppName());
+    QGuiApplication::setWindowIcon(m_hIcon);
+    setWindowIcon(m_hIcon);
     LoadPasswordFilter();
     m_strVersion = ToolVersion();
 
     m_dlgWelcome.m_pane.m_strVersion = m_strVersion;
+    m_dlgWelcome.m_pane.m_strTitle = theApp.ToolTitle();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         m_dlgWelcome.move(screen->availableGeometry().center() - m_dlgWelcome.rect().center());
     m_dlgWelcome.show();
     m_dlgWelcome.SetStep(0);
 
-    if (theApp.IsEdition(11))
-        setWindowTitle(QStringLiteral("Orlo Ludo Config Tool"));
-    else if (theApp.IsEdition(25))
-        setWindowTitle(QStringLiteral("Orlo Config Tool"));
-    else
-        setWindowTitle(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("TXCONFIG"),
-                                          QStringLiteral("Configuration Tool")));
+    setWindowTitle(theApp.ToolTitle());
     m_btnOpen->setText(theApp.GetLangText("ETC", "OPEN", "Oepn"));
     m_btnSave->setText(theApp.GetLangText("ETC", "SAVE", "Save"));
     m_btnClose->setText(theApp.GetLangText("ETC", "CLOSE", "Close"));
@@ -320,8 +329,8 @@ int CVarnelDlg::LoadSettingsFile(const QString& path)
                                           "The file is larger than 1 MiB; a settings file is far smaller.")
                      + QLatin1Char('\n') + file;
     } else {
-        const std::uint32_t expected =
-            UnscrambleEncNumber(snapshot.GetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0));
+        const std::uint32_t expected
+            = UnscrambleEncNumber(snapshot.GetInt(QStringLiteral("RECORD"), QStringLiteral("ENC_USERPWD"), 0));
         if (expected == 0) {
             LoadPages(file);
             return 1;
@@ -401,7 +410,8 @@ void CVarnelDlg::OnBnClickedSave()
         return;  // one save at a time
     const QString t = m_pageRecord.EncryptionText();
     const auto invalid = [this] {
-        Say(this, "INVALIDPASSWORD", "Invaild Encryption No. Valid range is 1000 ~ 99999999.", ui::MB_ICONWARNING);
+        Say(this, "INVALIDPASSWORD", "Invaild Encryption No. Valid range is 1000 ~ 99999999.",
+            ui::MB_ICONWARNING);
     };
     if (t.startsWith(QLatin1Char('0'))) {
         invalid();
@@ -448,9 +458,9 @@ int CVarnelDlg::SaveSettingsFile()
 
     const QString target = root + QStringLiteral("config/setting.ini");
     if (QFileInfo::exists(target)) {
-        const int answer =
-            ui::ToolMessage(this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"),
-                            ui::MB_YESNO, ui::MB_ICONQUESTION);
+        const int answer = ui::ToolMessage(
+            this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"), ui::MB_YESNO,
+            ui::MB_ICONQUESTION);
         if (answer != ui::IDYES) {
             Say(this, "SAVECONFIGCANCEL", "Settings File Save Canceled.");
             return 0;
@@ -467,8 +477,7 @@ int CVarnelDlg::SaveSettingsFile()
     m_saveWorker.Start([this, files] {
         QString error;
         const bool ok = files.Commit(&error);
-        QMetaObject::invokeMethod(
-            this, [this, ok, error] { OnSaveFinished(ok, error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, ok, error] { OnSaveFinished(ok, error); }, Qt::QueuedConnection);
     });
     QMetaObject::invokeMethod(this, &CVarnelDlg::OnShowWaitMessage, Qt::QueuedConnection);
     return 1;

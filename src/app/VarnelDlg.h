@@ -15,6 +15,7 @@
 #include "platform/ProfileFile.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 
 class CDlgMessage;
@@ -74,6 +75,7 @@ public:
     // the settings file go into `userFiles` (dropped when it is null).
     platform::ProfileDocument BuildSettingsDocument(const QString& path, platform::FileBatch* userFiles = nullptr);
 
+    QIcon m_hIcon;  // the tool's icon
     QLibrary* m_hPasswordFilterLib = nullptr;
     int m_bPasswordFilter = 1;
     QString m_strLastFile;
@@ -133,3 +135,6 @@ extern CVarnelDlg* g_pMainDlg;
 
 // The tool's version as "major.minor.patch.tweak".
 QString ToolVersion();
+
+// The tool's icon, in every size it is drawn in.
+QIcon ToolIcon();
