@@ -13,7 +13,9 @@
 
 CDlgSetting::CDlgSetting(QWidget* parent) : QDialog(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Only the hints named here: a title and a close button, no minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
     setWindowTitle(theApp.GetLangText("ETC", "SETTINGS", "Settings"));
     m_lblLanguage = new QLabel(theApp.GetLangText("ETC", "LANGUAGE", "Language"), this);
     m_cboLanguage = new QComboBox(this);

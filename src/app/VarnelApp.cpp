@@ -84,7 +84,9 @@ void CVarnelApp::InitUserSettings()
     }
     m_nLanguage = platform::ProfileGetInt(QStringLiteral("GUI"), QStringLiteral("Language"), 0, m_strUserAppIni);
     SetLanguageFile(m_strLangFile, m_nLanguage);
-    m_strAppName = ToolTitle();
+    // The name users see (it is also the display name): never the executable's. Not the display name
+    // itself, which window titles would then carry after their own text.
+    QCoreApplication::setApplicationName(ToolTitle());
 }
 
 QString CVarnelApp::ToolTitle() const
@@ -123,9 +125,4 @@ QString CVarnelApp::FormatRaw(const char* format, ...)
     return s;
 }
 
-QString CVarnelApp::AppName()
-{
-    if (!theApp.m_strAppName.isEmpty())
-        return theApp.m_strAppName;
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-}
+QString CVarnelApp::AppName() { return QCoreApplication::applicationName(); }

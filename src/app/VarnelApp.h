@@ -46,8 +46,9 @@ public:
     // The tool's title in this edition: the main window's title and the application's name.
     QString ToolTitle() const;
 
-    // The application's name, as its windows and message boxes show it: the tool's title once the language
-    // is chosen (InitUserSettings); before that the executable's file name without its extension.
+    // The application's name, which a window without a title of its own shows and which captions some boxes:
+    // the tool's title once the language is chosen (InitUserSettings makes it so); before that the
+    // executable's file name without its extension.
     static QString AppName();
 
     QString m_strLangFile;
@@ -57,7 +58,6 @@ public:
     QString m_strExeAppIni;
     QString m_strUserAppIni;
     QString m_strUserFolder;
-    QString m_strAppName;  // empty until InitUserSettings
 
 private:
     static QString FormatRaw(const char* format, ...);

@@ -183,9 +183,7 @@ void CVarnelDlg::LoadPasswordFilter()
 
 void CVarnelDlg::OnInitDialog()
 {
-    // Every window of the tool, the splash first, carries the tool's name and icon; a window without a title
-    // of its own shows the name rather than the executable's.
-    QGuiApplication::setApplicationDisplayName(CVarnelApp::AppName());
+    // Every window of the tool, the splash first, carries the tool's icon.
     QGuiApplication::setWindowIcon(m_hIcon);
     setWindowIcon(m_hIcon);
     LoadPasswordFilter();
