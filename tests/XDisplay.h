@@ -1,11 +1,13 @@
 #pragma once
 // A real X server with a window manager for the tests that need one: Xvfb on a free display and openbox on it.
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 inline QString Program(const QString& name)
@@ -52,4 +54,26 @@ inline bool StartDisplay(QProcess& server, QProcess& manager, QString* reason, c
         return false;
     }
     return true;
+}
+
+// The main of a test that needs the X server: starts it, runs the test class `T` on it and ends it again.
+// Where no X server with a window manager can be started, `*skipReason` says why (the tests then skip).
+template <class T> int RunOnDisplay(int argc, char** argv, QString* skipReason)
+{
+    QProcess server;
+    QProcess manager;
+    if (StartDisplay(server, manager, skipReason))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        T test;
+        rc = QTest::qExec(&test, argc, argv);
+    }
+    manager.kill();
+    manager.waitForFinished(5000);
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
+    return rc;
 }

@@ -83,16 +83,7 @@ void TestSmallScreen::windowFitsItsScreen()
     const QRect area = target->availableGeometry();
     QVERIFY2(area.contains(dlg->frameGeometry()),
              qPrintable(QStringLiteral("window %1 on %2").arg(Describe(dlg->frameGeometry()), Describe(area))));
-    int buttons = 0;
-    for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
-        if (b->window() != dlg || !b->isVisible() || dlg->m_tab->isAncestorOf(b))
-            continue;
-        ++buttons;
-        const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
-        QVERIFY2(area.contains(onScreen), qPrintable(b->text() + QStringLiteral(" at ") + Describe(onScreen)));
-        QCOMPARE(b->visibleRegion(), QRegion(b->rect()));
-    }
-    QCOMPARE(buttons, 6);
+    VerifyButtonsInside(dlg, area);
 
     if (wholeSizeFits) {
         QCOMPARE(dlg->size(), dlg->sizeHint());

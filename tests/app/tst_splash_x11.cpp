@@ -69,24 +69,6 @@ void TestSplashX11::everyStepReachesTheScreen()
     }
 }
 
-int main(int argc, char** argv)
-{
-    QProcess server;
-    QProcess manager;
-    if (StartDisplay(server, manager, &g_skipReason))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        TestSplashX11 test;
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    manager.kill();
-    manager.waitForFinished(5000);
-    server.terminate();
-    if (!server.waitForFinished(5000))
-        server.kill();
-    return rc;
-}
+int main(int argc, char** argv) { return RunOnDisplay<TestSplashX11>(argc, argv, &g_skipReason); }
 
 #include "tst_splash_x11.moc"

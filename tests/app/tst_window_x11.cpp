@@ -47,35 +47,9 @@ void TestWindowX11::framedWindowInsideTheScreen()
     QCOMPARE(area.size(), QSize(1024, 768));
     QVERIFY2(area.contains(dlg->frameGeometry()),
              qPrintable("frame " + Describe(dlg->frameGeometry()) + " on " + Describe(area)));
-    int buttons = 0;
-    for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
-        if (b->window() != dlg || !b->isVisible() || dlg->m_tab->isAncestorOf(b))
-            continue;
-        ++buttons;
-        const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
-        QVERIFY2(area.contains(onScreen), qPrintable(b->text() + " at " + Describe(onScreen)));
-    }
-    QCOMPARE(buttons, 6);
+    VerifyButtonsInside(dlg, area);
 }
 
-int main(int argc, char** argv)
-{
-    QProcess server;
-    QProcess manager;
-    if (StartDisplay(server, manager, &g_skipReason))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        TestWindowX11 test;
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    manager.kill();
-    manager.waitForFinished(5000);
-    server.terminate();
-    if (!server.waitForFinished(5000))
-        server.kill();
-    return rc;
-}
+int main(int argc, char** argv) { return RunOnDisplay<TestWindowX11>(argc, argv, &g_skipReason); }
 
 #include "tst_window_x11.moc"
