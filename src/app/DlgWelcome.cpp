@@ -19,16 +19,22 @@ CWndWelcomePane::CWndWelcomePane(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QString CWndWelcomePane::StepText(int step)
+QString CWndWelcomePane::StepText(int step, const QString& title)
 {
+    if (step == 0)
+        return QStringLiteral("Starting %1.....").arg(title);
+    // Steps 1 to 8.
     static const char* const texts[] = {
-        "Starting Configuration Tool.....",   "Device Component Loading.....",
-        "Record Component Loading.....",      "Event Component Loading.....",
-        "System Component Loading.....",      "Network Component Loading.....",
-        "VXL5 Component Loading.....",        "Default Setting Value Calling.....",
+        "Device Component Loading.....",
+        "Record Component Loading.....",
+        "Event Component Loading.....",
+        "System Component Loading.....",
+        "Network Component Loading.....",
+        "VXL5 Component Loading.....",
+        "Default Setting Value Calling.....",
         "Opening Program.....",
     };
-    return (step >= 0 && step < 9) ? QString::fromLatin1(texts[step]) : QString();
+    return (step >= 1 && step <= 8) ? QString::fromLatin1(texts[step - 1]) : QString();
 }
 
 void CWndWelcomePane::DrawPane(QPainter& painter) const
@@ -59,7 +65,7 @@ void CWndWelcomePane::DrawPane(QPainter& painter) const
 
     // Step text at x 20, y 150.
     painter.setPen(QColor(222, 222, 222));
-    painter.drawText(20, 150, StepText(m_nStep));
+    painter.drawText(20, 150, StepText(m_nStep, m_strTitle));
 
     // Bar: x 20 up to 50 + 30 * step, one pixel high at y 175.
     const int right = 50 + 30 * m_nStep;

@@ -116,6 +116,7 @@ void TestMainWindow::editionTitles()
     // The splash and the application's name follow: a window without a title of its own (the save-target
     // chooser, the wait box) and the boxes captioned with the application's name (the format's) show it.
     QCOMPARE(dlg->m_dlgWelcome.m_pane.m_strTitle, title);
+    QCOMPARE(CWndWelcomePane::StepText(0, dlg->m_dlgWelcome.m_pane.m_strTitle), "Starting " + title + ".....");
     QCOMPARE(QGuiApplication::applicationDisplayName(), title);
     QCOMPARE(CVarnelApp::AppName(), title);
 }
