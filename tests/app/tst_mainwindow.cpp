@@ -305,10 +305,11 @@ void TestMainWindow::koreanItemHasGlyphs()
 
 namespace {
 
-// Answers every real message box as soon as it has shown, noting where it showed and what splash was up.
+// Answers every real message box as soon as it has shown, noting where it showed and where the main window's
+// splash was.
 class BoxWatcher : public QObject {
 public:
-    explicit BoxWatcher(CVarnelDlg* const* dlg) : m_dlg(dlg) { qApp->installEventFilter(this); }
+    BoxWatcher() { qApp->installEventFilter(this); }
     ~BoxWatcher() override { qApp->removeEventFilter(this); }
 
     QList<QRect> m_boxes;
@@ -322,15 +323,12 @@ public:
             QTimer::singleShot(0, box, [this, box] {
                 m_boxes << box->frameGeometry();
                 m_explicit << box->testAttribute(Qt::WA_Moved);
-                const CDlgWelcome& splash = (*m_dlg)->m_dlgWelcome;
+                const CDlgWelcome& splash = g_pMainDlg->m_dlgWelcome;
                 m_splashes << (splash.isVisible() ? splash.frameGeometry() : QRect());
                 box->accept();
             });
         return false;
     }
-
-private:
-    CVarnelDlg* const* m_dlg;
 };
 
 QString Place(const QRect& r) { return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
@@ -350,7 +348,7 @@ void TestMainWindow::messageBoxesCentredOverTheirWindow()
             g_pMainDlg->m_dlgWelcome.move(30, 40);
         return int(QDialog::Rejected);
     });
-    BoxWatcher watcher(&dlg);
+    BoxWatcher watcher;
     dlg = m_fx.StartAgain();
     QCOMPARE(watcher.m_boxes.size(), 1);
     QCOMPARE(watcher.m_splashes.first().topLeft(), QPoint(30, 40));
