@@ -8,6 +8,8 @@
 #include "window/VarnelDlg.h"
 #include "platform/Environment.h"
 
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -27,6 +29,26 @@ inline QList<QByteArray> SectionLines(const QByteArray& file, const QByteArray& 
             lines << line;
     }
     return lines;
+}
+
+// Every button below the pages that shows lies inside `area` (a screen's free area), nothing of it cut off.
+inline void VerifyButtonsInside(CVarnelDlg* dlg, const QRect& area)
+{
+    int buttons = 0;
+    for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
+        if (b->window() != dlg || !b->isVisible() || dlg->m_tab->isAncestorOf(b))
+            continue;
+        ++buttons;
+        const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
+        QVERIFY2(area.contains(onScreen), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                         .arg(b->text())
+                                                         .arg(onScreen.x())
+                                                         .arg(onScreen.y())
+                                                         .arg(onScreen.width())
+                                                         .arg(onScreen.height())));
+        QCOMPARE(b->visibleRegion(), QRegion(b->rect()));
+    }
+    QCOMPARE(buttons, 6);
 }
 
 // The real main window in a temporary world. Call Start in init() and Stop in cleanup().

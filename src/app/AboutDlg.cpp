@@ -1,16 +1,17 @@
 #include "app/AboutDlg.h"
 
 #include "app/VarnelApp.h"
+#include "app/VisualStyle.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 
 CAboutDlg::CAboutDlg(const QString& version, QWidget* parent) : QDialog(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Only the hints named here: a title and a close button, no minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
     setWindowTitle(theApp.GetLangText("ETC", "ABOUTTITLE", "Information"));
 
     QString name = QStringLiteral("Configuration Tool");
@@ -19,8 +20,8 @@ CAboutDlg::CAboutDlg(const QString& version, QWidget* parent) : QDialog(parent)
     else if (theApp.IsEdition(25))
         name = QStringLiteral("Orlo Config Tool");
 
-    auto* icon = new QLabel(this);
-    icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
+    m_lblIcon = new QLabel(this);
+    m_lblIcon->setPixmap(ToolIcon().pixmap(32, 32));
     m_lblName = new QLabel(name, this);
     m_lblName->setTextFormat(Qt::PlainText);
     m_lblVersion = new QLabel(
@@ -36,7 +37,7 @@ CAboutDlg::CAboutDlg(const QString& version, QWidget* parent) : QDialog(parent)
     m_btnOk->setDefault(true);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+    grid->addWidget(m_lblIcon, 0, 0, 2, 1, Qt::AlignTop);
     grid->addWidget(m_lblName, 0, 1);
     grid->setRowMinimumHeight(1, 12);
     grid->addWidget(m_lblVersion, 2, 1);
@@ -45,6 +46,8 @@ CAboutDlg::CAboutDlg(const QString& version, QWidget* parent) : QDialog(parent)
     grid->addWidget(m_lblCopyright, 5, 1);
     grid->addWidget(m_lblRights, 6, 1);
     grid->addWidget(m_btnOk, 7, 0, 1, 2, Qt::AlignHCenter);
+    // A box of one size, the size its texts need.
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -15,6 +15,7 @@ public:
     // The copyright line of an edition.
     static QString CopyrightLine(int vender);
 
+    QLabel* m_lblIcon = nullptr;
     QLabel* m_lblName = nullptr;
     QLabel* m_lblVersion = nullptr;
     QLabel* m_lblFirmware = nullptr;

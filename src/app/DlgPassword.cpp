@@ -37,17 +37,8 @@ CDlgPassword::CDlgPassword(QWidget* parent) : QDialog(parent)
 
 void CDlgPassword::showEvent(QShowEvent* event)
 {
-    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-    QRect area;
-    if (owner && owner->isVisible())
-        area = owner->frameGeometry();
-    else if (const QScreen* s = screen())
-        area = s->availableGeometry();
-    if (area.isValid()) {
-        adjustSize();
-        // An explicit move: a window manager keeps a place the program asked for, not one Qt merely chose.
-        move(area.center() - rect().center());
-    }
+    adjustSize();
+    ui::CentreOverOwner(*this);
     QDialog::showEvent(event);
 }
 

@@ -22,7 +22,7 @@ public:
 
 protected:
     // Places the prompt centred over the window it asks for: the main window, or before that shows (at
-    // start-up, under the splash) the middle of the screen.
+    // start-up) the splash.
     void showEvent(QShowEvent* event) override;
 
 public slots:

@@ -12,7 +12,9 @@
 
 CDlgSetting::CDlgSetting(QWidget* parent) : QDialog(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Only the hints named here: a title and a close button, no minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
     setWindowTitle(theApp.GetLangText("ETC", "SETTINGS", "Settings"));
     m_lblLanguage = new QLabel(theApp.GetLangText("ETC", "LANGUAGE", "Language"), this);
     m_cboLanguage = new QComboBox(this);
@@ -29,6 +31,8 @@ CDlgSetting::CDlgSetting(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_cboLanguage, 0, 1, 1, 2);
     grid->addWidget(m_btnOk, 1, 1);
     grid->addWidget(m_btnCancel, 1, 2);
+    // A dialog of one size, the size its controls need.
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     connect(m_btnOk, &QPushButton::clicked, this, &CDlgSetting::OnBnClickedOk);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

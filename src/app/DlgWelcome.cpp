@@ -2,10 +2,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
-#include <QWindow>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QThread>
+#include <QWindow>
 
 namespace {
 constexpr int kPaneWidth = 340;
@@ -18,16 +19,22 @@ CWndWelcomePane::CWndWelcomePane(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QString CWndWelcomePane::StepText(int step)
+QString CWndWelcomePane::StepText(int step, const QString& title)
 {
+    if (step == 0)
+        return QStringLiteral("Starting %1.....").arg(title);
+    // Steps 1 to 8.
     static const char* const texts[] = {
-        "Starting Configuration Tool.....",   "Device Component Loading.....",
-        "Record Component Loading.....",      "Event Component Loading.....",
-        "System Component Loading.....",      "Network Component Loading.....",
-        "VXL5 Component Loading.....",        "Default Setting Value Calling.....",
+        "Device Component Loading.....",
+        "Record Component Loading.....",
+        "Event Component Loading.....",
+        "System Component Loading.....",
+        "Network Component Loading.....",
+        "VXL5 Component Loading.....",
+        "Default Setting Value Calling.....",
         "Opening Program.....",
     };
-    return (step >= 0 && step < 9) ? QString::fromLatin1(texts[step]) : QString();
+    return (step >= 1 && step <= 8) ? QString::fromLatin1(texts[step - 1]) : QString();
 }
 
 void CWndWelcomePane::DrawPane(QPainter& painter) const
@@ -37,13 +44,18 @@ void CWndWelcomePane::DrawPane(QPainter& painter) const
     bg.setColorAt(0.0, QColor(46, 58, 74));
     bg.setColorAt(1.0, QColor(18, 24, 32));
     painter.fillRect(0, 0, kPaneWidth, kPaneHeight, bg);
+    const QRect band(20, 40, kPaneWidth - 40, 40);
     QFont title = painter.font();
-    title.setPointSize(16);
     title.setBold(true);
+    // The largest size up to 16 points at which the title fits the band.
+    for (int points = 16; points >= 8; --points) {
+        title.setPointSize(points);
+        if (QFontMetrics(title).horizontalAdvance(m_strTitle) <= band.width())
+            break;
+    }
     painter.setFont(title);
     painter.setPen(QColor(200, 210, 225));
-    painter.drawText(QRect(20, 40, kPaneWidth - 40, 40), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Configuration Tool"));
+    painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, m_strTitle);
     painter.setFont(QFont());
 
     // Version, right-aligned at x 320 on the baseline y 118.
@@ -53,7 +65,7 @@ void CWndWelcomePane::DrawPane(QPainter& painter) const
 
     // Step text at x 20, y 150.
     painter.setPen(QColor(222, 222, 222));
-    painter.drawText(20, 150, StepText(m_nStep));
+    painter.drawText(20, 150, StepText(m_nStep, m_strTitle));
 
     // Bar: x 20 up to 50 + 30 * step, one pixel high at y 175.
     const int right = 50 + 30 * m_nStep;

@@ -1,6 +1,6 @@
 #pragma once
-// The splash window shown while the main window builds its pages: a picture with the tool's version,
-// the current loading step and a bar that grows with each step.
+// The splash window shown while the main window builds its pages: a picture with the tool's title and
+// version, the current loading step and a bar that grows with each step.
 
 #include <QDialog>
 #include <QWidget>
@@ -10,13 +10,14 @@ class CWndWelcomePane : public QWidget {
 public:
     explicit CWndWelcomePane(QWidget* parent = nullptr);
 
-    // The text of a loading step (empty for an unknown step).
-    static QString StepText(int step);
-    // Paints the pane: background, version, step text and bar.
+    // The text of a loading step (empty for an unknown step); the first names the tool by `title`.
+    static QString StepText(int step, const QString& title = QStringLiteral("Configuration Tool"));
+    // Paints the pane: background with the title, version, step text and bar.
     void DrawPane(QPainter& painter) const;
 
     int m_nStep = 0;
     QString m_strVersion;
+    QString m_strTitle = QStringLiteral("Configuration Tool");  // the tool's title in its edition
 
 protected:
     void paintEvent(QPaintEvent* event) override;

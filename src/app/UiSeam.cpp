@@ -2,13 +2,17 @@
 
 #include "app/VarnelApp.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
-#include <QSpacerItem>
 #include <QProcess>
+#include <QScreen>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 namespace ui {
 namespace {
@@ -35,14 +39,59 @@ void FitCaption(QMessageBox& box, const QString& caption)
                   grid->columnCount());
 }
 
+// Where a window of `owner` belongs: over the owner while it is shown, else over the splash while that is
+// up, else the free area of the screen.
+QRect OwnerArea(const QWidget& window, const QWidget* owner)
+{
+    if (owner && owner != &window && owner->isVisible())
+        return owner->frameGeometry();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget* w : windows)
+        if (w != &window && w->windowType() == Qt::SplashScreen && w->isVisible())
+            return w->frameGeometry();
+    const QScreen* screen = owner ? owner->screen() : window.screen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// A message box sizes itself as it shows: only then can it be centred.
+class CMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        CentreOverOwner(*this);
+    }
+};
+
 }  // namespace
+
+void CentreOverOwner(QWidget& window)
+{
+    const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : QApplication::activeWindow();
+    const QRect area = OwnerArea(window, owner);
+    if (!area.isValid())
+        return;
+    QRect placed(QPoint(), window.size());
+    placed.moveCenter(area.center());
+    // Never past the edges of the screen it lands on.
+    if (const QScreen* screen = QGuiApplication::screenAt(area.center())) {
+        const QRect free = screen->availableGeometry();
+        placed.moveLeft(std::max(free.left(), std::min(placed.left(), free.right() + 1 - placed.width())));
+        placed.moveTop(std::max(free.top(), std::min(placed.top(), free.bottom() + 1 - placed.height())));
+    }
+    // An explicit move: a window manager keeps a place the program asked for, not one Qt merely chose.
+    window.move(placed.topLeft());
+}
 
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, int buttons, int icon)
 {
     if (g_msgHook)
         return g_msgHook(text, caption, buttons);
 
-    QMessageBox box(parent);
+    CMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {

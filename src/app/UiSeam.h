@@ -25,6 +25,11 @@ int ToolMessage(QWidget* parent, const QString& text, int buttons = MB_OK, int i
 // Runs a dialog modally and returns its result code.
 int RunModal(QDialog& dialog);
 
+// Moves `window`, about to show, to sit centred over its owner (its parent's window, else the active window)
+// while that is shown; before the main window shows (at start-up), over the splash; else in the middle of
+// its screen. Message boxes are placed so; a dialog calls it from its showEvent.
+void CentreOverOwner(QWidget& window);
+
 // Asks for a file to open; empty when cancelled.
 QString GetOpenFileName(QWidget* parent, const QString& filter);
 

@@ -88,8 +88,22 @@ void CVarnelApp::InitUserSettings()
     }
     m_nLanguage = platform::ProfileGetInt(QStringLiteral("GUI"), QStringLiteral("Language"), 0, m_strUserAppIni);
     SetLanguageFile(m_strLangFile, m_nLanguage);
-    QMutexLocker lock(&m_langMutex);
-    m_bLangDocRead = false;  // a start reads the language file afresh
+    {
+        QMutexLocker lock(&m_langMutex);
+        m_bLangDocRead = false;  // a start reads the language file afresh
+    }
+    // The name users see (it is also the display name): never the executable's. Not the display name
+    // itself, which window titles would then carry after their own text.
+    QCoreApplication::setApplicationName(ToolTitle());
+}
+
+QString CVarnelApp::ToolTitle() const
+{
+    if (IsEdition(11))
+        return QStringLiteral("Orlo Ludo Config Tool");
+    if (IsEdition(25))
+        return QStringLiteral("Orlo Config Tool");
+    return GetLangText(QStringLiteral("ETC"), QStringLiteral("TXCONFIG"), QStringLiteral("Configuration Tool"));
 }
 
 int CVarnelApp::SetLanguageFile(QString& path, int index) const
@@ -128,4 +142,4 @@ QString CVarnelApp::FormatRaw(const char* format, ...)
     return s;
 }
 
-QString CVarnelApp::AppName() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }
+QString CVarnelApp::AppName() { return QCoreApplication::applicationName(); }

@@ -43,7 +43,12 @@ public:
     // Whether the edition is one of `editions`.
     template <class... N> bool IsEdition(N... editions) const { return ((m_nVender == editions) || ...); }
 
-    // The application's name: the executable's file name without its extension.
+    // The tool's title in this edition: the main window's title and the application's name.
+    QString ToolTitle() const;
+
+    // The application's name, which a window without a title of its own shows and which captions some boxes:
+    // the tool's title once the language is chosen (InitUserSettings makes it so); before that the
+    // executable's file name without its extension.
     static QString AppName();
 
     QString m_strLangFile;

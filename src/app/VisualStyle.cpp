@@ -27,3 +27,12 @@ public:
 }  // namespace
 
 void ApplyVisualStyle() { QApplication::setStyle(new ButtonRoomStyle); }
+
+QIcon ToolIcon()
+{
+    Q_INIT_RESOURCE(app);
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/varnel-%1.png").arg(size), QSize(size, size));
+    return icon;
+}

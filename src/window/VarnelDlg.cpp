@@ -9,6 +9,7 @@
 #include "app/NumberText.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
+#include "app/VisualStyle.h"
 #include "platform/Environment.h"
 #include "platform/FileRead.h"
 #include "platform/TextCodePage.h"
@@ -22,8 +23,13 @@
 #include <QLibrary>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 #include <algorithm>
 #include <array>
@@ -37,16 +43,41 @@ QString ToolVersion()
         .arg(VARNEL_VERSION_TWEAK);
 }
 
-CVarnelDlg::CVarnelDlg(QWidget* parent) : QDialog(parent), m_dlgWelcome(this)
+namespace {
+
+// A page in the tab control. It asks for the page's whole size; given less, the page keeps its size and
+// scrolls.
+class CPageScroller : public QScrollArea {
+public:
+    explicit CPageScroller(QWidget* page)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(page);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
+
+// What a window manager's frame is expected to take while the window system has not said yet (before the
+// window is first on the screen): a title bar and thin borders.
+constexpr QMargins kExpectedFrame(8, 40, 8, 8);
+
+}  // namespace
+
+CVarnelDlg::CVarnelDlg(QWidget* parent) : QDialog(parent), m_hIcon(ToolIcon()), m_dlgWelcome(this)
 {
     g_pMainDlg = this;
-    // A fixed-size window with a minimise box and no help button.
+    // A window with a minimise box and no help button; it fits the screen it opens on (see FitToScreen).
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
 
     m_tab = new QTabWidget(this);
     m_tab->setUsesScrollButtons(false);
-    m_tab->setMinimumSize(724, 490);
 
     m_btnAbout = new QPushButton(QStringLiteral("About"), this);
     m_btnSetting = new QPushButton(QStringLiteral("Setting"), this);
@@ -71,7 +102,6 @@ CVarnelDlg::CVarnelDlg(QWidget* parent) : QDialog(parent), m_dlgWelcome(this)
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_tab, 1);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_btnOpen, &QPushButton::clicked, this, &CVarnelDlg::OnBnClickedOpen);
     connect(m_btnSave, &QPushButton::clicked, this, &CVarnelDlg::OnBnClickedSave);
@@ -90,6 +120,39 @@ CVarnelDlg::~CVarnelDlg()
 }
 
 void CVarnelDlg::WaitForSave() { m_saveWorker.Wait(); }
+
+void CVarnelDlg::showEvent(QShowEvent* event)
+{
+    if (!m_bFitted) {
+        m_bFitted = true;
+        FitToScreen();
+    }
+    QDialog::showEvent(event);
+}
+
+void CVarnelDlg::FitToScreen()
+{
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = kExpectedFrame;
+    // The whole window where the screen has room for it, else as much as there is; a page cut in one
+    // direction gets room for its scroll bar in the other.
+    const QSize room = area.size().shrunkBy(frame);
+    QSize wanted = sizeHint();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (wanted.width() > room.width())
+        wanted.rheight() += bar;
+    if (wanted.height() > room.height())
+        wanted.rwidth() += bar;
+    resize(wanted.boundedTo(room).expandedTo(minimumSizeHint()));
+    QRect placed(QPoint(), size().grownBy(frame));
+    placed.moveCenter(area.center());
+    move(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
+}
 
 void CVarnelDlg::done(int result)
 {
@@ -114,22 +177,20 @@ void CVarnelDlg::LoadPasswordFilter()
 
 void CVarnelDlg::OnInitDialog()
 {
+    // Every window of the tool, the splash first, carries the tool's icon.
+    QGuiApplication::setWindowIcon(m_hIcon);
+    setWindowIcon(m_hIcon);
     LoadPasswordFilter();
     m_strVersion = ToolVersion();
 
     m_dlgWelcome.m_pane.m_strVersion = m_strVersion;
+    m_dlgWelcome.m_pane.m_strTitle = theApp.ToolTitle();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         m_dlgWelcome.move(screen->availableGeometry().center() - m_dlgWelcome.rect().center());
     m_dlgWelcome.show();
     m_dlgWelcome.SetStep(0);
 
-    if (theApp.IsEdition(11))
-        setWindowTitle(QStringLiteral("Orlo Ludo Config Tool"));
-    else if (theApp.IsEdition(25))
-        setWindowTitle(QStringLiteral("Orlo Config Tool"));
-    else
-        setWindowTitle(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("TXCONFIG"),
-                                          QStringLiteral("Configuration Tool")));
+    setWindowTitle(theApp.ToolTitle());
     m_btnOpen->setText(theApp.GetLangText("ETC", "OPEN", "Oepn"));
     m_btnSave->setText(theApp.GetLangText("ETC", "SAVE", "Save"));
     m_btnClose->setText(theApp.GetLangText("ETC", "CLOSE", "Close"));
@@ -154,7 +215,7 @@ void CVarnelDlg::OnInitDialog()
     for (const Tab& t : tabs) {
         m_dlgWelcome.SetStep(step++);
         t.page->OnInitDialog();
-        m_tab->addTab(t.page, theApp.GetLangText(t.section, t.key, t.text));
+        m_tab->addTab(new CPageScroller(t.page), theApp.GetLangText(t.section, t.key, t.text));
     }
     m_tab->setCurrentIndex(0);
 

@@ -9,6 +9,7 @@
 #include "platform/ProfileFile.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 
 class CDlgMessage;
@@ -75,6 +76,7 @@ public:
     // the settings file go into `userFiles` (dropped when it is null).
     platform::ProfileDocument BuildSettingsDocument(const QString& path, platform::FileBatch* userFiles = nullptr);
 
+    QIcon m_hIcon;  // the tool's icon
     QLibrary* m_hPasswordFilterLib = nullptr;
     int m_bPasswordFilter = 1;
     QString m_strLastFile;
@@ -107,7 +109,13 @@ public slots:
     // Ends the window; waits for a running save first.
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Sizes the window to the free area of its screen, frame included, and centres it there: its whole size
+    // where that fits, else smaller, with the pages scrolling and the buttons below them always in view.
+    void FitToScreen();
     void LoadPasswordFilter();
     void LoadPages(const QString& file);
     // Closes the wait box and reports the save: on failure `error` says why, and `changed` names the files it
@@ -117,7 +125,9 @@ private:
 
     CWorkerThread m_saveWorker;
     bool m_bPagesLoaded = false;  // a settings file or the built-in defaults have filled the pages
+    bool m_bFitted = false;       // placed on its screen at the first show
 };
 
 // The tool's version as "major.minor.patch.tweak".
 QString ToolVersion();
+

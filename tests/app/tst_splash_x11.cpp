@@ -2,6 +2,7 @@
 // loading step the screen shows the splash's picture, from the first step on, although the start-up work
 // between the steps gives the event loop no time. Skipped where Xvfb or openbox is missing.
 
+#include "XDisplay.h"
 #include "app/DlgWelcome.h"
 
 #include <QApplication>
@@ -25,56 +26,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 namespace {
 
 QString g_skipReason;  // set by main when no X server with a window manager could be started
-
-QString Program(const QString& name)
-{
-    const QString found = QStandardPaths::findExecutable(name);
-    return found.isEmpty() ? QStandardPaths::findExecutable(name, {"/usr/bin", "/bin"}) : found;
-}
-
-// Starts Xvfb on a free display and openbox on it; returns false with a reason when it cannot.
-bool StartDisplay(QProcess& server, QProcess& manager, QString* reason)
-{
-    const QString xvfb = Program("Xvfb");
-    const QString openbox = Program("openbox");
-    if (xvfb.isEmpty() || openbox.isEmpty()) {
-        *reason = "Xvfb or openbox is not installed (scripts/install-deps.sh installs them)";
-        return false;
-    }
-    int display = 0;
-    for (int n = 140; n < 240 && display == 0; ++n)
-        if (!QFile::exists(QString("/tmp/.X%1-lock").arg(n)) && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-            display = n;
-    if (display == 0) {
-        *reason = "no free X display number";
-        return false;
-    }
-    server.start(xvfb, {QString(":%1").arg(display), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    const QString socket = QString("/tmp/.X11-unix/X%1").arg(display);
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFile::exists(socket) && waited.elapsed() < 10000 && server.state() != QProcess::NotRunning)
-        QThread::msleep(20);
-    if (!QFile::exists(socket)) {
-        *reason = "Xvfb did not start";
-        return false;
-    }
-    qputenv("DISPLAY", QString(":%1").arg(display).toLatin1());
-    // openbox runs its start-up command once it manages the screen: then windows get its frames from the
-    // start, as on a desktop where the window manager runs long before the tool.
-    static QTemporaryDir dir;
-    const QString ready = dir.filePath("openbox-ready");
-    manager.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    manager.start(openbox, {"--startup", Program("touch") + " " + ready});
-    waited.restart();
-    while (!QFile::exists(ready) && waited.elapsed() < 10000 && manager.state() != QProcess::NotRunning)
-        QThread::msleep(20);
-    if (!QFile::exists(ready)) {
-        *reason = "openbox did not start";
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -118,24 +69,6 @@ void TestSplashX11::everyStepReachesTheScreen()
     }
 }
 
-int main(int argc, char** argv)
-{
-    QProcess server;
-    QProcess manager;
-    if (StartDisplay(server, manager, &g_skipReason))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        TestSplashX11 test;
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    manager.kill();
-    manager.waitForFinished(5000);
-    server.terminate();
-    if (!server.waitForFinished(5000))
-        server.kill();
-    return rc;
-}
+int main(int argc, char** argv) { return RunOnDisplay<TestSplashX11>(argc, argv, &g_skipReason); }
 
 #include "tst_splash_x11.moc"

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "app/AboutDlg.h"
 #include "app/DlgPassword.h"
 #include "app/DlgSetting.h"
 #include "app/EncScramble.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -48,6 +50,9 @@ private slots:
     void messageBoxesFitTheirCaption();
     void startupPromptCentred();
     void koreanItemHasGlyphs();
+    void messageBoxesCentredOverTheirWindow();
+    void smallDialogsHaveFixedSize();
+    void toolIconEverywhere();
 
 private:
     // Builds the main window as the tool does at start-up, in edition `vender`.
@@ -68,7 +73,7 @@ void TestMainWindow::defaultWindow()
     for (int i = 0; i < dlg->m_tab->count(); ++i)
         tabs << dlg->m_tab->tabText(i);
     QCOMPARE(tabs, (QStringList{"Device", "Record", "Event", "System", "Network", "VXL5"}));
-    QCOMPARE(dlg->m_tab->currentWidget(), &dlg->m_pageDevice);
+    QVERIFY(dlg->m_tab->currentWidget()->isAncestorOf(&dlg->m_pageDevice));
 
     dlg->show();
     QStringList shown;
@@ -107,6 +112,12 @@ void TestMainWindow::editionTitles()
     CVarnelDlg* dlg =
         Start(vender, withLanguage ? QByteArray("[ETC]\r\nTXCONFIG=Outil de configuration\r\n") : QByteArray());
     QCOMPARE(dlg->windowTitle(), title);
+    // The splash and the application's name follow: a window without a title of its own (the save-target
+    // chooser, the wait box) and the boxes captioned with the application's name (the format's) show it.
+    QCOMPARE(dlg->m_dlgWelcome.m_pane.m_strTitle, title);
+    QCOMPARE(CWndWelcomePane::StepText(0, dlg->m_dlgWelcome.m_pane.m_strTitle), "Starting " + title + ".....");
+    QCOMPARE(QGuiApplication::applicationDisplayName(), title);
+    QCOMPARE(CVarnelApp::AppName(), title);
 }
 
 void TestMainWindow::buttonTextsFromLanguageFile()
@@ -323,6 +334,103 @@ void TestMainWindow::koreanItemHasGlyphs()
         drawable = drawable || all;
     }
     QVERIFY(drawable);
+}
+
+namespace {
+
+// Answers every real message box as soon as it has shown, noting where it showed and where the main window's
+// splash was.
+class BoxWatcher : public QObject {
+public:
+    BoxWatcher() { qApp->installEventFilter(this); }
+    ~BoxWatcher() override { qApp->removeEventFilter(this); }
+
+    QList<QRect> m_boxes;
+    QList<bool> m_explicit;   // placed by the program, as a window manager keeps it
+    QList<QRect> m_splashes;  // the splash's place while the box showed; empty when it was not up
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show)
+            QTimer::singleShot(0, box, [this, box] {
+                m_boxes << box->frameGeometry();
+                m_explicit << box->testAttribute(Qt::WA_Moved);
+                const CDlgWelcome& splash = static_cast<CVarnelDlg*>(g_pMainDlg)->m_dlgWelcome;
+                m_splashes << (splash.isVisible() ? splash.frameGeometry() : QRect());
+                box->accept();
+            });
+        return false;
+    }
+};
+
+QString Place(const QRect& r) { return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+
+}  // namespace
+
+// A message box sits centred over its window: at start-up, while only the splash shows (here not in the middle
+// of the screen), over the splash; later over the main window, wherever that is.
+void TestMainWindow::messageBoxesCentredOverTheirWindow()
+{
+    CVarnelDlg* dlg = Start(0);
+    WriteFile(dlg->DefaultSettingsFile(),
+              "[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(4321)) + "\r\n");
+    ui::SetMessageBoxHook(nullptr);
+    ui::SetModalHook([](QDialog& dialog) {
+        if (qobject_cast<CDlgPassword*>(&dialog))
+            static_cast<CVarnelDlg*>(g_pMainDlg)->m_dlgWelcome.move(30, 40);
+        return int(QDialog::Rejected);
+    });
+    BoxWatcher watcher;
+    dlg = m_fx.StartAgain();
+    QCOMPARE(watcher.m_boxes.size(), 1);
+    QCOMPARE(watcher.m_splashes.first().topLeft(), QPoint(30, 40));
+    QVERIFY2((watcher.m_boxes.first().center() - watcher.m_splashes.first().center()).manhattanLength() <= 4,
+             qPrintable("box " + Place(watcher.m_boxes.first()) + ", splash " + Place(watcher.m_splashes.first())));
+    QVERIFY(watcher.m_explicit.first());
+
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    dlg->move(20, 30);
+    ui::ToolMessage(dlg, QStringLiteral("Settings File Save Canceled."));
+    QCOMPARE(watcher.m_boxes.size(), 2);
+    QVERIFY2((watcher.m_boxes.last().center() - dlg->frameGeometry().center()).manhattanLength() <= 4,
+             qPrintable("box " + Place(watcher.m_boxes.last()) + ", window " + Place(dlg->frameGeometry())));
+    QVERIFY(watcher.m_explicit.last());
+}
+
+// The about box and the settings dialog have the one size their contents need: nothing to resize.
+void TestMainWindow::smallDialogsHaveFixedSize()
+{
+    CVarnelDlg* dlg = Start(0);
+    dlg->show();
+    CAboutDlg about(dlg->m_strVersion, dlg);
+    CDlgSetting setting(dlg);
+    for (QDialog* box : QList<QDialog*>{&about, &setting}) {
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QCOMPARE(box->minimumSize(), box->maximumSize());
+        QCOMPARE(box->size(), box->sizeHint());
+        box->hide();
+    }
+}
+
+// The tool's own icon: on the main window, the splash, every other window of the tool and in the about box.
+void TestMainWindow::toolIconEverywhere()
+{
+    CVarnelDlg* dlg = Start(0);
+    // Pixmaps hold premultiplied colours: the file's picture is compared so too.
+    const QImage drawn =
+        QImage(QStringLiteral(":/icons/varnel-32.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(!drawn.isNull());
+    const auto at32 = [](const QIcon& icon) {
+        return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    QCOMPARE(at32(dlg->windowIcon()), drawn);
+    QCOMPARE(at32(dlg->m_dlgWelcome.windowIcon()), drawn);
+    QCOMPARE(at32(QGuiApplication::windowIcon()), drawn);
+    CAboutDlg about(dlg->m_strVersion, dlg);
+    QCOMPARE(about.m_lblIcon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -374,7 +374,7 @@ void TestPageGeofence::screenshot()
     m_fx.Load("[RECORD]\r\nRECORDTYPE=3\r\n[EVENT]\r\nGEOFENCE_ENABLE=1\r\nGEOFENCE_TYPE=1\r\nGEOFENCE_RECCH=1\r\n"
               "GEOFENCE_MASKCH=2\r\nGEOFENCE_SOUND=1\r\n");
     CVarnelDlg* dlg = m_fx.Dlg();
-    dlg->m_tab->setCurrentWidget(&dlg->m_pageEvent);
+    dlg->m_tab->setCurrentIndex(dlg->TopLevelPages().indexOf(&dlg->m_pageEvent));
     dlg->m_pageEvent.m_tab->setCurrentWidget(m_page);
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg));

@@ -294,7 +294,7 @@ void TestPageNetwork::modeLayout()
 {
     CVarnelDlg* dlg = m_fx.Dlg();
     CDlgSetNetwork* p = m_page;
-    dlg->m_tab->setCurrentWidget(p);
+    dlg->m_tab->setCurrentIndex(dlg->TopLevelPages().indexOf(p));
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
     const auto rowY = [p](QWidget* w) {

@@ -193,7 +193,7 @@ void TestPageSystem::hostTabs()
     QCOMPARE(host.m_tab->widget(1), m_svc);
     // Exactly one page shows at a time.
     m_fx.Dlg()->show();
-    m_fx.Dlg()->m_tab->setCurrentWidget(&host);
+    m_fx.Dlg()->m_tab->setCurrentIndex(m_fx.Dlg()->TopLevelPages().indexOf(&host));
     QVERIFY(m_dt->isVisible() && !m_svc->isVisible());
     host.m_tab->setCurrentIndex(1);
     QVERIFY(!m_dt->isVisible() && m_svc->isVisible());
@@ -1123,7 +1123,7 @@ void TestPageSystem::controlsNeitherClippedNorOverlapping()
               QStringLiteral("shot/setting.ini"));
     CVarnelDlg* dlg = m_fx.Dlg();
     dlg->show();
-    dlg->m_tab->setCurrentWidget(&dlg->m_pageSystem);
+    dlg->m_tab->setCurrentIndex(dlg->TopLevelPages().indexOf(&dlg->m_pageSystem));
     for (CKvPage* page : QList<CKvPage*>{m_dt, m_svc}) {
         dlg->m_pageSystem.m_tab->setCurrentWidget(page);
         QCoreApplication::processEvents();

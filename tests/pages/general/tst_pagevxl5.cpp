@@ -159,7 +159,7 @@ void TestPageVxl5::cleanup() { m_fx.Stop(); }
 void TestPageVxl5::ShowServerTab(int sub)
 {
     CVarnelDlg* dlg = m_fx.Dlg();
-    dlg->m_tab->setCurrentWidget(&dlg->m_pageVXL5);
+    dlg->m_tab->setCurrentIndex(dlg->TopLevelPages().indexOf(&dlg->m_pageVXL5));
     dlg->m_pageVXL5.m_tab->setCurrentIndex(sub);
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
