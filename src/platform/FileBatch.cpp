@@ -438,17 +438,20 @@ bool FinishKilledCommits(const QString& folder)
             continue;
         QByteArray bytes(kJournalMaxBytes + 1, '\0');
         qsizetype size = 0;
+        bool unread = false;  // a journal that cannot be read stays for another time
         for (ssize_t n = 0; size < bytes.size(); size += n) {
             n = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
-            if (n < 0 && errno == EINTR)
+            if (n < 0 && errno == EINTR) {
                 n = 0;
-            else if (n <= 0)
+            } else if (n <= 0) {
+                unread = n < 0;
                 break;
+            }
         }
         bytes.truncate(size);
         QList<JournalStep> steps;
-        bool done = true;
-        if (size <= kJournalMaxBytes && ParseJournal(bytes, &steps)) {
+        bool done = !unread;
+        if (done && size <= kJournalMaxBytes && ParseJournal(bytes, &steps)) {
             const QByteArray base = QFile::encodeName(dir.absolutePath()) + '/';
             for (const JournalStep& step : steps) {
                 const QByteArray target = base + step.target;
