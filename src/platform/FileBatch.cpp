@@ -63,20 +63,43 @@ QByteArray TempTemplate(const QString& target)
            + QByteArray(kTempRandom, 'X');
 }
 
-bool IsCommitTempName(const QString& candidate, const QString& targetName)
+char16_t CodeOf(QChar c) { return c.unicode(); }
+char16_t CodeOf(char c) { return char16_t(uchar(c)); }
+
+// True when `name` (a QString or a QByteArray) is `stem` followed by kTempRandom letters or digits.
+template <typename Text> bool IsStemAndRandom(const Text& name, const Text& stem)
 {
-    const QString stem = QLatin1Char('.') + targetName + QLatin1String(kTempMark);
-    if (candidate.size() != stem.size() + kTempRandom || !candidate.startsWith(stem))
+    if (name.size() != stem.size() + kTempRandom || !name.startsWith(stem))
         return false;
-    for (qsizetype i = stem.size(); i < candidate.size(); ++i) {
-        const char16_t c = candidate[i].unicode();
+    for (qsizetype i = stem.size(); i < name.size(); ++i) {
+        const char16_t c = CodeOf(name[i]);
         if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
             return false;
     }
     return true;
 }
 
+bool IsCommitTempName(const QString& candidate, const QString& targetName)
+{
+    return IsStemAndRandom(candidate, QLatin1Char('.') + targetName + QLatin1String(kTempMark));
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens `path` for reading and locks it, when it is a regular file (not a link) that no running commit holds;
+// -1 otherwise, or when the name no longer leads to the file that was opened once it is locked.
+int OpenUnheld(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::lstat(path.constData(), &named) == 0 && SameFile(held, named))
+        return fd;
+    ::close(fd);
+    return -1;
+}
 
 // Removes the temporary files that interrupted commits to `target` left beside it. A commit holds a lock on
 // its temporary file until the file is renamed, so one that is still being written is skipped; symbolic
@@ -93,14 +116,10 @@ void RemoveLeftoverTempFiles(const QString& target)
         if (!IsCommitTempName(candidate, name))
             continue;
         const QByteArray path = QFile::encodeName(dir.filePath(candidate));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = OpenUnheld(path);
         if (fd < 0)
             continue;
-        // Still the file that was opened once it is locked: the name is not someone else's by now.
-        struct stat held, named;
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::lstat(path.constData(), &named) == 0 && SameFile(held, named))
-            ::unlink(path.constData());
+        ::unlink(path.constData());
         ::close(fd);
     }
 }
@@ -125,13 +144,13 @@ void Release(Temporary& t, bool unlinkIt)
     t = Temporary();
 }
 
-// Creates a new temporary file for `target` and locks it. Another commit's sweep may take a file in the moment
-// between its creation and its lock; such a file is given up (the sweep removes it) and another one made.
-// Returns it, or one that is not open with `why` set.
-Temporary CreateLocked(const QString& target, QString* why)
+// Creates a new file named after `pattern` (its last six letters "XXXXXX") and locks it. Another commit's sweep
+// may take a file in the moment between its creation and its lock; such a file is given up (the sweep removes
+// it) and another one made. Returns it, or one that is not open with `why` set.
+Temporary CreateLockedFile(const QByteArray& pattern, QString* why)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray tmpl = TempTemplate(target);
+        QByteArray tmpl = pattern;
         const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
         if (fd < 0) {
             *why = SystemError();
@@ -155,6 +174,9 @@ Temporary CreateLocked(const QString& target, QString* why)
     *why = SystemError();
     return Temporary();
 }
+
+// A new temporary file for `target`, locked.
+Temporary CreateLocked(const QString& target, QString* why) { return CreateLockedFile(TempTemplate(target), why); }
 
 // True for a system call's result of 0; else false, with `why` set from errno.
 bool Succeeded(int result, QString* why)
@@ -309,6 +331,159 @@ bool SyncFolders(const QSet<QString>& folders, QString* why)
     return ok;
 }
 
+// Syncs `folder` for a journal coming or going. False when the system reports that it could not; a file system
+// that cannot sync a folder at all is no failure.
+bool SyncJournalFolder(const QString& folder)
+{
+    const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return false;
+    const bool synced = ::fsync(dfd) == 0 || errno == EINVAL || errno == EROFS;
+    ::close(dfd);
+    return synced;
+}
+
+// A commit of several files into one folder writes a journal there once every new content is complete on the
+// disk, before its first rename, and removes it after its last: whoever next uses the folder finishes the
+// renames of a commit that was killed half way, so its files change together. The journal stays locked while
+// its commit runs. It is hidden and carries the tool's mark (".varnelconfig-journal-" and six letters or
+// digits). Its fields each end with a zero byte: kJournalHeader, then for each target in the commit's order
+// "W", the target's name and its temporary file's name, or "R" and the name of a target to remove, then "end".
+// Names only: every file a journal names is in its own folder.
+constexpr char kJournalMark[] = ".varnelconfig-journal-";
+constexpr char kJournalHeader[] = "varnelconfig-journal 1";
+constexpr qsizetype kJournalMaxBytes = 64 * 1024;
+
+bool IsJournalName(const QString& candidate) { return IsStemAndRandom(candidate, QString::fromLatin1(kJournalMark)); }
+
+// The name of a file in the journal's own folder: no path, no "." or "..".
+bool IsPlainName(const QByteArray& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
+}
+
+// True when `temp` is the name of a temporary file of a commit to `target`.
+bool IsTempNameOf(const QByteArray& temp, const QByteArray& target)
+{
+    return IsStemAndRandom(temp, '.' + target + kTempMark);
+}
+
+struct JournalStep {
+    QByteArray target;
+    QByteArray temp;  // empty for a removal
+};
+
+// The steps of a whole journal of the tool's that names only files of its own folder; false for anything else.
+bool ParseJournal(const QByteArray& bytes, QList<JournalStep>* steps)
+{
+    const QList<QByteArray> fields = bytes.split('\0');
+    // A whole journal ends with a zero byte, which leaves an empty last field after "end".
+    const qsizetype end = fields.size() - 2;
+    if (end < 1 || !fields.last().isEmpty() || fields[end] != "end" || fields.first() != kJournalHeader)
+        return false;
+    for (qsizetype i = 1; i < end;) {
+        if (fields[i] == "R" && i + 1 < end && IsPlainName(fields[i + 1])) {
+            steps->append(JournalStep{fields[i + 1], QByteArray()});
+            i += 2;
+        } else if (fields[i] == "W" && i + 2 < end && IsPlainName(fields[i + 1])
+                   && IsTempNameOf(fields[i + 2], fields[i + 1])) {
+            steps->append(JournalStep{fields[i + 1], fields[i + 2]});
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes `bytes` as a new journal in `folder`: complete, flushed, locked, and the folder synced. Returns it, or
+// one that is not open with `why` set.
+Temporary WriteJournal(const QString& folder, const QByteArray& bytes, QString* why)
+{
+    Temporary journal = CreateLockedFile(
+        QFile::encodeName(folder + QLatin1Char('/')) + kJournalMark + QByteArray(kTempRandom, 'X'), why);
+    if (journal.hold < 0)
+        return journal;
+    bool ok = WriteAll(journal.fd, bytes, why) && Succeeded(::fsync(journal.fd), why);
+    const int closed = ::close(journal.fd);
+    journal.fd = -1;
+    ok = ok && Succeeded(closed, why);
+    if (ok && !SyncJournalFolder(folder)) {
+        *why = SystemError();
+        ok = false;
+    }
+    if (!ok)
+        Release(journal, true);
+    return journal;
+}
+
+// Finishes the commits into `folder` that were killed during their renames, as their journals say: every
+// temporary file a journal names that is still there (and that no running commit holds) is renamed over its
+// target, every removal it names is done, what those commits left beside their targets goes, and then the
+// journal. A journal that a running commit holds is left alone; one that is not whole, or that names anything
+// but the files of its folder and their temporary files, is removed without following it. False when a
+// journal could not be carried out and stays, so that the temporary files it names must stay too.
+bool FinishKilledCommits(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList journals = dir.entryList({QLatin1String(kJournalMark) + QStringLiteral("*")},
+                                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    bool settled = true;
+    for (const QString& name : journals) {
+        if (!IsJournalName(name))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = OpenUnheld(path);
+        if (fd < 0)
+            continue;
+        QByteArray bytes(kJournalMaxBytes + 1, '\0');
+        qsizetype size = 0;
+        bool unread = false;  // a journal that cannot be read stays for another time
+        for (ssize_t n = 0; size < bytes.size(); size += n) {
+            n = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+            if (n < 0 && errno == EINTR) {
+                n = 0;
+            } else if (n <= 0) {
+                unread = n < 0;
+                break;
+            }
+        }
+        bytes.truncate(size);
+        QList<JournalStep> steps;
+        bool done = !unread;
+        if (done && size <= kJournalMaxBytes && ParseJournal(bytes, &steps)) {
+            const QByteArray base = QFile::encodeName(dir.absolutePath()) + '/';
+            for (const JournalStep& step : steps) {
+                const QByteArray target = base + step.target;
+                if (step.temp.isEmpty()) {
+                    if (::unlink(target.constData()) != 0 && errno != ENOENT)
+                        done = false;
+                    continue;
+                }
+                const QByteArray temp = base + step.temp;
+                const int held = OpenUnheld(temp);
+                if (held < 0)
+                    continue;  // renamed before the commit was killed
+                if (::rename(temp.constData(), target.constData()) != 0)
+                    done = false;
+                ::close(held);
+            }
+            if (done && SyncJournalFolder(folder)) {
+                for (const JournalStep& step : steps)
+                    RemoveLeftoverTempFiles(dir.filePath(QFile::decodeName(step.target)));
+            } else {
+                done = false;
+            }
+        }
+        if (done && ::unlink(path.constData()) == 0)
+            SyncJournalFolder(folder);
+        else
+            settled = false;
+        ::close(fd);
+    }
+    return settled;
+}
+
 }  // namespace
 
 void FileBatch::Write(const QString& path, const QByteArray& bytes)
@@ -339,7 +514,17 @@ bool FileBatch::Commit(QString* error, QStringList* changed) const
 {
     QList<Temporary> temps;  // one for each write, in order
     QList<Kept> kept(m_entries.size());
+    Temporary journal;
+    QString journalFolder;
+    // Once the journal is gone, a kill leaves what the commit did so far as it is.
+    const auto dropJournal = [&] {
+        if (journal.hold < 0)
+            return;
+        Release(journal, true);
+        SyncJournalFolder(journalFolder);
+    };
     const auto finish = [&](bool ok, const QString& why, const QStringList& left) {
+        dropJournal();
         for (Temporary& t : temps)
             Release(t, true);
         for (Kept& k : kept)
@@ -351,9 +536,22 @@ bool FileBatch::Commit(QString* error, QStringList* changed) const
         return ok;
     };
 
-    // What interrupted commits to these files left behind goes first.
-    for (const Entry& e : m_entries)
-        RemoveLeftoverTempFiles(e.path);
+    // Commits into these folders that were killed during their renames are finished first; then what
+    // interrupted commits to these files left behind goes, except beside a journal that could not be finished.
+    QSet<QString> targetFolders;
+    QSet<QString> settled;
+    for (const Entry& e : m_entries) {
+        const QString folder = QFileInfo(e.path).absolutePath();
+        if (!targetFolders.contains(folder)) {
+            targetFolders << folder;
+            if (FinishKilledCommits(folder))
+                settled << folder;
+        }
+    }
+    for (const Entry& e : m_entries) {
+        if (settled.contains(QFileInfo(e.path).absolutePath()))
+            RemoveLeftoverTempFiles(e.path);
+    }
 
     // Phase 1: every new content complete on the disk under a temporary name, and what every target but the
     // last holds now kept beside it (a failure at the last one leaves nothing to put back).
@@ -373,6 +571,27 @@ bool FileBatch::Commit(QString* error, QStringList* changed) const
         const auto& hook = FaultHook();
         if (hook && !hook(QFile::decodeName(temps.last().name)))
             return finish(false, Where(e.path, QStringLiteral("interrupted")), {});
+    }
+
+    // The journal of the renames to come, for a commit of several files into one folder (a commit into several
+    // folders goes without one).
+    if (m_entries.size() > 1 && targetFolders.size() == 1) {
+        const char end = '\0';
+        QByteArray bytes = QByteArray(kJournalHeader) + end;
+        qsizetype next = 0;
+        for (const Entry& e : m_entries) {
+            bytes += QByteArray(e.remove ? "R" : "W") + end + QFile::encodeName(QFileInfo(e.path).fileName()) + end;
+            if (!e.remove) {
+                const QByteArray& temp = temps[next++].name;
+                bytes += temp.mid(temp.lastIndexOf('/') + 1) + end;
+            }
+        }
+        bytes += QByteArray("end") + end;
+        journalFolder = *targetFolders.cbegin();
+        QString why;
+        journal = WriteJournal(journalFolder, bytes, &why);
+        if (journal.hold < 0)
+            return finish(false, Where(journalFolder, why), {});
     }
 
     // Phase 2: renames and removals, in the order given. When one is refused, those before it are undone.
@@ -405,6 +624,7 @@ bool FileBatch::Commit(QString* error, QStringList* changed) const
         if (refused != 0) {
             errno = refused;
             const QString why = Where(e.path, SystemError());
+            dropJournal();
             QStringList left;
             for (qsizetype j = i - 1; j >= 0; --j) {
                 if (touched[j] && !PutBack(m_entries[j].path, kept[j]))
@@ -420,6 +640,8 @@ bool FileBatch::Commit(QString* error, QStringList* changed) const
         return finish(false, why, done);
     return finish(true, QString(), {});
 }
+
+void FinishInterruptedCommits(const QString& folder) { FinishKilledCommits(QDir(folder).absolutePath()); }
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
 {

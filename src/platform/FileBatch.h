@@ -32,9 +32,15 @@ public:
     // where, and `changed` lists the targets that stay changed all the same, in the batch's order: those that
     // could not be put back, or, when the folders could not be synced, every target the renames and removals
     // changed.
-    // Before phase 1, temporary files that an interrupted commit left beside a target are removed; one that a
-    // running commit still holds (it stays locked until renamed) is not. They are hidden and carry the tool's
-    // mark (".<name>.varnelconfig-" and six letters or digits), so no other file beside a target is touched.
+    // A commit of several files into one folder that is killed during phase 2 is finished by whoever next uses
+    // the folder: once phase 1 is done it writes a hidden journal there (".varnelconfig-journal-" and six letters
+    // or digits) naming the renames and removals to come, and removes it after the folders are synced. A commit
+    // into several folders writes none.
+    // Before phase 1, the journals that killed commits left in the targets' folders are carried out (see
+    // FinishInterruptedCommits); then temporary files that an interrupted commit left beside a target are
+    // removed, unless a journal there could not be carried out; one that a running commit still holds (it stays
+    // locked until renamed) is not. They are hidden and carry the tool's mark (".<name>.varnelconfig-" and six
+    // letters or digits), so no other file beside a target is touched.
     bool Commit(QString* error = nullptr, QStringList* changed = nullptr) const;
 
 private:
@@ -45,6 +51,12 @@ private:
     };
     QList<Entry> m_entries;
 };
+
+// Finishes the commits into `folder` that were killed during their renames, as the journals they left there
+// say, so that the files of each change together; a journal a running commit holds is left to it. A journal
+// that is not whole, or that names anything but files of its own folder and their temporary files, is
+// removed without being followed. Called before files of the folder are read.
+void FinishInterruptedCommits(const QString& folder);
 
 // Whole-file writes and removals for files a page keeps beside the settings file. While a FileBatchRedirect
 // is alive on the calling thread they join its batch and nothing touches the disk; otherwise they are done

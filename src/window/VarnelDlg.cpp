@@ -11,6 +11,7 @@
 #include "app/VarnelApp.h"
 #include "app/VisualStyle.h"
 #include "platform/Environment.h"
+#include "platform/FileBatch.h"
 #include "platform/FileRead.h"
 #include "platform/TextCodePage.h"
 #include "platform/Volumes.h"
@@ -348,6 +349,8 @@ int CVarnelDlg::LoadSettingsFile(const QString& path)
 {
     const QString file = path.isEmpty() ? DefaultSettingsFile() : path;
     const bool isDefault = file == DefaultSettingsFile();
+    // A save into the file's folder that was killed half way is finished before anything there is read.
+    platform::FinishInterruptedCommits(QFileInfo(file).absolutePath());
     // The file is read once; the gate and every page see this one snapshot of it.
     platform::ProfileDocument snapshot;
     bool read = false;

@@ -1,6 +1,7 @@
 // Several files put on the disk as one step: commits that run at the same time, and the faults a commit
 // meets after some of its files are already in place.
 
+#include "KilledCommit.h"
 #include "TestFiles.h"
 #include "platform/FileBatch.h"
 
@@ -26,7 +27,21 @@ private slots:
     void cleanup() { SetCommitCallFaultHook(nullptr); }
     void faultsAfterTheFirstChange_data();
     void faultsAfterTheFirstChange();
+    void killedRenamesFinishedByNextCommit_data();
+    void killedRenamesFinishedByNextCommit();
+    void foreignJournalIgnored_data();
+    void foreignJournalIgnored();
 };
+
+namespace {
+
+// Every name in `folder`, hidden ones too, sorted.
+QStringList Names(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+}  // namespace
 
 Q_DECLARE_METATYPE(platform::CommitCall)
 
@@ -161,6 +176,93 @@ void TestFileBatch::faultsAfterTheFirstChange()
     QCOMPARE(
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
         expected);
+}
+
+void TestFileBatch::killedRenamesFinishedByNextCommit_data()
+{
+    QTest::addColumn<int>("renames");
+    // clang-format off
+    QTest::newRow("after the first") << 1;
+    QTest::newRow("before the last") << 2;
+    // clang-format on
+}
+
+// A save killed while it renames its files over the old ones: the next commit into the folder completes it
+// before doing its own work, so the files of that save change together.
+void TestFileBatch::killedRenamesFinishedByNextCommit()
+{
+    QFETCH(int, renames);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList names{"setting.ini", "vehicleno.ini", "driverid.ini"};
+    QList<std::pair<QString, QByteArray>> files;
+    for (const QString& name : names) {
+        WriteFile(dir.filePath(name), "old " + name.toUtf8());
+        files.append({dir.filePath(name), "new " + name.toUtf8()});
+    }
+    QVERIFY(KillCommitAfterRenames(files, renames));
+    QCOMPARE(ReadFile(dir.filePath(names.last())), QByteArray("old driverid.ini"));
+
+    FileBatch next;
+    next.Write(dir.filePath(QStringLiteral("other.ini")), "other");
+    QString error;
+    QVERIFY2(next.Commit(&error), qPrintable(error));
+    for (const QString& name : names)
+        QCOMPARE(ReadFile(dir.filePath(name)), "new " + name.toUtf8());
+    QCOMPARE(ReadFile(dir.filePath(QStringLiteral("other.ini"))), QByteArray("other"));
+    QCOMPARE(Names(dir.path()), (QStringList{"driverid.ini", "other.ini", "setting.ini", "vehicleno.ini"}));
+}
+
+void TestFileBatch::foreignJournalIgnored_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("temporary");
+    QTest::addColumn<bool>("complete");
+    // clang-format off
+    QTest::newRow("target in the parent folder") << QByteArray("../x") << QByteArray(".x.varnelconfig-abc123") << true;
+    QTest::newRow("target by absolute path") << QByteArray("@/x") << QByteArray(".x.varnelconfig-abc123") << true;
+    QTest::newRow("temporary in the parent folder") << QByteArray("setting.ini") << QByteArray("../x") << true;
+    QTest::newRow("temporary by absolute path") << QByteArray("setting.ini") << QByteArray("@/x") << true;
+    QTest::newRow("temporary not the tool's") << QByteArray("setting.ini") << QByteArray("notes.txt") << true;
+    QTest::newRow("temporary of another target") << QByteArray("setting.ini") << QByteArray(".x.varnelconfig-abc123") << true;
+    QTest::newRow("cut short") << QByteArray("setting.ini") << QByteArray(".setting.ini.varnelconfig-abc123") << false;
+    // clang-format on
+}
+
+// A journal in the folder that names anything outside it, a file that is not a temporary of the tool's, or
+// that was never finished, is removed unfollowed: no file it names changes.
+void TestFileBatch::foreignJournalIgnored()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, temporary);
+    QFETCH(bool, complete);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("config"));
+    const QByteArray parent = QFile::encodeName(dir.path());
+    target.replace('@', parent);
+    temporary.replace('@', parent);
+    WriteFile(dir.filePath(QStringLiteral("x")), "outside");
+    WriteFile(folder + QStringLiteral("/setting.ini"), "old");
+    WriteFile(folder + QStringLiteral("/notes.txt"), "notes");
+    WriteFile(folder + QStringLiteral("/.x.varnelconfig-abc123"), "new x");
+    WriteFile(folder + QStringLiteral("/.setting.ini.varnelconfig-abc123"), "new setting");
+    const char nul = '\0';
+    QByteArray journal = QByteArray("varnelconfig-journal 1") + nul + 'W' + nul + target + nul + temporary + nul;
+    if (complete)
+        journal += QByteArray("end") + nul;
+    WriteFile(folder + QStringLiteral("/.varnelconfig-journal-abc123"), journal);
+
+    FileBatch next;
+    next.Write(folder + QStringLiteral("/other.ini"), "other");
+    QString error;
+    QVERIFY2(next.Commit(&error), qPrintable(error));
+    QCOMPARE(ReadFile(dir.filePath(QStringLiteral("x"))), QByteArray("outside"));
+    QCOMPARE(Names(dir.path()), (QStringList{"config", "x"}));
+    QCOMPARE(ReadFile(folder + QStringLiteral("/setting.ini")), QByteArray("old"));
+    QCOMPARE(ReadFile(folder + QStringLiteral("/notes.txt")), QByteArray("notes"));
+    QVERIFY(!Names(folder).contains(QStringLiteral(".varnelconfig-journal-abc123")));
+    QVERIFY(!Names(folder).contains(QStringLiteral("x")));
 }
 
 QTEST_GUILESS_MAIN(TestFileBatch)

@@ -10,7 +10,6 @@
 #include "app/MasterNumber.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "window/VarnelDlg.h"
 #include "pages/general/DlgSetDevice.h"
 #include "pages/general/DlgSetRecord.h"
 #include "pages/general/DlgSetSystemService.h"
@@ -18,6 +17,7 @@
 #include "platform/FileBatch.h"
 #include "platform/ProfileFile.h"
 #include "platform/Volumes.h"
+#include "window/VarnelDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -106,6 +106,7 @@ private slots:
     void passwordJudge();
     void waitBoxDots();
     void saveWritesNewFile();
+    void killedSaveFinishedOnOpen();
     void saveRefusals_data();
     void saveRefusals();
     void failedWriteKeepsOldFile_data();
@@ -358,6 +359,39 @@ void TestSettingsFile::saveWritesNewFile()
     QCOMPARE(dlg->m_strLastDriveRoot, m_target);
     QCOMPARE(m_waitRuns, 1);
     QVERIFY(!dlg->m_pWaitDlg->isVisible());
+}
+
+// A save killed while it renamed its files over the old ones: opening the settings file completes it first, so
+// the settings and the user files beside them are all the saved ones, and nothing of the save is left.
+void TestSettingsFile::killedSaveFinishedOnOpen()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    const QString config = m_target + QStringLiteral("config/");
+    const QStringList names{"setting.ini", "vehicleno.ini", "driverid.ini"};
+    const QList<QByteArray> before{"[DEVICE]\r\nCH0_TITLE=Old cam\r\n", "OLD-CAR", "OLD-DRIVER"};
+    const QList<QByteArray> saved{"[DEVICE]\r\nCH0_TITLE=New cam\r\n", "NEW-CAR", "NEW-DRIVER"};
+    QList<std::pair<QString, QByteArray>> files;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        WriteFile(config + names[i], before[i]);
+        files.append({config + names[i], saved[i]});
+    }
+    QVERIFY(KillCommitAfterRenames(files, 1));
+    QCOMPARE(ReadFile(config + names.last()), before.last());
+
+    const QString file = config + names.first();
+    ui::SetOpenFileHook([file](const QString&) { return file; });
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(dlg->m_strLastFile, file);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QCOMPARE(ReadFile(config + names[i]), saved[i]);
+    QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
+             (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("New cam"));
+    const CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
+    QCOMPARE(service.m_edtVehicleNo->text(), QStringLiteral("NEW-CAR"));
+    QCOMPARE(service.m_edtDriverId->text(), QStringLiteral("NEW-DRIVER"));
 }
 
 void TestSettingsFile::saveRefusals_data()
