@@ -229,10 +229,7 @@ void CDlgSetEventDsm::BuildHeadAreaGroup()
     grid->addWidget(m_chkAutoCalibration, 0, 0, 1, 2);
     AddRow(grid, 1, m_lblDriverPos, {m_rdoLeftSide, m_rdoRightSide, m_rdoCenterSide});
     grid->addWidget(m_wndSeats, 2, 0, 1, 2, Qt::AlignHCenter);
-    grid->addWidget(m_lblCalibrationSpeed, 3, 0);
-    grid->addLayout(PackedRow({m_edtCalibrationSpeed, m_lblCalibrationSpeedUnit}), 3, 1);
-    FollowEnabled(m_lblCalibrationSpeed, {m_edtCalibrationSpeed});
-    FollowEnabled(m_lblCalibrationSpeedUnit, {m_edtCalibrationSpeed});
+    AddRow(grid, 3, m_lblCalibrationSpeed, {m_edtCalibrationSpeed, m_lblCalibrationSpeedUnit});
     AddRow(grid, 4, m_lblCalibrationTime, {m_cboCalibrationTime});
     AddRow(grid, 5, m_lblCalibrationInterval, {m_cboCalibrationInterval});
     grid->addWidget(m_btnManualDetect, 6, 0, 1, 2, Qt::AlignLeft);
