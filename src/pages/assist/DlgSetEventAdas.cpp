@@ -392,7 +392,7 @@ void CDlgSetEventAdas::LoadSettings(const QString& path)
     m_nHorizonY = InUnsignedRange(horizon, kHorizonMin, kHorizonMax) ? horizon : kHorizonMax;
     ShowBonnetHorizon();
     adas.LoadNumber(m_edtCamHeight, kCamHeight);
-    m_loaded.Remember(m_edtCamHeight, adas.Int(kCamHeight));
+    m_loaded.Remember(m_edtCamHeight, m_edtCamHeight->text().toInt());  // the number the load showed
     LoadRows(adas);
     UpdateControls();
 

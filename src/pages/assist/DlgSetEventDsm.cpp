@@ -401,7 +401,7 @@ void CDlgSetEventDsm::LoadSettings(const QString& path)
         {m_edtCalibrationSpeed, kCalibrationSpeed}, {m_edtSpeedMin, kSpeedMin}, {m_edtSpeedMax, kSpeedMax}};
     for (const auto& [edit, key] : speeds) {
         dsm.LoadNumber(edit, key);
-        m_loaded.Remember(edit, dsm.Int(key));
+        m_loaded.Remember(edit, edit->text().toInt());  // the number the load showed
     }
     LoadHeadArea(dsm);
     for (int row = 0; row < kEventCount; ++row) {
