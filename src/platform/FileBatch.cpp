@@ -311,37 +311,39 @@ bool PutBack(const QString& target, Kept& kept)
     return true;
 }
 
-// Makes renames and removals in `folders` durable. False, with `why` naming the first folder that failed, when
-// the system reports that it could not; a file system that cannot sync a folder at all is no failure.
-bool SyncFolders(const QSet<QString>& folders, QString* why)
-{
-    bool ok = true;
-    for (const QString& folder : folders) {
-        const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool synced = dfd >= 0
-                            && (Checked(CommitCall::SyncFolder, folder, [dfd] { return ::fsync(dfd); }) == 0
-                                || errno == EINVAL || errno == EROFS);
-        if (!synced && ok) {
-            *why = Where(folder, SystemError());
-            ok = false;
-        }
-        if (dfd >= 0)
-            ::close(dfd);
-    }
-    return ok;
-}
-
-// Syncs `folder` for a journal coming or going. False when the system reports that it could not; a file system
-// that cannot sync a folder at all is no failure.
-bool SyncJournalFolder(const QString& folder)
+// Syncs `folder`, so that the renames and removals in it last. False, with errno saying why, when the system
+// reports that it could not; a file system that cannot sync a folder at all is no failure. A test can fail the
+// sync of a commit's folders (`faultable`).
+bool SyncFolder(const QString& folder, bool faultable)
 {
     const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         return false;
-    const bool synced = ::fsync(dfd) == 0 || errno == EINVAL || errno == EROFS;
+    const auto sync = [dfd] { return ::fsync(dfd); };
+    const bool synced =
+        (faultable ? Checked(CommitCall::SyncFolder, folder, sync) : sync()) == 0 || errno == EINVAL || errno == EROFS;
+    const int err = errno;
     ::close(dfd);
+    errno = err;
     return synced;
 }
+
+// Makes renames and removals in `folders` durable. False, with `why` naming the first folder that failed, when
+// the system reports that it could not.
+bool SyncFolders(const QSet<QString>& folders, QString* why)
+{
+    bool ok = true;
+    for (const QString& folder : folders) {
+        if (!SyncFolder(folder, true) && ok) {
+            *why = Where(folder, SystemError());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// Syncs `folder` for a journal coming or going (see SyncFolder).
+bool SyncJournalFolder(const QString& folder) { return SyncFolder(folder, false); }
 
 // A commit of several files into one folder writes a journal there once every new content is complete on the
 // disk, before its first rename, and removes it after its last: whoever next uses the folder finishes the

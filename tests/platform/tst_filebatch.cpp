@@ -81,9 +81,7 @@ void TestFileBatch::concurrentCommitsAllSucceed()
         QCOMPARE(parts.size(), 3);
         QCOMPARE(parts[0], name.toUtf8());
     }
-    QCOMPARE(
-        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
-        (QStringList{"setting.ini", "vehicleno.ini"}));
+    QCOMPARE(Names(dir.path()), (QStringList{"setting.ini", "vehicleno.ini"}));
 }
 
 // A batch that replaces a file, removes one, makes a new one, replaces a symbolic link and replaces a last file,
@@ -173,9 +171,7 @@ void TestFileBatch::faultsAfterTheFirstChange()
     if (isNew("n.ini"))
         expected << QStringLiteral("n.ini");
     expected.sort();
-    QCOMPARE(
-        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
-        expected);
+    QCOMPARE(Names(dir.path()), expected);
 }
 
 void TestFileBatch::killedRenamesFinishedByNextCommit_data()
