@@ -3,10 +3,13 @@
 // 1.6 MB while an Add waits for one.
 // Run: QT_QPA_PLATFORM=offscreen bin/bench_page_message
 #include "app/TextSplit.h"
+#include "app/VarnelApp.h"
+#include "map/DlgSetEventGeofencing.h"
 #include "map/KvWebView2.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -28,7 +31,15 @@ int main(int argc, char** argv)
         std::printf("split of %7lld characters: %9.3f ms (%lld items)\n", qlonglong(text.size()),
                     clock.nsecsElapsed() / 1e6, qlonglong(items.size()));
     }
-    CKvWebView2 host;
+    // The host reads a zone only for a running map dialog: one without map settings, so no browser starts.
+    QTemporaryDir dir;
+    theApp.m_strUserAppIni = dir.filePath(QStringLiteral("App.ini"));
+    QStringList titles;
+    QStringList points;
+    CDlgSetEventGeofencing dlg;
+    dlg.m_pZoneTitles = &titles;
+    dlg.m_pZonePoints = &points;
+    CKvWebView2& host = *dlg.m_browser;
     host.m_bAwaitingZone = true;
     const QString message = ZoneMessage(200000);
     clock.start();

@@ -43,6 +43,18 @@ QString MkfsFailure(int code, const QByteArray& errors)
     return text;
 }
 
+// Runs mkfs.fat on `device` and returns its exit code; when it failed, logs its error output and sets `reason`.
+int RunMkfsFat(const QString& device, bool fat32, QString& reason)
+{
+    QByteArray errors;
+    const int code = RunCommandLineFormat(device, fat32, nullptr, &errors);
+    if (code != 0) {
+        LogPrintf(VARNEL_LOG_SOURCE(1), "mkfs.fat ended with %d: %s", code, errors.left(900).constData());
+        reason = MkfsFailure(code, errors);
+    }
+    return code;
+}
+
 }  // namespace
 
 CDlgFormatSD::CDlgFormatSD(const QString& drive, QWidget* parent) : QDialog(parent), m_strDrive(drive)
@@ -371,13 +383,7 @@ void CDlgFormatSD::FormatDrive()
                 LogPrintf(VARNEL_LOG_SOURCE(1), "Format failed: %s", qUtf8Printable(error));
                 reason = error;
             } else if (!layoutByService) {
-                QByteArray errors;
-                const int code = RunCommandLineFormat(job.device, plan.fat32, nullptr, &errors);
-                if (code != 0) {
-                    LogPrintf(VARNEL_LOG_SOURCE(1), "mkfs.fat ended with %d: %s", code, errors.left(900).constData());
-                    reason = MkfsFailure(code, errors);
-                    ok = false;
-                }
+                ok = RunMkfsFat(job.device, plan.fat32, reason) == 0;
             }
             FormatExCallback(kFormatDone, 0, ok ? 1 : 0);
             break;
@@ -393,14 +399,9 @@ void CDlgFormatSD::FormatDrive()
         case FormatEngine::CommandLine: {
             emit ShowWaitMessage();
             waitShown = true;
-            QByteArray errors;
-            const int code = RunCommandLineFormat(job.device, plan.fat32, nullptr, &errors);
+            const int code = RunMkfsFat(job.device, plan.fat32, reason);
             if (code >= 0)
                 FormatState = code == 0 ? 0 : 1;
-            if (code != 0) {
-                LogPrintf(VARNEL_LOG_SOURCE(1), "mkfs.fat ended with %d: %s", code, errors.left(900).constData());
-                reason = MkfsFailure(code, errors);
-            }
             break;
         }
         }
