@@ -7,7 +7,6 @@
 #include "app/VarnelApp.h"
 
 #include <QGridLayout>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "app/VarnelApp.h"
-#include "window/VarnelDlg.h"
 #include "app/VisualStyle.h"
+#include "window/VarnelDlg.h"
 
 #include <QTimer>
 

@@ -3,11 +3,11 @@
 #include "app/PathDialog.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "window/VarnelDlg.h"
 #include "platform/Environment.h"
 #include "platform/UDisks.h"
 #include "platform/Volumes.h"
 #include "sdcard/DlgFormatSD.h"
+#include "window/VarnelDlg.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,7 +17,6 @@
 #include "platform/Volumes.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -29,8 +28,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWindow>
-
-#include <algorithm>
 
 #include <algorithm>
 #include <array>
