@@ -1,6 +1,7 @@
 #include "platform/TextCodePage.h"
 
 #include <QList>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <iconv.h>
@@ -81,10 +82,17 @@ QByteArray ToCodeSet(const QString& text, const QByteArray& codeSet)
     return Convert(codeSet.constData(), "UTF-32LE", in, QByteArray("?"), 4);
 }
 
+QString FromUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 QString FromCodeSet(const QByteArray& bytes, const QByteArray& codeSet)
 {
     if (IsUtf8(codeSet))
-        return QString::fromUtf8(bytes);
+        return FromUtf8(bytes);
     const QByteArray utf16 = Convert("UTF-16LE", codeSet.constData(), bytes, QByteArray("?\0", 2), 1);
     return QString(reinterpret_cast<const QChar*>(utf16.constData()), int(utf16.size() / 2));
 }
