@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -47,6 +49,7 @@ private slots:
     void lineBreaksNeverSplitLines();
     void wideValuesGoThroughLocaleCharset();
     void codeSetConversion();
+    void codeSetConversionsShareNoState();
     void byteOrderMarks_data();
     void byteOrderMarks();
     void utf16FileReadsTheSameAfterAWrite_data();
@@ -326,6 +329,39 @@ void TestProfileFile::codeSetConversion()
     // U+FEFF at the start of a text is a character of the text, in either direction.
     QCOMPARE(FromCodeSet("\xef\xbb\xbfHome", "UTF-8"), QStringLiteral("\uFEFFHome"));
     QCOMPARE(ToCodeSet(QStringLiteral("\uFEFFHome"), "UTF-8"), QByteArray("\xef\xbb\xbfHome"));
+}
+
+// Conversions with a character set other than UTF-8 keep what they open: one leaves no state for the next (a
+// text that ends shifted into Korean), and threads that convert at once do not meet.
+void TestProfileFile::codeSetConversionsShareNoState()
+{
+    QCOMPARE(FromCodeSet("\x0e\x30\x21", "ISO-2022-KR"), QStringLiteral("가"));
+    QCOMPARE(FromCodeSet("0!", "ISO-2022-KR"), QStringLiteral("0!"));
+
+    const QString text = QStringLiteral("카메라 Zoné € 0!");
+    const QList<QByteArray> codeSets{"EUC-KR", "ISO-8859-1", "ISO-2022-KR"};
+    QList<QByteArray> encoded;
+    QStringList decoded;
+    for (const QByteArray& codeSet : codeSets) {
+        encoded << ToCodeSet(text, codeSet);
+        decoded << FromCodeSet(encoded.last(), codeSet);
+    }
+    QCOMPARE(decoded[0], QStringLiteral("카메라 Zon? € 0!"));
+    QCOMPARE(decoded[1], QStringLiteral("??? Zoné ? 0!"));
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i)
+                for (int c = 0; c < codeSets.size(); ++c)
+                    if (ToCodeSet(text, codeSets[c]) != encoded[c]
+                        || FromCodeSet(encoded[c], codeSets[c]) != decoded[c])
+                        ++wrong;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    QCOMPARE(wrong.load(), 0);
 }
 
 // A file that starts with a UTF-8 or a UTF-16LE byte-order mark is read in that encoding, its first section
