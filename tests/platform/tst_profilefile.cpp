@@ -395,7 +395,7 @@ void TestProfileFile::byteOrderMarks()
 }
 
 // A UTF-16LE file loses exactly one byte-order mark; a U+FEFF or U+FFFE after it is text of the first line, read
-// and written back as such, so the file reads the same before and after a write (found by fuzzing).
+// and written back as such, so the file reads the same before and after a write.
 void TestProfileFile::utf16FileReadsTheSameAfterAWrite_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -424,15 +424,7 @@ void TestProfileFile::utf16FileReadsTheSameAfterAWrite()
 
 // A value or a key that begins with U+FEFF (a zero-width no-break space) keeps it: only the file's own mark, at
 // its very start, is no text.
-void TestProfileFile::leadingZeroWidthNoBreakSpaceKept_data()
-{
-    QTest::addColumn<QString>("encoding");
-    // clang-format off
-    QTest::newRow("no mark") << "";
-    QTest::newRow("UTF-8 with mark") << "UTF-8";
-    QTest::newRow("UTF-16LE with mark") << "UTF-16LE";
-    // clang-format on
-}
+void TestProfileFile::leadingZeroWidthNoBreakSpaceKept_data() { byteOrderMarks_data(); }
 
 void TestProfileFile::leadingZeroWidthNoBreakSpaceKept()
 {
