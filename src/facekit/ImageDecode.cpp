@@ -12,6 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -47,50 +48,51 @@ constexpr int kMaxCameraSide = 8192;
 
 // The frame header of a JPEG picture: its marker and the size it declares.
 struct JpegFrameHeader {
-    bool found = false;
     uint8_t marker = 0;
     int width = 0;
     int height = 0;
 };
 
-// Reads the frame header (SOFn) of the JPEG picture `data`, walking the segments before it as a decoder does:
-// bytes between two segments are skipped up to the next marker. Not found when the picture data (SOS) or
-// its end (EOI) comes first, or the file ends.
-JpegFrameHeader ReadFrameHeader(const uchar* data, qint64 size)
+// Reads every frame header (SOFn) of the JPEG picture `data`, walking its segments as a decoder finds them: a
+// marker is 0xFF and a byte from 0xC0 to 0xFE, other bytes between two segments (the picture data after a scan
+// header among them) are skipped up to the next marker. A file may hold several frame headers, and the decoder
+// builds its frame from a later one: every one is read, to the file's end. None when the picture data (SOS) or
+// its end (EOI) comes before the first; the walk ends at a frame header too short to declare a size.
+std::vector<JpegFrameHeader> ReadFrameHeaders(const uchar* data, qint64 size)
 {
-    JpegFrameHeader header;
+    std::vector<JpegFrameHeader> headers;
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return header;
+        return headers;
     qint64 i = 2;
     while (i + 1 < size) {
-        if (data[i] != 0xFF || data[i + 1] == 0x00 || data[i + 1] == 0xFF) {
+        if (data[i] != 0xFF || data[i + 1] < 0xC0 || data[i + 1] == 0xFF) {
             ++i;
             continue;
         }
         const uint8_t marker = data[i + 1];
         i += 2;
-        if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
             continue;  // markers without a segment
-        if (marker == 0xD9 || marker == 0xDA || i + 2 > size)
-            return header;
+        if ((marker == 0xD9 || marker == 0xDA) && headers.empty())
+            return headers;
+        if (marker == 0xD9)
+            continue;
+        if (i + 2 > size)
+            return headers;
         const int length = data[i] << 8 | data[i + 1];
         // Every SOFn but DHT (C4), JPG (C8) and DAC (CC), and the frame header of JPEG-LS (F7).
         const bool frame =
             (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) || marker == 0xF7;
         if (frame) {
             if (length < 8 || i + 7 > size)
-                return header;
-            header.found = true;
-            header.marker = marker;
-            header.height = data[i + 3] << 8 | data[i + 4];
-            header.width = data[i + 5] << 8 | data[i + 6];
-            return header;
+                return headers;
+            headers.push_back({marker, data[i + 5] << 8 | data[i + 6], data[i + 3] << 8 | data[i + 4]});
+        } else if (length < 2) {
+            return headers;
         }
-        if (length < 2)
-            return header;
         i += length;
     }
-    return header;
+    return headers;
 }
 
 // Whether a frame of the declared size can be a camera's picture held in a file of `fileSize` bytes. Huffman
@@ -106,9 +108,23 @@ bool PlausibleCameraFrame(const JpegFrameHeader& header, qint64 fileSize)
     return !huffman || blocks <= fileSize * 8;
 }
 
-// Reads the size the picture at `path` declares, before anything is decoded; the failure when the picture
-// cannot be read or no camera frame has that size.
-DecodeFailure CheckDeclaredSize(const QString& path, GrayFrame& frame)
+// The decoder rounds the width of the frame it allocates up to the alignment of its widest vector code (64
+// bytes) before it compares the frame with its pixel limit.
+constexpr int64_t kDecoderRowAlign = 64;
+
+// The pixel limit for the decoder that lets it build every frame the check passed and nothing larger.
+int64_t DecoderPixelLimit(const std::vector<JpegFrameHeader>& headers)
+{
+    int64_t limit = 0;
+    for (const JpegFrameHeader& header : headers)
+        limit = std::max(limit, FFALIGN(int64_t(header.width), kDecoderRowAlign) * header.height);
+    return limit;
+}
+
+// Reads the sizes the picture at `path` declares, before anything is decoded; the failure when the picture
+// cannot be read or one of its frame headers declares a size no camera frame has. On success `maxPixels` is
+// the largest frame the decoder may build.
+DecodeFailure CheckDeclaredSize(const QString& path, GrayFrame& frame, int64_t& maxPixels)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -117,13 +133,21 @@ DecodeFailure CheckDeclaredSize(const QString& path, GrayFrame& frame)
     const uchar* data = size > 0 ? file.map(0, size) : nullptr;
     if (!data)
         return DecodeFailure::Unreadable;
-    const JpegFrameHeader header = ReadFrameHeader(data, size);
+    const std::vector<JpegFrameHeader> headers = ReadFrameHeaders(data, size);
     file.unmap(const_cast<uchar*>(data));
-    if (!header.found)
+    if (headers.empty())
         return DecodeFailure::Unreadable;
-    frame.sourceWidth = header.width;
-    frame.sourceHeight = header.height;
-    return PlausibleCameraFrame(header, size) ? DecodeFailure::None : DecodeFailure::ImpossibleSize;
+    const auto refused = std::find_if(headers.begin(), headers.end(), [size](const JpegFrameHeader& header) {
+        return !PlausibleCameraFrame(header, size);
+    });
+    // The header that refused the picture, else the last one, the one the decoder builds its frame from.
+    const JpegFrameHeader& reported = refused != headers.end() ? *refused : headers.back();
+    frame.sourceWidth = reported.width;
+    frame.sourceHeight = reported.height;
+    if (refused != headers.end())
+        return DecodeFailure::ImpossibleSize;
+    maxPixels = DecoderPixelLimit(headers);
+    return DecodeFailure::None;
 }
 
 // The scaler writes whole blocks of pixels, past the end of a row that is not a multiple of its block: it
@@ -189,8 +213,9 @@ int ReceivePicture(AVCodecContext* codec, AVFrame* picture)
     return rc;
 }
 
-// Decodes the picture whose declared size was checked (DecodeImageToGray).
-DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QString& path, int width, int height)
+// Decodes the picture whose declared size was checked (DecodeImageToGray); the decoder refuses a frame of
+// more than `maxPixels` pixels.
+DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QString& path, int width, int height, int64_t maxPixels)
 {
     AVFormatContext* opened = OpenJpegFile(path);
     if (!opened)
@@ -207,6 +232,8 @@ DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QString& path, int widt
         return DecodeFailure::Undecodable;
     // A damaged or cut-off picture is an error, not a half-grey frame.
     codec->err_recognition |= AV_EF_EXPLODE;
+    // Whatever frame header the decoder goes by, it builds no frame larger than the check passed.
+    codec->max_pixels = maxPixels;
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return DecodeFailure::Undecodable;
 
@@ -275,9 +302,10 @@ bool DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int hei
         frame.failure = DecodeFailure::Undecodable;
         return false;
     }
-    // The declared size first: a picture no camera frame can be never reaches the decoder.
-    frame.failure = CheckDeclaredSize(path, frame);
+    // The declared sizes first: a picture no camera frame can be never reaches the decoder.
+    int64_t maxPixels = 0;
+    frame.failure = CheckDeclaredSize(path, frame, maxPixels);
     if (frame.failure == DecodeFailure::None)
-        frame.failure = DecodeCheckedImage(frame, path, width, height);
+        frame.failure = DecodeCheckedImage(frame, path, width, height, maxPixels);
     return frame.failure == DecodeFailure::None;
 }

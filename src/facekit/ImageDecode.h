@@ -15,7 +15,7 @@ enum class DecodeFailure {
 };
 
 // An 8-bit grey frame, rows of `width` bytes one after another, and the size of the picture it was scaled from
-// (the size the picture declares, when that was refused).
+// (the size a frame header declares, when that was refused).
 struct GrayFrame {
     std::vector<uint8_t> pixels;
     int width = 0;
@@ -26,8 +26,9 @@ struct GrayFrame {
 };
 
 // Decodes the JPEG picture at `path` and scales it to `width` x `height` grey pixels (the picture's own
-// luminance, whatever its chroma layout or range). The size the picture declares is checked first: a side of
-// 0 or beyond 8192 pixels, or more 8 x 8 blocks than the file has bits, refuses it undecoded. True when every
+// luminance, whatever its chroma layout or range). The sizes the picture declares, in every frame header it
+// holds, are checked first: a side of 0 or beyond 8192 pixels, or more 8 x 8 blocks than the file has bits,
+// refuses it undecoded; the decoder then builds no frame larger than the largest size checked. True when every
 // row of the frame was written; on false the frame's failure says why, and its pixels may hold a partial
 // result that should not be used.
 bool DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height);

@@ -376,18 +376,22 @@ void TestImageDecode::smallFrames()
     QCOMPARE(g_overruns.load(), overrunsBefore);
 }
 
-// The size a picture declares is checked before it is decoded: a size no camera frame has, or one whose
-// picture data cannot fit the file, refuses the picture as unreadable; the decoder never sees it.
+// The sizes a picture declares, in every frame header, are checked before it is decoded: a size no camera frame
+// has, or one whose picture data cannot fit the file, refuses the picture as unreadable; the decoder never sees
+// it, and it builds no frame larger than the sizes checked.
 void TestImageDecode::sizeCheckedBeforeDecoding_data()
 {
-    QTest::addColumn<QString>("picture");  // "small", "progressive" (both 64 x 48, grey), "sound" or "no frame header"
-    QTest::addColumn<int>("width");        // declared in place of the picture's own, or the sound picture's size
+    // "small", "progressive" (both 64 x 48, grey), "sound", "no frame header", "two frame headers" (a found
+    // file) or "hidden frame header"
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("width");  // declared in place of the picture's own, or the sound picture's size
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("failure");
 
     const int none = int(DecodeFailure::None);
     const int size = int(DecodeFailure::ImpossibleSize);
     const int unreadable = int(DecodeFailure::Unreadable);
+    const int undecodable = int(DecodeFailure::Undecodable);
     // clang-format off
     QTest::newRow("progressive, a few hundred bytes, declaring 16000 x 16000") << "progressive" << 16000 << 16000 << size;
     QTest::newRow("progressive, a few hundred bytes, declaring 8192 x 8192") << "progressive" << 8192 << 8192 << size;
@@ -402,6 +406,11 @@ void TestImageDecode::sizeCheckedBeforeDecoding_data()
     QTest::newRow("sound uniform progressive 1024 x 1024") << "sound progressive" << 1024 << 1024 << none;
     QTest::newRow("small as it is") << "small" << 64 << 48 << none;
     QTest::newRow("no frame header before the picture data") << "no frame header" << 64 << 48 << unreadable;
+    // 1,073 bytes: a baseline header of 450 x 450, then a progressive one of 450 x 49153 that the decoder uses.
+    QTest::newRow("a second frame header declaring 450 x 49153") << "two frame headers" << 450 << 49153 << size;
+    // A 640 x 480 picture whose own frame header sits inside a segment that is skipped by its length, after a
+    // header of 64 x 48: the decoder, which reads on inside segments it does not know, builds no larger frame.
+    QTest::newRow("a frame header inside an unknown segment") << "hidden frame header" << 64 << 48 << undecodable;
     // clang-format on
 }
 
@@ -413,15 +422,22 @@ void TestImageDecode::sizeCheckedBeforeDecoding()
     QFETCH(int, failure);
 
     const QString path = m_dir.filePath("declared.jpg");
-    const bool progressive = picture.contains("progressive");
-    QImage grey(64, 48, QImage::Format_Grayscale8);
-    if (picture.startsWith("sound"))
-        grey = QImage(width, height, QImage::Format_Grayscale8);
-    grey.fill(128);
-    QImageWriter writer(path, "jpg");
-    writer.setProgressiveScanWrite(progressive);
-    QVERIFY(writer.write(grey));
-    QByteArray jpeg = ReadAll(path);
+    QByteArray jpeg;
+    if (picture == "two frame headers") {
+        jpeg = ReadAll(QStringLiteral(VARNEL_TEST_DATA "/jpeg-two-frame-headers.jpg"));
+        QCOMPARE(jpeg.size(), 1073);
+    } else {
+        QImage grey(64, 48, QImage::Format_Grayscale8);
+        if (picture.startsWith("sound"))
+            grey = QImage(width, height, QImage::Format_Grayscale8);
+        else if (picture == "hidden frame header")
+            grey = QImage(640, 480, QImage::Format_Grayscale8);
+        grey.fill(128);
+        QImageWriter writer(path, "jpg");
+        writer.setProgressiveScanWrite(picture.contains("progressive"));
+        QVERIFY(writer.write(grey));
+        jpeg = ReadAll(path);
+    }
     if (picture == "small" || picture == "progressive") {
         QVERIFY2(jpeg.size() < 1000, qPrintable(QString::number(jpeg.size())));
         jpeg = WithDeclaredSize(jpeg, width, height);
@@ -429,6 +445,12 @@ void TestImageDecode::sizeCheckedBeforeDecoding()
         const qsizetype sof = jpeg.indexOf("\xFF\xC0");
         QVERIFY(sof > 0);
         jpeg[sof + 1] = char(0xEE);  // an application segment in its place
+    } else if (picture == "hidden frame header") {
+        const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+        QVERIFY(sof > 0);
+        const QByteArray header = jpeg.mid(sof, 2 + (uchar(jpeg[sof + 2]) << 8 | uchar(jpeg[sof + 3])));
+        jpeg.insert(sof + header.size(), QByteArray("\xFF\xF0") + char(0) + char(header.size() + 2) + header);
+        jpeg = WithDeclaredSize(jpeg, width, height);
     }
     QVERIFY(!jpeg.isEmpty());
     QVERIFY(WriteAll(path, jpeg));
