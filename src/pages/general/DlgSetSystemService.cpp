@@ -387,9 +387,6 @@ void CDlgSetSystemService::LoadSettings(const QString& path)
 
 void CDlgSetSystemService::LoadUserFiles(const QString& path)
 {
-    // A save killed half way changes the user files together with the settings file beside them.
-    if (!path.isEmpty())
-        platform::FinishInterruptedCommits(QFileInfo(path).absolutePath());
     QByteArray vehicleNo;
     const bool hasVehicleNo = ReadUserFile(VehicleNoFile(path), &vehicleNo);
     m_vehicleNoLoaded = {vehicleNo, QString::fromUtf8(vehicleNo)};

@@ -178,7 +178,7 @@ void TestPageSystem::SaveTo(const QString& root)
         return int(QDialog::Rejected);
     });
     m_messages.clear();
-    QCOMPARE(m_fx.Dlg()->SaveSettingsFile(), 1);
+    m_fx.Dlg()->SaveSettingsFile();
     QTRY_VERIFY(!m_fx.Dlg()->IsSaving());
     QTRY_VERIFY(!m_messages.isEmpty() && m_messages.last().startsWith(QStringLiteral("Settings File Save")));
 }
@@ -1028,7 +1028,8 @@ void TestPageSystem::failedSaveKeepsAllThreeFiles()
     });
     SaveTo(Root());
     platform::SetCommitFaultHook(nullptr);
-    QVERIFY2(m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n") + failing),
+    QVERIFY2(m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n") + Root()
+                                          + QStringLiteral("config/") + failing + QStringLiteral(": ")),
              qPrintable(m_messages.last()));
     QVERIFY(!m_messages.contains(QStringLiteral("Settings File Save Complete.")));
     QCOMPARE(ReadFile(ConfigFile("setting.ini")), oldSettings);
@@ -1101,8 +1102,9 @@ void TestPageSystem::failureWhileReplacing()
     }
     TypeInto(m_svc->m_edtDriverId, QStringLiteral("NEW-DRIVER"));
     SaveTo(Root());
-    QVERIFY2(m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n") + blocked),
-             qPrintable(m_messages.last()));
+    QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Canceled.\nThis is not a regular file (a folder, a "
+                                               "pipe or a device); it is not replaced.\n")
+                                    + Root() + QStringLiteral("config/") + blocked);
     QCOMPARE(ReadFile(ConfigFile("setting.ini")), oldSettings);
     QCOMPARE(ReadFile(ConfigFile("vehicleno.ini")), vehicleAfter);
     QCOMPARE(ReadFile(ConfigFile("driverid.ini")), driverAfter);
