@@ -295,17 +295,15 @@ DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QString& path, int widt
 
 }  // namespace
 
-bool DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height)
+DecodeFailure DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height)
 {
     frame = GrayFrame{};
-    if (width <= 0 || height <= 0) {
-        frame.failure = DecodeFailure::Undecodable;
-        return false;
-    }
+    if (width <= 0 || height <= 0)
+        return DecodeFailure::Undecodable;
     // The declared sizes first: a picture no camera frame can be never reaches the decoder.
     int64_t maxPixels = 0;
-    frame.failure = CheckDeclaredSize(path, frame, maxPixels);
-    if (frame.failure == DecodeFailure::None)
-        frame.failure = DecodeCheckedImage(frame, path, width, height, maxPixels);
-    return frame.failure == DecodeFailure::None;
+    const DecodeFailure refused = CheckDeclaredSize(path, frame, maxPixels);
+    if (refused != DecodeFailure::None)
+        return refused;
+    return DecodeCheckedImage(frame, path, width, height, maxPixels);
 }

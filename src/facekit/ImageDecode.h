@@ -22,13 +22,12 @@ struct GrayFrame {
     int height = 0;
     int sourceWidth = 0;
     int sourceHeight = 0;
-    DecodeFailure failure = DecodeFailure::None;
 };
 
 // Decodes the JPEG picture at `path` and scales it to `width` x `height` grey pixels (the picture's own
 // luminance, whatever its chroma layout or range). The sizes the picture declares, in every frame header it
 // holds, are checked first: a side of 0 or beyond 8192 pixels, or more 8 x 8 blocks than the file has bits,
-// refuses it undecoded; the decoder then builds no frame larger than the largest size checked. True when every
-// row of the frame was written; on false the frame's failure says why, and its pixels may hold a partial
-// result that should not be used.
-bool DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height);
+// refuses it undecoded; the decoder then builds no frame larger than the largest size checked. None when every
+// row of the frame was written; otherwise why not, and the frame's pixels may hold a partial result that should
+// not be used.
+[[nodiscard]] DecodeFailure DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height);

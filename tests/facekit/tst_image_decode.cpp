@@ -233,7 +233,7 @@ void TestImageDecode::layouts()
         QCOMPARE(layout.sampling, sampling);
 
     GrayFrame frame;
-    QVERIFY(DecodeImageToGray(frame, path, 640, 480));
+    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), DecodeFailure::None);
     QCOMPARE(frame.width, 640);
     QCOMPARE(frame.height, 480);
     QCOMPARE(frame.pixels.size(), size_t(640 * 480));
@@ -297,10 +297,10 @@ void TestImageDecode::failsCleanly()
     }
 
     GrayFrame frame;
-    QVERIFY(!DecodeImageToGray(frame, path, width, height));
+    QVERIFY(DecodeImageToGray(frame, path, width, height) != DecodeFailure::None);
 
     // The same decoder still reads a sound picture afterwards.
-    QVERIFY(DecodeImageToGray(frame, good, 640, 480));
+    QCOMPARE(DecodeImageToGray(frame, good, 640, 480), DecodeFailure::None);
 }
 
 void TestImageDecode::pathWithNonAsciiCharacters()
@@ -308,7 +308,7 @@ void TestImageDecode::pathWithNonAsciiCharacters()
     const QString path = m_dir.filePath(QString::fromUtf8("Kopfbereich \xc3\xbc\xe9\xa0\xad.jpg"));
     QVERIFY(Save(Bands(640, 480), path));
     GrayFrame frame;
-    QVERIFY(DecodeImageToGray(frame, path, 640, 480));
+    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), DecodeFailure::None);
     QCOMPARE(frame.pixels[240 * 640 + 20], uchar(0));
 }
 
@@ -335,8 +335,8 @@ void TestImageDecode::opensJpegFilesOnly()
     QVERIFY(WriteAll(path, QString::fromUtf8(content).arg(good).toUtf8()));
 
     GrayFrame frame;
-    QVERIFY(!DecodeImageToGray(frame, path, 640, 480));
-    QVERIFY(DecodeImageToGray(frame, good, 640, 480));
+    QVERIFY(DecodeImageToGray(frame, path, 640, 480) != DecodeFailure::None);
+    QCOMPARE(DecodeImageToGray(frame, good, 640, 480), DecodeFailure::None);
 }
 
 // Every size the function takes is safe, the narrow ones too (the scaler writes whole blocks of pixels).
@@ -366,7 +366,7 @@ void TestImageDecode::smallFrames()
     const int overrunsBefore = g_overruns;
     {
         GrayFrame frame;
-        QVERIFY(DecodeImageToGray(frame, path, width, height));
+        QCOMPARE(DecodeImageToGray(frame, path, width, height), DecodeFailure::None);
         QCOMPARE(frame.width, width);
         QCOMPARE(frame.height, height);
         QCOMPARE(frame.pixels.size(), size_t(width) * size_t(height));
@@ -456,8 +456,7 @@ void TestImageDecode::sizeCheckedBeforeDecoding()
     QVERIFY(WriteAll(path, jpeg));
 
     GrayFrame frame;
-    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), failure == int(DecodeFailure::None));
-    QCOMPARE(int(frame.failure), failure);
+    QCOMPARE(int(DecodeImageToGray(frame, path, 640, 480)), failure);
     if (failure != int(DecodeFailure::Unreadable)) {
         QCOMPARE(frame.sourceWidth, width);
         QCOMPARE(frame.sourceHeight, height);
