@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 // Every allocation of this test program carries guard bytes after its end, checked when it is released: a
 // write past the end of a buffer shows even when it comes from hand-written assembly that no sanitizer sees.
@@ -158,6 +162,7 @@ private slots:
     void pathWithNonAsciiCharacters();
     void opensJpegFilesOnly_data();
     void opensJpegFilesOnly();
+    void pictureOpenedOnce();
     void smallFrames_data();
     void smallFrames();
     void sizeCheckedBeforeDecoding_data();
@@ -337,6 +342,33 @@ void TestImageDecode::opensJpegFilesOnly()
     GrayFrame frame;
     QVERIFY(DecodeImageToGray(frame, path, 640, 480) != DecodeFailure::None);
     QCOMPARE(DecodeImageToGray(frame, good, 640, 480), DecodeFailure::None);
+}
+
+// The picture is opened and read once: its frame headers are checked on the bytes the decoder is given, so a
+// file replaced or rewritten after the check cannot be decoded unchecked. The kernel counts the opens.
+void TestImageDecode::pictureOpenedOnce()
+{
+    const QString path = m_dir.filePath("opened-once.jpg");
+    QVERIFY(Save(Bands(640, 480), path));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    // Closes are watched too: two opens in a row, neither read yet, would be merged into one event.
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE) >= 0);
+
+    GrayFrame frame;
+    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), DecodeFailure::None);
+
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t size; (size = ::read(watch, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            opens += (event->mask & IN_OPEN) ? 1 : 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    QCOMPARE(opens, 1);
 }
 
 // Every size the function takes is safe, the narrow ones too (the scaler writes whole blocks of pixels).
