@@ -23,7 +23,6 @@
 #include <QLibrary>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -42,24 +41,6 @@ QString ToolVersion()
 }
 
 namespace {
-
-// A page in the tab control. It asks for the page's whole size; given less, the page keeps its size and
-// scrolls.
-class CPageScroller : public QScrollArea {
-public:
-    explicit CPageScroller(QWidget* page)
-    {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setWidget(page);
-    }
-
-    QSize sizeHint() const override
-    {
-        const int frame = 2 * frameWidth();
-        return widget()->sizeHint() + QSize(frame, frame);
-    }
-};
 
 // What a window manager's frame is expected to take while the window system has not said yet (before the
 // window is first on the screen): a title bar and thin borders.
@@ -213,7 +194,7 @@ void CVarnelDlg::OnInitDialog()
     for (const Tab& t : tabs) {
         m_dlgWelcome.SetStep(step++);
         t.page->OnInitDialog();
-        m_tab->addTab(new CPageScroller(t.page), theApp.GetLangText(t.section, t.key, t.text));
+        m_tab->addTab(ScrolledPage(t.page), theApp.GetLangText(t.section, t.key, t.text));
     }
     m_tab->setCurrentIndex(0);
 
