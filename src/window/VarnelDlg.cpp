@@ -170,7 +170,7 @@ void CVarnelDlg::OnInitDialog()
     m_dlgWelcome.SetStep(0);
 
     setWindowTitle(theApp.ToolTitle());
-    m_btnOpen->setText(theApp.GetLangText("ETC", "OPEN", "Oepn"));
+    m_btnOpen->setText(theApp.GetLangText("ETC", "OPEN", "Open"));
     m_btnSave->setText(theApp.GetLangText("ETC", "SAVE", "Save"));
     m_btnClose->setText(theApp.GetLangText("ETC", "CLOSE", "Close"));
     m_btnClose->hide();
@@ -432,7 +432,7 @@ void CVarnelDlg::OnBnClickedSave()
         return;  // one save at a time
     const QString t = m_pageRecord.EncryptionText();
     const auto invalid = [this] {
-        Say(this, "INVALIDPASSWORD", "Invaild Encryption No. Valid range is 1000 ~ 99999999.", ui::MB_ICONWARNING);
+        Say(this, "INVALIDPASSWORD", "Invalid Encryption No. Valid range is 1000 ~ 99999999.", ui::MB_ICONWARNING);
     };
     if (t.startsWith(QLatin1Char('0'))) {
         invalid();

@@ -264,7 +264,7 @@ void TestSettingsFile::passwordJudge_data()
     QTest::addColumn<int>("expected");
     QTest::addColumn<QString>("message");  // empty: accepted
     const QString wrong = QStringLiteral("Encryption No is Incorrect.");
-    const QString invalid = QStringLiteral("Invaild Encryption No. Valid range is 1000 ~ 99999999");
+    const QString invalid = QStringLiteral("Invalid Encryption No. Valid range is 1000 ~ 99999999");
     // clang-format off
     QTest::newRow("the number") << false << "12345678" << 12345678 << "";
     QTest::newRow("trailing letters") << false << "1234abc" << 1234 << "";
@@ -614,7 +614,7 @@ void TestSettingsFile::encryptionTexts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("prompts");
     QTest::addColumn<QString>("message");  // the first message box
-    const QString invalid = QStringLiteral("Invaild Encryption No. Valid range is 1000 ~ 99999999.");
+    const QString invalid = QStringLiteral("Invalid Encryption No. Valid range is 1000 ~ 99999999.");
     const QString cancelled = QStringLiteral("Settings File Save Canceled.");
     // clang-format off
     QTest::newRow("empty saves without a prompt") << "" << 0 << "Settings File Save Complete.";
