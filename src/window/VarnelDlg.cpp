@@ -17,6 +17,7 @@
 #include "platform/Volumes.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -51,8 +52,9 @@ constexpr QMargins kExpectedFrame(8, 40, 8, 8);
 CVarnelDlg::CVarnelDlg(QWidget* parent) : QDialog(parent), m_hIcon(ToolIcon()), m_dlgWelcome(this)
 {
     g_pMainDlg = this;
-    // A window with a minimise box and no help button; it fits the screen it opens on (see FitToScreen).
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+    // The application's own window, not a dialog over another one, so that taskbars and window switchers list
+    // it; with a minimise box and no help button. It fits the screen it opens on (see FitToScreen).
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
 
     m_tab = new QTabWidget(this);
@@ -105,6 +107,8 @@ void CVarnelDlg::showEvent(QShowEvent* event)
     if (!m_bFitted) {
         m_bFitted = true;
         FitToScreen();
+        // The splash has done its work: its hidden window does not stay for the whole session.
+        m_dlgWelcome.Release();
     }
     QDialog::showEvent(event);
 }
@@ -130,7 +134,22 @@ void CVarnelDlg::FitToScreen()
     resize(wanted.boundedTo(room).expandedTo(minimumSizeHint()));
     QRect placed(QPoint(), size().grownBy(frame));
     placed.moveCenter(area.center());
-    move(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
+    const QPoint at(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
+    move(at);
+    // Where the frame goes: a window manager that does not know the frame yet takes the point as the frame's.
+    if (QWindow* window = windowHandle())
+        window->setFramePosition(at);
+}
+
+int CVarnelDlg::exec()
+{
+    // Modal, it would carry the window system's modal state (on X11 _NET_WM_STATE_MODAL), which desktops give
+    // dialogs; its own boxes and dialogs are modal over it all the same.
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    loop.exec(QEventLoop::DialogExec);
+    return result();
 }
 
 void CVarnelDlg::done(int result)
