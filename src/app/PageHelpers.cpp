@@ -353,50 +353,47 @@ int ComboData(const QComboBox* combo)
 
 FoldingRow::FoldingRow() : QBoxLayout(QBoxLayout::LeftToRight) {}
 
+QList<QLayoutItem*> FoldingRow::ShownItems() const
+{
+    QList<QLayoutItem*> items;
+    for (int i = 0; i < count(); ++i)
+        if (!itemAt(i)->isEmpty())
+            items << itemAt(i);
+    return items;
+}
+
+int FoldingRow::Gaps(qsizetype items) const { return int(std::max<qsizetype>(0, items - 1)) * std::max(0, spacing()); }
+
 int FoldingRow::SideBySideWidth() const
 {
-    int width = 0;
-    int shown = 0;
-    for (int i = 0; i < count(); ++i) {
-        QLayoutItem* item = itemAt(i);
-        if (item->isEmpty())
-            continue;
+    const QList<QLayoutItem*> items = ShownItems();
+    int width = Gaps(items.size());
+    for (const QLayoutItem* item : items)
         width += item->minimumSize().width();
-        ++shown;
-    }
     const QMargins m = contentsMargins();
-    return width + std::max(0, shown - 1) * std::max(0, spacing()) + m.left() + m.right();
+    return width + m.left() + m.right();
 }
 
 QSize FoldingRow::sizeHint() const
 {
     // The size side by side, whichever way the row lies now.
-    QSize size;
-    int shown = 0;
-    for (int i = 0; i < count(); ++i) {
-        QLayoutItem* item = itemAt(i);
-        if (item->isEmpty())
-            continue;
+    const QList<QLayoutItem*> items = ShownItems();
+    QSize size(Gaps(items.size()), 0);
+    for (const QLayoutItem* item : items) {
         const QSize hint = item->sizeHint();
         size.rwidth() += hint.width();
         size.setHeight(std::max(size.height(), hint.height()));
-        ++shown;
     }
-    const QMargins m = contentsMargins();
-    return size + QSize(std::max(0, shown - 1) * std::max(0, spacing()) + m.left() + m.right(), m.top() + m.bottom());
+    return size.grownBy(contentsMargins());
 }
 
 QSize FoldingRow::minimumSize() const
 {
     // As narrow as the widest item (folded); the height a width needs comes from heightForWidth.
     QSize size;
-    for (int i = 0; i < count(); ++i) {
-        QLayoutItem* item = itemAt(i);
-        if (!item->isEmpty())
-            size = size.expandedTo(item->minimumSize());
-    }
-    const QMargins m = contentsMargins();
-    return size.grownBy(m);
+    for (const QLayoutItem* item : ShownItems())
+        size = size.expandedTo(item->minimumSize());
+    return size.grownBy(contentsMargins());
 }
 
 int FoldingRow::heightForWidth(int width) const
@@ -404,19 +401,13 @@ int FoldingRow::heightForWidth(int width) const
     const bool sideBySide = width >= SideBySideWidth();
     const QMargins m = contentsMargins();
     const int inner = width - m.left() - m.right();
-    int height = 0;
-    int shown = 0;
-    for (int i = 0; i < count(); ++i) {
-        QLayoutItem* item = itemAt(i);
-        if (item->isEmpty())
-            continue;
+    const QList<QLayoutItem*> items = ShownItems();
+    int height = sideBySide ? 0 : Gaps(items.size());
+    for (const QLayoutItem* item : items) {
         const int h =
             item->hasHeightForWidth() && !sideBySide ? item->heightForWidth(inner) : item->sizeHint().height();
         height = sideBySide ? std::max(height, h) : height + h;
-        ++shown;
     }
-    if (!sideBySide)
-        height += std::max(0, shown - 1) * std::max(0, spacing());
     return height + m.top() + m.bottom();
 }
 

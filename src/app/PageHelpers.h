@@ -197,6 +197,11 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
+
+private:
+    QList<QLayoutItem*> ShownItems() const;
+    // The room between `items` shown in a line.
+    int Gaps(qsizetype items) const;
 };
 
 // A layout row holding `widgets` side by side, packed to the left.

@@ -100,8 +100,23 @@ private slots:
     void seatPanelAboveTheEventTableWhenShort();
 
 private:
+    // Builds the main window of edition `vender` and shows it on the virtual screen `screen`; null when it
+    // could not (the test fails).
+    CVarnelDlg* ShowOn(const QString& screen, int vender = 0);
+
     MainWindowFixture m_fx;
 };
+
+CVarnelDlg* TestSmallScreen::ShowOn(const QString& screen, int vender)
+{
+    QScreen* target = ScreenNamed(screen);
+    CVarnelDlg* dlg = target ? m_fx.Start(vender) : nullptr;
+    if (!dlg)
+        return nullptr;
+    dlg->setScreen(target);
+    dlg->show();
+    return QTest::qWaitForWindowExposed(dlg) ? dlg : nullptr;
+}
 
 void TestSmallScreen::cleanup() { m_fx.Stop(); }
 
@@ -120,15 +135,10 @@ void TestSmallScreen::windowFitsItsScreen()
 {
     QFETCH(QString, screen);
     QFETCH(bool, wholeSizeFits);
-    QScreen* target = ScreenNamed(screen);
-    QVERIFY2(target, "the virtual screens were not set up");
-    CVarnelDlg* dlg = m_fx.Start(0);
-    QVERIFY(dlg);
-    dlg->setScreen(target);
-    dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    CVarnelDlg* dlg = ShowOn(screen);
+    QVERIFY2(dlg, "the virtual screens were not set up");
 
-    const QRect area = target->availableGeometry();
+    const QRect area = ScreenNamed(screen)->availableGeometry();
     QVERIFY2(area.contains(dlg->frameGeometry()),
              qPrintable(QStringLiteral("window %1 on %2").arg(Describe(dlg->frameGeometry()), Describe(area))));
     VerifyButtonsInside(dlg, area);
@@ -169,13 +179,8 @@ void TestSmallScreen::tabBarsStayInView()
     QFETCH(int, vender);
     QFETCH(QString, screen);
     QFETCH(bool, wholeSizeFits);
-    QScreen* target = ScreenNamed(screen);
-    QVERIFY2(target, "the virtual screens were not set up");
-    CVarnelDlg* dlg = m_fx.Start(vender);
-    QVERIFY(dlg);
-    dlg->setScreen(target);
-    dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    CVarnelDlg* dlg = ShowOn(screen, vender);
+    QVERIFY2(dlg, "the virtual screens were not set up");
     QCOMPARE(dlg->size() == dlg->sizeHint(), wholeSizeFits);
 
     int leaves = 0;
@@ -236,11 +241,8 @@ void TestSmallScreen::seatPanelAboveTheEventTableWhenShort()
 {
     QFETCH(QString, screen);
     QFETCH(bool, above);
-    CVarnelDlg* dlg = m_fx.Start(0);
-    QVERIFY(dlg);
-    dlg->setScreen(ScreenNamed(screen));
-    dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    CVarnelDlg* dlg = ShowOn(screen);
+    QVERIFY2(dlg, "the virtual screens were not set up");
     CDlgSetEvent& event = dlg->m_pageEvent;
     dlg->m_tab->setCurrentIndex(dlg->TopLevelPages().indexOf(&event));
     event.m_tab->setCurrentIndex(event.m_tab->count() - 1);
