@@ -251,7 +251,7 @@ int FormatFat32Volume(const platform::RawVolumeTarget& target)
     }
 
     if (!gpt && !volume.SetPartitionType(kPartitionTypeFat32Lba) && hidden != 0) {
-        FAT32_LOG("Failed to set parition info");
+        FAT32_LOG("Failed to set partition info");
         return Failed(volume);
     }
 

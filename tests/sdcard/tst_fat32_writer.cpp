@@ -498,7 +498,7 @@ void TestFat32Writer::leavesMismatchedEntryAlone_data()
     QTest::addColumn<QByteArray>("mutation");
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("messages");
-    const QStringList setFailed {"Failed to set parition info"};
+    const QStringList setFailed {"Failed to set partition info"};
     // The entry no longer starts where the volume does: the type is not written and the format fails.
     // clang-format off
     QTest::newRow("entry starts elsewhere") << 446 + 8 << QByteArray("\x00\x10\x00\x00", 4) << 0 << setFailed;
