@@ -5,6 +5,7 @@
 // "Initialized" to a zone added from points clicked on the map, address search, and numbers in script calls
 // under a comma-decimal locale.
 
+#include "CommaLocale.h"
 #include "FakeMapServer.h"
 
 #include "pages/PageFixture.h"
@@ -28,7 +29,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <clocale>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -762,8 +762,7 @@ void TestMapDialog::numbersInScriptsUnderCommaLocale()
     UseFakeMap();
     m_fx.Load("[GEOFENCE]\r\nGEO_00_TITLE=Depot\r\nGEO_00_ZONE=3606.49561,12746.62402,3620.00000,12750.00000,"
               "3610.00000,12800.00000\r\n");
-    const bool installed = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    COMMA_DECIMAL_LOCALE(german);
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
         QVERIFY(WaitInitialized(dlg));
         QTRY_COMPARE(Js(dlg, "kvMap.GeofenceArray.length").toInt(), 1);
@@ -776,10 +775,6 @@ void TestMapDialog::numbersInScriptsUnderCommaLocale()
         QCOMPARE(m_page->ZonePoints.value(1), QStringLiteral("4808.22607,1134.52405,4812.00000,1136.00000,"
                                                              "4806.00000,1142.00000"));
     });
-    std::setlocale(LC_ALL, "C.UTF-8");
-    QLocale::setDefault(QLocale::c());
-    if (!installed)
-        QSKIP("locale de_DE.UTF-8 is not installed (scripts/install-deps.sh generates it)");
 }
 
 QTEST_MAIN(TestMapDialog)
