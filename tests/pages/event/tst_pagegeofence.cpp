@@ -371,7 +371,6 @@ void TestPageGeofence::screenshot()
     ShowTab(dlg->m_pageEvent.m_tab, m_page);
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
-    QTest::qWait(500);
     QVERIFY(dlg->grab().save(QString::fromLocal8Bit(shots) + "/geofence_page.png"));
 }
 
