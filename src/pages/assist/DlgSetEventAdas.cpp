@@ -86,7 +86,7 @@ QString Text(const char* section, const char* key, const char* def)
 CKvEdit* NumberEdit(QWidget* parent, int chars)
 {
     auto* edit = new CKvEdit(parent);
-    edit->m_nFilterMode = 3;
+    edit->m_nFilterMode = CKvEdit::FilterDigits;
     edit->setAlignment(Qt::AlignCenter);
     edit->SetLimitText(chars);
     SetEditChars(edit, std::max(chars, 3));

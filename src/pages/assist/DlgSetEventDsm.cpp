@@ -104,7 +104,7 @@ QString Text(const char* section, const char* key, const char* def)
 CKvEdit* NumberEdit(QWidget* parent)
 {
     auto* edit = new CKvEdit(parent);
-    edit->m_nFilterMode = 3;
+    edit->m_nFilterMode = CKvEdit::FilterDigits;
     edit->setAlignment(Qt::AlignCenter);
     edit->SetLimitText(kNumberChars);
     SetEditChars(edit, kNumberChars);

@@ -54,7 +54,7 @@ constexpr const char* kAxisNames[3] = {"X", "Y", "Z"};
 CKvEdit* NumberEdit(QWidget* parent, int chars)
 {
     auto* edit = new CKvEdit(parent);
-    edit->m_nFilterMode = 3;  // digits only
+    edit->m_nFilterMode = CKvEdit::FilterDigits;
     edit->SetLimitText(chars);
     SetEditChars(edit, chars + 1);
     return edit;

@@ -133,7 +133,7 @@ void CDlgSetEventSpeed::BuildJudgmentGroup()
     QWidget* group = m_grpJudgment;
     m_lblSpeedOver = Text(group, "SPEED", "Speed");
     m_edtSpeedOver = new CKvEdit(group);
-    m_edtSpeedOver->m_nFilterMode = 3;  // digits only; the other edits take any characters
+    m_edtSpeedOver->m_nFilterMode = CKvEdit::FilterDigits;  // the other edits take any characters
     m_lblHighwaySpeed = Text(group, "HIGHWAYSPEED", "Highway Speed");
     m_edtHighwaySpeed = new CKvEdit(group);
     m_lblOverTime = Text(group, "TIME", "Time");

@@ -213,7 +213,7 @@ void CDlgSetDevice::InitCombos()
     m_edtAccOn12V->SetLimitText(kVoltageChars);
     m_edtAccOn24V->SetLimitText(kVoltageChars);
     m_edtPowerOffVolt->SetLimitText(kVoltageChars);
-    m_edtPowerOffVolt->m_nFilterMode = 3;  // digits only
+    m_edtPowerOffVolt->m_nFilterMode = CKvEdit::FilterDigits;
 
     m_chkCam1->setEnabled(false);
 }

@@ -178,7 +178,7 @@ void CDlgSetNetwork::InitControls()
     // Digits and "+" only, at most 31 of them when typed.
     for (CKvEdit* number : {m_edtCallNumber, m_edtAcceptNumber}) {
         number->SetLimitText(kNumberChars);
-        number->m_nFilterMode = 4;
+        number->m_nFilterMode = CKvEdit::FilterPhoneNumber;
     }
 
     // What the recorder's Wi-Fi takes: an SSID of 32 bytes, a WPA password of 63 characters.

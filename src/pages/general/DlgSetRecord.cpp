@@ -272,7 +272,7 @@ void CDlgSetRecord::InitCombos()
     m_sldRatio->setRange(3, 7);
     // The limit applies to typing; a longer number from a file is shown whole.
     m_edtEncryption->SetLimitText(kEncryptionChars);
-    m_edtEncryption->m_nFilterMode = 3;  // digits only
+    m_edtEncryption->m_nFilterMode = CKvEdit::FilterDigits;
     m_chkByPanic->setVisible(HasByPanic());
 }
 

@@ -67,7 +67,7 @@ void CDlgSetVXL5NewMain::OnInitDialog()
 
     InitCombos();
 
-    m_edtLicenseKey->m_nFilterMode = 7;  // printable ASCII without the blank
+    m_edtLicenseKey->m_nFilterMode = CKvEdit::FilterAsciiNoSpace;
     m_chkEnable->hide();
     m_lblSnapshotFps->hide();
     m_cboSnapshotFps->hide();
