@@ -78,8 +78,7 @@ void CDlgSetEventEtc::SaveSettings(const QString& path)
 {
     const PageSection event(QStringLiteral("EVENT"), path);
     m_rowPanic.Save(event, kPanicRow);
-    event.WriteInt(kSpeedOverValue.name,
-                   m_loaded.Saved(m_edtSpeedLimit, SavedKmh(m_edtSpeedLimit->text(), m_nSpeedUnit)));
+    event.WriteInt(kSpeedOverValue, m_loaded.Saved(m_edtSpeedLimit, SavedKmh(m_edtSpeedLimit->text(), m_nSpeedUnit)));
     m_rowSpeedOver.Save(event, kSpeedOverRow);
 }
 

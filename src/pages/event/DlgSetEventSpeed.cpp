@@ -234,13 +234,13 @@ void CDlgSetEventSpeed::SaveSettings(const QString& path)
     const PageSection event(QStringLiteral("EVENT"), path);
     m_rowEvent.Save(event, kSpeedOverRow);
     for (int i = 0; i < 2; ++i)
-        event.SaveCombo(kAlarm[i].name, m_cboAlarmOut[i]);
+        event.SaveCombo(kAlarm[i], m_cboAlarmOut[i]);
     for (const EditKey& k : kEdits) {
         const CKvEdit* edit = this->*k.edit;
         if (k.speed)
-            event.WriteInt(k.key.name, m_loaded.Saved(edit, SavedKmh(edit->text(), m_nSpeedUnit)));
+            event.WriteInt(k.key, m_loaded.Saved(edit, SavedKmh(edit->text(), m_nSpeedUnit)));
         else
-            event.WriteText(k.key.name, edit->text());
+            event.WriteText(k.key, edit->text());
     }
 }
 
