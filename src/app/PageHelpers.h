@@ -141,14 +141,6 @@ public:
     void SaveUtf8Text(KeyName key, const QLineEdit* edit) const;
     // Removes the section with all its keys.
     void Delete() const;
-    // TRANSITION: saves by bare name, until every page names its keys as key objects.
-    void WriteInt(const char* key, int value) const { WriteInt(KeyName{key, -1}, value); }
-    void WriteText(const char* key, const QString& text) const { WriteText(KeyName{key, -1}, text); }
-    void WriteUtf8(const char* key, const QByteArray& bytes) const { WriteUtf8(KeyName{key, -1}, bytes); }
-    void SaveCheck(const char* key, const QAbstractButton* check) const { SaveCheck(KeyName{key, -1}, check); }
-    void SaveCombo(const char* key, const QComboBox* combo) const { SaveCombo(KeyName{key, -1}, combo); }
-    void SaveText(const char* key, const QLineEdit* edit) const { SaveText(KeyName{key, -1}, edit); }
-    void SaveUtf8Text(const char* key, const QLineEdit* edit) const { SaveUtf8Text(KeyName{key, -1}, edit); }
 
     const QString& Section() const { return m_section; }
     const QString& Path() const { return m_path; }
