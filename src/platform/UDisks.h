@@ -20,6 +20,7 @@ inline constexpr char kUDisksManagerInterface[] = "org.freedesktop.UDisks2.Manag
 inline constexpr char kUDisksBlockInterface[] = "org.freedesktop.UDisks2.Block";
 inline constexpr char kUDisksFilesystemInterface[] = "org.freedesktop.UDisks2.Filesystem";
 inline constexpr char kUDisksPartitionTableInterface[] = "org.freedesktop.UDisks2.PartitionTable";
+inline constexpr char kUDisksPartitionInterface[] = "org.freedesktop.UDisks2.Partition";
 inline constexpr char kUDisksDriveInterface[] = "org.freedesktop.UDisks2.Drive";
 inline constexpr char kUDisksJobInterface[] = "org.freedesktop.UDisks2.Job";
 
@@ -32,7 +33,8 @@ public:
     bool TakesMkfsArguments() const;
 
     // The removable devices the service knows, as ListRemovableDevices describes them (free space not
-    // filled in). `answered` tells whether the service answered at all.
+    // filled in): those the kernel's rule takes for cards (IsCardDevice), whatever the service's own
+    // removable hints say. `answered` tells whether the service answered at all.
     QList<VolumeInfo> RemovableDevices(bool* answered) const;
 
     // The service's object of block device `device` (a device node); empty when it knows none.

@@ -2,6 +2,7 @@
 // fake storage service on a private bus (its format empties the card's folder), the folder browser and the
 // format dialog answered through the ui hooks.
 
+#include "FakeSysfs.h"
 #include "MainWindowFixture.h"
 #include "TestFiles.h"
 #include "sdcard/FakeUDisks.h"
@@ -72,6 +73,8 @@ private slots:
 private:
     // The card: a removable volume at <tmp>/card of `mib` MiB, block "card1" of drive "reader".
     void AddVolume(const QString& mountPoint, const QString& device, quint64 mib, bool removable);
+    // The card list comes from the fake service, with a fake sysfs in which the card's disk is removable.
+    void ListCardsFromService();
     // Puts the recorder's files on the card: `where` is "device_info" or "config".
     void PutCardFiles(const QString& where);
     QString BackupRoot() const { return m_docs + "/" + CVarnelApp::AppName(); }
@@ -87,6 +90,7 @@ private:
     MainWindowFixture m_fixture;
     CVarnelDlg* m_dlg = nullptr;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeSysfs> m_sysfs;
     QString m_card;
     QString m_docs;
     QMutex m_mutex;
@@ -206,6 +210,8 @@ void TestCardInit::init()
 void TestCardInit::cleanup()
 {
     platform::SetRemovableDeviceProvider(nullptr);
+    platform::SetVolumeSources(std::nullopt);
+    m_sysfs.reset();
     m_fixture.Stop();
     m_dlg = nullptr;
     m_fake.Reset();
@@ -223,6 +229,18 @@ void TestCardInit::AddVolume(const QString& mountPoint, const QString& device, q
     v.fileSystem = "vfat";
     QMutexLocker lock(&m_mutex);
     m_volumes << v;
+}
+
+void TestCardInit::ListCardsFromService()
+{
+    m_sysfs = std::make_unique<FakeSysfs>(m_dir->filePath("sysfs"));
+    m_sysfs->AddDisk("fake-sdz", "usb1", true, 32768000);
+    m_sysfs->AddPartition("fake-sdz", "fake-sdz1", 2048, 32765952);
+    platform::SetVolumeSources(m_sysfs->Sources());
+    platform::SetRemovableDeviceProvider([] {
+        bool answered = false;
+        return platform::UDisksClient().RemovableDevices(&answered);
+    });
 }
 
 void TestCardInit::PutCardFiles(const QString& where)
@@ -484,18 +502,48 @@ void TestCardInit::unreadableSettingsAsk()
 
 void TestCardInit::cardListFromService()
 {
+    // The kernel's word decides what is a card; the service's removable hints count for nothing either way.
+    FakeSysfs sysfs(m_dir->filePath("sysfs"));
+    sysfs.AddDisk("fake-sdz", "usb1", true, 32768000);
+    sysfs.AddPartition("fake-sdz", "fake-sdz1", 2048, 32765952);
     m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
     m_fake.SetMedium("/dev/fake-sdz1", 16000 * kMiB, "vfat", "OLD");
-    m_fake.AddBlock("/dev/fake-sdy", "card2", "reader2", QString());  // no partition table, no file system
+    sysfs.AddDisk("fake-sdy", "usb2", true, 61440000);  // no partition table, no file system
+    m_fake.AddBlock("/dev/fake-sdy", "card2", "reader2", QString());
     m_fake.SetMedium("/dev/fake-sdy", 30000 * kMiB, QString());
-    m_fake.AddBlock("/dev/fake-sdx", "card3", "reader3", QString());  // a partitioned card and its partition
+    sysfs.AddDisk("fake-sdx", "usb3", true, 131072000);  // a partitioned card, its partition and a container
+    sysfs.AddPartition("fake-sdx", "fake-sdx1", 2048, 129024000);
+    sysfs.AddPartition("fake-sdx", "fake-sdx2", 129026048, 2);
+    m_fake.AddBlock("/dev/fake-sdx", "card3", "reader3", QString());
     m_fake.SetMedium("/dev/fake-sdx", 64000 * kMiB, QString(), QString(), true);
     m_fake.AddBlock("/dev/fake-sdx1", "card3p1", "reader3", QString());
     m_fake.SetMedium("/dev/fake-sdx1", 63000 * kMiB, "exfat", "CAM");
-    m_fake.AddBlock("/dev/fake-sdw", "empty", "reader4", QString());  // a reader without a card
+    m_fake.AddBlock("/dev/fake-sdx2", "card3p2", "reader3", QString());
+    m_fake.MakeContainer("/dev/fake-sdx2");
+    sysfs.AddDisk("fake-sdw", "usb4", true, 0);  // a reader without a card
+    m_fake.AddBlock("/dev/fake-sdw", "empty", "reader4", QString());
     m_fake.SetMedium("/dev/fake-sdw", 0, QString());
-    m_fake.AddBlock("/dev/fake-sda1", "disk1", "ssd", "/");
+    sysfs.AddDisk("mmcblk9", "mmc0", false, 62333952, "SD");  // a card in a slot the service calls fixed
+    sysfs.AddPartition("mmcblk9", "mmcblk9p1", 8192, 62325760);
+    m_fake.AddBlock("/dev/mmcblk9p1", "slot1", "slot", QString());
+    m_fake.SetMedium("/dev/mmcblk9p1", 30000 * kMiB, "vfat", "SLOT");
+    m_fake.SetDrive("slot", false, false, false);
+    sysfs.AddDisk("fake-sda", "ata1", false, 1000000000);  // the machine's own disk
+    sysfs.AddPartition("fake-sda", "fake-sda1", 2048, 999000000);
+    m_fake.AddBlock("/dev/fake-sda1", "disk1", "ssd", "/srv");
     m_fake.SetDrive("ssd", false, false, false);
+    sysfs.AddDisk("fake-sdu", "usb5", false, 1953525168);  // a USB hard disk the service calls removable
+    sysfs.AddPartition("fake-sdu", "fake-sdu1", 2048, 1953523120);
+    m_fake.AddBlock("/dev/fake-sdu1", "usbdisk1", "usbdisk", QString());
+    m_fake.SetMedium("/dev/fake-sdu1", 953869 * kMiB, "ext4", "BACKUP");
+    m_fake.SetDrive("usbdisk", false, true, true);
+    sysfs.AddDisk("fake-sds", "usb6", true, 62333952);  // a stick the running system was started from
+    sysfs.AddPartition("fake-sds", "fake-sds1", 2048, 1048576);
+    sysfs.AddPartition("fake-sds", "fake-sds2", 1050624, 61280000);
+    m_fake.AddBlock("/dev/fake-sds1", "stick1", "stick", QString());
+    m_fake.SetMedium("/dev/fake-sds1", 512 * kMiB, "vfat", "EFI");
+    AddVolume("/", "/dev/fake-sds2", 29922, true);
+    platform::SetVolumeSources(sysfs.Sources());
 
     bool answered = false;
     const QList<platform::VolumeInfo> list = platform::UDisksClient().RemovableDevices(&answered);
@@ -509,7 +557,7 @@ void TestCardInit::cardListFromService()
                      .arg(v.mountPoint);
     }
     QCOMPARE(shown, QStringList({"/dev/fake-sdx1 exfat CAM 63000 []", "/dev/fake-sdy   30000 []",
-                                 "/dev/fake-sdz1 vfat OLD 16000 [" + m_card + "]"}));
+                                 "/dev/fake-sdz1 vfat OLD 16000 [" + m_card + "]", "/dev/mmcblk9p1 vfat SLOT 30000 []"}));
 
     m_fake.Stop();
     platform::UDisksClient().RemovableDevices(&answered);
@@ -523,10 +571,7 @@ void TestCardInit::initialisesCardNotMounted()
     m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", QString());
     m_fake.SetMedium("/dev/fake-sdz1", 16000 * kMiB, QString());
     m_fake.SetMountTarget("/dev/fake-sdz1", m_card);
-    platform::SetRemovableDeviceProvider([] {
-        bool answered = false;
-        return platform::UDisksClient().RemovableDevices(&answered);
-    });
+    ListCardsFromService();
     WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
     m_browserPath = "/dev/fake-sdz1";
 
@@ -641,10 +686,7 @@ void TestCardInit::ejectAfterFormat()
 
     AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
     m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
-    platform::SetRemovableDeviceProvider([] {
-        bool answered = false;
-        return platform::UDisksClient().RemovableDevices(&answered);
-    });
+    ListCardsFromService();
     const QString elsewhere = m_dir->filePath("KAVLN");
     if (after == "elsewhere")
         m_fake.SetMountTarget("/dev/fake-sdz1", elsewhere);
