@@ -384,6 +384,37 @@ std::optional<RawVolumeTarget> ResolveImagePartition(const QString& imagePath, i
     return target;
 }
 
+std::optional<RawVolumeTarget> ResolveOpenVolume(int fd, QString* reason)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return Refuse(reason, QStringLiteral("no open volume given"));
+    const QString path = QStringLiteral("/dev/fd/%1").arg(fd);
+    if (S_ISBLK(st.st_mode))
+        return ResolveBlockDevice(path, st.st_rdev, reason);
+    if (!S_ISREG(st.st_mode))
+        return Refuse(reason, QStringLiteral("%1 is not a block device or an image file").arg(path));
+    RawVolumeTarget target;
+    target.kind = RawVolumeTarget::Kind::ImageFile;
+    target.path = path;
+    return target;
+}
+
+bool DiskCarriesPartitionTable(int fd, quint32 sectorSize, quint64 bytes)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (S_ISBLK(st.st_mode) && KernelListsPartitions(st.st_rdev))
+        return true;
+    if (sectorSize < 512 || bytes < 2ull * sectorSize)
+        return false;
+    AlignedBuffer buf = AllocateAligned(2 * sectorSize);
+    if (!buf || ::pread(fd, buf.get(), 2 * sectorSize, 0) != ssize_t(2 * sectorSize))
+        return false;
+    return StartsWithPartitionTable(buf.get(), sectorSize, bytes / sectorSize);
+}
+
 void SetRawVolumeWriteHook(std::function<bool(const QString& path, quint64 offset)> hook)
 {
     QMutexLocker lock(&TheHooks().mutex);

@@ -37,6 +37,14 @@ std::optional<RawVolumeTarget> ResolveRawVolume(const QString& mountPointOrPath,
 std::optional<RawVolumeTarget> ResolveImagePartition(const QString& imagePath, int number,
                                                      QString* reason = nullptr);
 
+// Resolves the block device or image file open as descriptor `fd`. The target reaches it through /dev/fd/N,
+// never through its node, so it is the very device that was opened whatever became of the node since.
+std::optional<RawVolumeTarget> ResolveOpenVolume(int fd, QString* reason = nullptr);
+
+// Whether the whole disk or image file open as `fd` (`bytes` long, in sectors of `sectorSize`) carries a
+// partition table, as RawVolume::CarriesPartitionTable tells.
+bool DiskCarriesPartitionTable(int fd, quint32 sectorSize, quint64 bytes);
+
 // Tests: called before every write of a RawVolume with the target path and the byte offset on it; returning
 // false fails the write with EIO as a vanished device would. nullptr removes the hook.
 void SetRawVolumeWriteHook(std::function<bool(const QString& path, quint64 offset)> hook);

@@ -193,6 +193,24 @@ QString UDisksClient::BlockObject(const QString& device, QString* error) const
     return objects.constFirst().path();
 }
 
+QString UDisksClient::MatchingBlockObject(const QString& device, const DeviceIdentity& identity, QString* error,
+                                          bool* partitionTable) const
+{
+    const QString block = BlockObject(device, error);
+    if (block.isEmpty())
+        return QString();
+    const QVariantMap properties = Properties(block, kUDisksBlockInterface);
+    if (properties.value(QStringLiteral("DeviceNumber")).toULongLong() != identity.number
+        || properties.value(QStringLiteral("Size")).toULongLong() != identity.size) {
+        if (error)
+            *error = QStringLiteral("the storage service's %1 is not the device that was checked").arg(device);
+        return QString();
+    }
+    if (partitionTable)
+        *partitionTable = !Properties(block, kUDisksPartitionTableInterface).isEmpty();
+    return block;
+}
+
 bool UDisksClient::Unmount(const QString& block, QString* error) const
 {
     const QDBusMessage reply =

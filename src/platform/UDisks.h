@@ -3,6 +3,7 @@
 // format service of the card formatter, and unmount, mount and eject of removable drives. The service is
 // looked up at run time; every call fails cleanly when it is missing.
 
+#include "platform/DeviceIdentity.h"
 #include "platform/Volumes.h"
 
 #include <QList>
@@ -39,6 +40,11 @@ public:
 
     // The service's object of block device `device` (a device node); empty when it knows none.
     QString BlockObject(const QString& device, QString* error = nullptr) const;
+    // The service's object of `device` when it is the device `identity` describes (the same device number and
+    // size); empty, with a reason, when the service knows none or another. `partitionTable` tells whether the
+    // service sees a partition table on it.
+    QString MatchingBlockObject(const QString& device, const DeviceIdentity& identity, QString* error = nullptr,
+                                bool* partitionTable = nullptr) const;
 
     // Unmounts the file system of block object `block`; one that is not mounted is no error.
     bool Unmount(const QString& block, QString* error = nullptr) const;

@@ -210,6 +210,9 @@ private:
                     {QStringLiteral("IdLabel"), b->idLabel},
                     {QStringLiteral("ReadOnly"), false}};
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
+            b && b->partitionTable && interface.endsWith(QLatin1String(".PartitionTable")))
+            return {{QStringLiteral("Type"), QStringLiteral("dos")}};
+        if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
             b && interface.endsWith(QLatin1String(".Partition")))
             return {{QStringLiteral("IsContainer"), b->container}};
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
@@ -355,7 +358,8 @@ private:
                 interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Partition"),
                                   PropertiesOf(path, QStringLiteral("org.freedesktop.UDisks2.Partition")));
             if (b.partitionTable)
-                interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.PartitionTable"), QVariantMap());
+                interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.PartitionTable"),
+                                  PropertiesOf(path, QStringLiteral("org.freedesktop.UDisks2.PartitionTable")));
             else if (!b.idType.isEmpty() && !b.container)
                 interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Filesystem"),
                                   PropertiesOf(path, QStringLiteral("org.freedesktop.UDisks2.Filesystem")));
