@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr quint64 kMiB = 1024ull * 1024;
@@ -64,7 +66,13 @@ private slots:
     void unreadableSettingsAsk_data();
     void unreadableSettingsAsk();
     void cardListFromService();
+    void initialisesCardNotMounted_data();
     void initialisesCardNotMounted();
+    void changedCardIsRefused();
+    void backupsArePrivate_data();
+    void backupsArePrivate();
+    void ejectByKernelRule_data();
+    void ejectByKernelRule();
     void eject_data();
     void eject();
     void ejectAfterFormat_data();
@@ -73,7 +81,7 @@ private slots:
 private:
     // The card: a removable volume at <tmp>/card of `mib` MiB, block "card1" of drive "reader".
     void AddVolume(const QString& mountPoint, const QString& device, quint64 mib, bool removable);
-    // The card list comes from the fake service, with a fake sysfs in which the card's disk is removable.
+    // The card list comes from the fake service (and the fake sysfs).
     void ListCardsFromService();
     // Puts the recorder's files on the card: `where` is "device_info" or "config".
     void PutCardFiles(const QString& where);
@@ -92,6 +100,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakeSysfs> m_sysfs;
     QString m_card;
+    // The card's device: a sparse image that the fake service really formats, a removable disk to the fake
+    // sysfs.
+    QString m_image;
     QString m_docs;
     QMutex m_mutex;
     QList<platform::VolumeInfo> m_volumes;
@@ -116,10 +127,6 @@ void TestCardInit::initTestCase()
     if (QStandardPaths::findExecutable("dbus-daemon", {"/usr/bin", "/bin"}).isEmpty())
         QSKIP("dbus-daemon is not installed (scripts/install-deps.sh installs it)");
     QVERIFY2(m_bus.Start(&error), qPrintable(error));
-    platform::SetVolumeProvider([this] {
-        QMutexLocker lock(&m_mutex);
-        return m_volumes;
-    });
 }
 
 void TestCardInit::init()
@@ -131,10 +138,19 @@ void TestCardInit::init()
     QDir().mkpath(m_card);
     QDir().mkpath(m_docs);
     platform::SetDocumentsFolderOverride(m_docs);
+    m_image = m_dir->filePath("sdz1");
+    QVERIFY(QFile(m_image).open(QIODevice::WriteOnly) && QFile(m_image).resize(qint64(2200 * kMiB)));
+    m_sysfs = std::make_unique<FakeSysfs>(m_dir->filePath("sysfs"));
+    m_sysfs->AddDisk("sdz1", "usb1", true, 2200 * 2048);
+    platform::SetVolumeSources(m_sysfs->Sources());
     {
         QMutexLocker lock(&m_mutex);
         m_volumes.clear();
     }
+    platform::SetVolumeProvider([this] {
+        QMutexLocker lock(&m_mutex);
+        return m_volumes;
+    });
     m_messages.clear();
     m_questionAnswer = ui::IDYES;
     m_browserPath = m_card;
@@ -210,6 +226,7 @@ void TestCardInit::init()
 void TestCardInit::cleanup()
 {
     platform::SetRemovableDeviceProvider(nullptr);
+    platform::SetVolumeProvider(nullptr);
     platform::SetVolumeSources(std::nullopt);
     m_sysfs.reset();
     m_fixture.Stop();
@@ -233,10 +250,6 @@ void TestCardInit::AddVolume(const QString& mountPoint, const QString& device, q
 
 void TestCardInit::ListCardsFromService()
 {
-    m_sysfs = std::make_unique<FakeSysfs>(m_dir->filePath("sysfs"));
-    m_sysfs->AddDisk("fake-sdz", "usb1", true, 32768000);
-    m_sysfs->AddPartition("fake-sdz", "fake-sdz1", 2048, 32765952);
-    platform::SetVolumeSources(m_sysfs->Sources());
     platform::SetRemovableDeviceProvider([] {
         bool answered = false;
         return platform::UDisksClient().RemovableDevices(&answered);
@@ -280,8 +293,8 @@ void TestCardInit::initialisesCard()
     QFETCH(bool, defaultFile);
     QFETCH(QStringList, config);
 
-    AddVolume(m_card, "/dev/fake-sdz1", 12000, true);  // exactly the smallest card accepted
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    AddVolume(m_card, m_image, 12000, true);  // exactly the smallest card accepted
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
     for (const QString& where : cardFiles)
         PutCardFiles(where);
     if (defaultFile)
@@ -338,8 +351,8 @@ void TestCardInit::refusesBeforeTouchingCard()
     QFETCH(bool, removable);
     QFETCH(QString, message);
 
-    AddVolume(m_card, "/dev/fake-sdz1", mib, removable);
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    AddVolume(m_card, m_image, mib, removable);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
     PutCardFiles("config");
     m_browserPath = chosen.isEmpty() ? QString() : chosen.startsWith('!') ? chosen.mid(1) : m_dir->filePath(chosen);
 
@@ -376,8 +389,8 @@ void TestCardInit::failedFormatKeepsBackups()
     QFETCH(QStringList, messages);
     QFETCH(bool, kept);
 
-    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
     if (cardFiles)
         PutCardFiles("device_info");
     WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
@@ -422,8 +435,8 @@ void TestCardInit::failedRestoreKeepsBackups()
     QFETCH(QString, blocked);
     QFETCH(QStringList, restored);
 
-    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
     PutCardFiles("device_info");
     WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
     m_blockedAfterFormat = blocked;
@@ -470,8 +483,8 @@ void TestCardInit::unreadableSettingsAsk()
     QFETCH(bool, asked);
     QFETCH(bool, formatted);
 
-    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
     // The recorder's setting.ini cannot be read (a folder stands in its place, which even root cannot copy).
     QDir().mkpath(m_card + "/device_info/setting.ini");
     WriteFile(m_card + "/device_info/driverid.ini", "device_info:driverid.ini");
@@ -503,7 +516,7 @@ void TestCardInit::unreadableSettingsAsk()
 void TestCardInit::cardListFromService()
 {
     // The kernel's word decides what is a card; the service's removable hints count for nothing either way.
-    FakeSysfs sysfs(m_dir->filePath("sysfs"));
+    FakeSysfs& sysfs = *m_sysfs;
     sysfs.AddDisk("fake-sdz", "usb1", true, 32768000);
     sysfs.AddPartition("fake-sdz", "fake-sdz1", 2048, 32765952);
     m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
@@ -543,7 +556,6 @@ void TestCardInit::cardListFromService()
     m_fake.AddBlock("/dev/fake-sds1", "stick1", "stick", QString());
     m_fake.SetMedium("/dev/fake-sds1", 512 * kMiB, "vfat", "EFI");
     AddVolume("/", "/dev/fake-sds2", 29922, true);
-    platform::SetVolumeSources(sysfs.Sources());
 
     bool answered = false;
     const QList<platform::VolumeInfo> list = platform::UDisksClient().RemovableDevices(&answered);
@@ -564,29 +576,176 @@ void TestCardInit::cardListFromService()
     QVERIFY(!answered);
 }
 
+void TestCardInit::initialisesCardNotMounted_data()
+{
+    QTest::addColumn<bool>("mounts");  // the service mounts the card after the format
+    // clang-format off
+    QTest::newRow("mounted after the format") << true;
+    QTest::newRow("not mounted after the format") << false;
+    // clang-format on
+}
+
 void TestCardInit::initialisesCardNotMounted()
 {
+    QFETCH(bool, mounts);
     // A card that nothing has mounted (no file system, a damaged one, no automounter): the storage service
     // lists it, and it is chosen by its device.
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", QString());
-    m_fake.SetMedium("/dev/fake-sdz1", 16000 * kMiB, QString());
-    m_fake.SetMountTarget("/dev/fake-sdz1", m_card);
+    QVERIFY(QFile(m_image).resize(qint64(16000 * kMiB)));
+    m_fake.AddBlock(m_image, "card1", "reader", QString());
+    m_fake.SetMedium(m_image, 16000 * kMiB, QString());
+    m_fake.SetMountTarget(m_image, m_card);
+    if (!mounts)
+        m_fake.FailMethod("Mount");
     ListCardsFromService();
     WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
-    m_browserPath = "/dev/fake-sdz1";
+    m_browserPath = m_image;
 
     m_dlg->m_btnInitSdCard->click();
 
     QCOMPARE(m_formatRuns, 1);
-    QCOMPARE(m_formatDrive, QString("Drive : /dev/fake-sdz1"));
-    QCOMPARE(m_messages, QStringList({"Format Complete", "SD Card Initialized."}));
+    QCOMPARE(m_formatDrive, "Drive : " + m_image);
     QCOMPARE(m_fake.Calls(),
              QStringList(
                  {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN mkfs-args=-F,32,-s,64", "Mount card1"}));
+    QVERIFY(!QFileInfo::exists(BackupRoot()));
+    if (!mounts) {
+        // It was never mounted: removing it and initialising it again would not help, so that is not said.
+        QCOMPARE(m_messages, QStringList({"Format Complete", "The SD card is formatted but is not mounted, so its "
+                                                             "folders and settings file were not made."}));
+        QVERIFY(FilesBelow(m_card).isEmpty());
+        return;
+    }
+    QCOMPARE(m_messages, QStringList({"Format Complete", "SD Card Initialized."}));
     QCOMPARE(FilesBelow(m_card), QStringList{"config/setting.ini"});
     for (const char* folder : {"config", "driving", "media", "program", "media/normal", "media/event"})
         QVERIFY2(QFileInfo(m_card + "/" + folder).isDir(), folder);
-    QVERIFY(!QFileInfo::exists(BackupRoot()));
+}
+
+// The card is what it was when it was chosen, or it is not formatted: another card put in its place while the
+// user is asked about its settings files is refused.
+void TestCardInit::changedCardIsRefused()
+{
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
+    QDir().mkpath(m_card + "/device_info/setting.ini");  // cannot be backed up: the user is asked
+    WriteFile(m_card + "/device_info/driverid.ini", "device_info:driverid.ini");
+    const QString other = m_dir->filePath("other");
+    QVERIFY(QFile(other).open(QIODevice::WriteOnly) && QFile(other).resize(qint64(2200 * kMiB)));
+    ui::SetMessageBoxHook([this, other](const QString& text, const QString&, int buttons) {
+        m_messages << text;
+        if (buttons == ui::MB_YESNO && QFile::remove(m_image))
+            QFile::rename(other, m_image);  // the reader's node now leads to another card
+        return int(buttons == ui::MB_YESNO ? ui::IDYES : ui::IDOK);
+    });
+
+    m_dlg->m_btnInitSdCard->click();
+
+    QCOMPARE(m_messages.size(), 2);
+    QCOMPARE(m_messages[1], QString("The SD card has changed since it was chosen. Choose the card again."));
+    QCOMPARE(m_formatRuns, 0);
+    QVERIFY(m_fake.Calls().isEmpty());
+    QCOMPARE(QFile(m_image).size(), qint64(2200 * kMiB));
+    QVERIFY(FilesBelow(BackupRoot()).isEmpty());
+}
+
+// The backups hold the card's settings, Wi-Fi passwords included: only their owner may read them, whatever
+// the umask and the modes the card's files have.
+void TestCardInit::backupsArePrivate_data()
+{
+    QTest::addColumn<int>("cardMode");
+    // clang-format off
+    QTest::newRow("card files 0644") << 0644;
+    QTest::newRow("card files 0755") << 0755;
+    QTest::newRow("card files 0444") << 0444;
+    // clang-format on
+}
+
+void TestCardInit::backupsArePrivate()
+{
+    QFETCH(int, cardMode);
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
+    m_fake.SetFormatMode(fakebus::FakeUDisks::FormatMode::Fail);  // the backups stay
+    PutCardFiles("device_info");
+    for (const char* name : kFiles)
+        QVERIFY(::chmod(QFile::encodeName(m_card + "/device_info/" + name).constData(), mode_t(cardMode)) == 0);
+    const mode_t previous = ::umask(022);
+
+    m_dlg->m_btnInitSdCard->click();
+
+    ::umask(previous);
+    const QStringList backups = FilesBelow(BackupRoot());
+    QCOMPARE(backups.size(), 3);
+    const QString folder = BackupRoot() + "/" + QFileInfo(backups.first()).path();
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    for (const QString& dir : {BackupRoot(), QFileInfo(folder).path(), folder})
+        QCOMPARE(mode(dir), 0700);
+    for (const char* name : kFiles) {
+        QCOMPARE(mode(folder + "/" + name), 0600);
+        QCOMPARE(ReadFile(folder + "/" + name), QByteArray("device_info:") + name);
+    }
+}
+
+// An eject asks the kernel's rule too: a USB hard disk that the service calls removable is not ejected, a
+// card in a USB reader or in a slot is; whether the card is known by the mount point a file was opened from
+// or, as an initialisation that could not mount it again leaves it, by its device.
+void TestCardInit::ejectByKernelRule_data()
+{
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<bool>("kernelRemovable");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("byDevice");
+    QTest::addColumn<bool>("ejected");
+    const struct {
+        const char* name;
+        const char* disk;
+        bool kernelRemovable;
+        const char* type;
+        bool ejected;
+    } kinds[] = {{"card in a USB reader", "fake-sdr", true, "", true},
+                 {"SD card in a slot", "mmcblk7", false, "SD", true},
+                 {"USB hard disk", "fake-sdu", false, "", false}};
+    for (const auto& k : kinds)
+        for (const bool byDevice : {false, true})
+            QTest::addRow("%s, by %s", k.name, byDevice ? "device" : "mount point")
+                << QString(k.disk) << k.kernelRemovable << QString(k.type) << byDevice << k.ejected;
+}
+
+void TestCardInit::ejectByKernelRule()
+{
+    QFETCH(QString, disk);
+    QFETCH(bool, kernelRemovable);
+    QFETCH(QString, type);
+    QFETCH(bool, byDevice);
+    QFETCH(bool, ejected);
+    // The kernel's own mount table and sysfs, and the service's list, not lists of the test's.
+    platform::SetVolumeProvider(nullptr);
+    const QString device = "/dev/" + disk + (disk.startsWith("mmcblk") ? "p1" : "1");
+    m_sysfs->AddDisk(disk, "usb2", kernelRemovable, 32768000, type);
+    m_sysfs->AddPartition(disk, device.mid(5), 2048, 32765952);
+    m_fake.AddBlock(device, "card1", "reader", byDevice ? QString() : m_card);
+    m_fake.SetDrive("reader", true, false, true);
+    QString root = device;
+    if (byDevice) {
+        m_dlg->SetLastDrive(device, device);
+    } else {
+        m_sysfs->Mount(device, m_card);
+        WriteFile(m_card + "/config/setting.ini", "[DEVICE]\r\n");
+        ui::SetOpenFileHook([this](const QString&) { return m_card + "/config/setting.ini"; });
+        m_dlg->m_btnOpen->click();
+        ui::SetOpenFileHook(nullptr);
+        root = m_card + (ejected ? "/" : "/config/");  // the file's folder where it is on no card
+        QCOMPARE(m_dlg->m_strLastDriveRoot, root);
+    }
+    m_messages.clear();
+
+    m_dlg->m_btnEjectSdCard->click();
+
+    QCOMPARE(m_fake.Calls(), ejected ? QStringList({"Unmount card1", "Eject reader"}) : QStringList());
+    QCOMPARE(m_messages, QStringList{EjectText(root, ejected, "This is not the drive of a removable SD card.")});
 }
 
 void TestCardInit::eject_data()
@@ -623,9 +782,9 @@ void TestCardInit::eject()
     QFETCH(bool, ejected);
     QFETCH(QString, reason);
 
-    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
+    AddVolume(m_card, m_image, 16000, true);
     AddVolume(m_dir->path(), "/dev/fake-sda1", 500000, false);
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
     m_fake.AddBlock("/dev/fake-sda1", "disk1", "ssd", m_dir->path());
     m_fake.SetDrive("reader", ejectable, !ejectable);
     if (!failing.isEmpty())
@@ -684,12 +843,12 @@ void TestCardInit::ejectAfterFormat()
     QFETCH(bool, opened);
     QFETCH(QString, after);
 
-    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
     ListCardsFromService();
     const QString elsewhere = m_dir->filePath("KAVLN");
     if (after == "elsewhere")
-        m_fake.SetMountTarget("/dev/fake-sdz1", elsewhere);
+        m_fake.SetMountTarget(m_image, elsewhere);
     else if (after == "unmounted")
         m_fake.FailMethod("Mount");
     if (opened) {
@@ -707,7 +866,7 @@ void TestCardInit::ejectAfterFormat()
     m_dlg->m_btnEjectSdCard->click();
 
     QCOMPARE(m_fake.Calls(), QStringList({"Unmount card1", "Eject reader"}));
-    const QString root = after == "same" ? m_card + "/" : after == "elsewhere" ? elsewhere + "/" : "/dev/fake-sdz1";
+    const QString root = after == "same" ? m_card + "/" : after == "elsewhere" ? elsewhere + "/" : m_image;
     QCOMPARE(m_messages, QStringList{EjectText(root, true, QString())});
     QVERIFY(m_dlg->m_strLastDriveRoot.isEmpty());
 }
