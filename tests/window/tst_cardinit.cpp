@@ -334,12 +334,13 @@ void TestCardInit::refusesBeforeTouchingCard_data()
     QTest::addColumn<QString>("message");  // empty: nothing is said
 
     // clang-format off
+    // What is neither a card nor a path on one cannot even be confirmed in the browser.
     QTest::newRow("browser cancelled") << "" << quint64(16000) << true << "";
-    QTest::newRow("drive letter typed") << "!E:" << quint64(16000) << true << "Invalid SD Card Drive";
-    QTest::newRow("drive root typed") << "!E:\\" << quint64(16000) << true << "Invalid SD Card Drive";
-    QTest::newRow("relative path") << "!card" << quint64(16000) << true << "Invalid SD Card Drive";
+    QTest::newRow("drive letter typed") << "!E:" << quint64(16000) << true << "";
+    QTest::newRow("drive root typed") << "!E:\\" << quint64(16000) << true << "";
+    QTest::newRow("relative path") << "!card" << quint64(16000) << true << "";
     QTest::newRow("folder on the card") << "card/config" << quint64(16000) << true << "Invalid SD Card Drive";
-    QTest::newRow("fixed disk") << "card" << quint64(16000) << false << "Invalid SD Card Drive";
+    QTest::newRow("fixed disk") << "card" << quint64(16000) << false << "";
     QTest::newRow("card of 11999 MiB") << "card" << quint64(11999) << true << "Invalid SD Card Size";
     // clang-format on
 }
