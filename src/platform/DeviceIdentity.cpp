@@ -56,8 +56,8 @@ QString PartitionUuid(const RawVolumeTarget& target)
         && ::ioctl(fd, BLKSSZGET, &sectorSize) == 0 && sectorSize >= 512 && sectorSize <= 4096
         && ::pread(fd, mbr, sizeof mbr, 0) == ssize_t(sizeof mbr) && mbr[510] == 0x55 && mbr[511] == 0xAA) {
         QByteArray header(sectorSize, '\0');
-        const bool gpt = ::pread(fd, header.data(), header.size(), sectorSize) == header.size()
-                         && header.startsWith("EFI PART");
+        const bool gpt =
+            ::pread(fd, header.data(), header.size(), sectorSize) == header.size() && header.startsWith("EFI PART");
         if (!gpt) {
             uuid = QString::asprintf("%08x-%02x", Le(mbr + 440, 4), target.partitionNumber);
         } else {

@@ -12,8 +12,8 @@ namespace platform {
 
 struct DeviceIdentity {
     bool blockDevice = false;
-    quint64 number = 0;        // block device: its device number; image file (tests): 0
-    quint64 fileDevice = 0;    // image file: the device and inode of the file
+    quint64 number = 0;      // block device: its device number; image file (tests): 0
+    quint64 fileDevice = 0;  // image file: the device and inode of the file
     quint64 inode = 0;
     quint64 size = 0;          // bytes
     quint64 start = 0;         // partition: where it starts on its disk, in 512-byte units

@@ -148,7 +148,8 @@ QSet<QString> SystemDisks(const QString& sysRoot, const QList<VolumeInfo>& mount
             }
             const VolumeInfo* holder = nullptr;
             for (const VolumeInfo& v : mounts) {
-                const bool holds = v.mountPoint == QLatin1String("/") || area.startsWith(v.mountPoint + QLatin1Char('/'));
+                const bool holds =
+                    v.mountPoint == QLatin1String("/") || area.startsWith(v.mountPoint + QLatin1Char('/'));
                 if (holds && (!holder || v.mountPoint.size() > holder->mountPoint.size()))
                     holder = &v;
             }
@@ -281,15 +282,9 @@ bool DiskIsRemovable(const QString& sysRoot, const QString& diskName)
     return ReadSmallFile(disk + QStringLiteral("/removable")) == "1";
 }
 
-bool IsCardDevice(const QString& device)
-{
-    return CurrentCardRule().IsCardName(KernelName(device));
-}
+bool IsCardDevice(const QString& device) { return CurrentCardRule().IsCardName(KernelName(device)); }
 
-bool IsCardDisk(const QString& diskName)
-{
-    return CurrentCardRule().IsCardDisk(diskName);
-}
+bool IsCardDisk(const QString& diskName) { return CurrentCardRule().IsCardDisk(diskName); }
 
 void SetRemovableDiskOverride(std::function<bool(const QString& diskName)> probe)
 {

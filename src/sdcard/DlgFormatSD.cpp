@@ -168,8 +168,7 @@ bool CDlgFormatSD::OnInitDialog()
     }
     const std::optional<platform::DeviceIdentity> identity = platform::ReadDeviceIdentity(volume->device);
     if (!identity || (m_cardIdentity && *m_cardIdentity != *identity)) {
-        ui::MessageBox(this,
-                       identity ? CardChangedText() : Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive"),
+        ui::MessageBox(this, identity ? CardChangedText() : Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive"),
                        CVarnelApp::AppName(), ui::MB_OK, ui::MB_ICONWARNING);
         return false;
     }
@@ -284,8 +283,8 @@ bool CDlgFormatSD::CheckCard(const Job& job, platform::HeldDevice& card, bool mu
 {
     QString error;
     if (!card.IsOpen() && !card.Open(job.device, &error) && (mustOpen || (errno != EACCES && errno != EPERM))) {
-        reason = CVarnelApp::FormatString("%s %s", Text("MESSAGE", "SDOPENFAIL", "The card could not be opened:"),
-                                          error);
+        reason =
+            CVarnelApp::FormatString("%s %s", Text("MESSAGE", "SDOPENFAIL", "The card could not be opened:"), error);
         return false;
     }
     const std::optional<platform::DeviceIdentity> now =
@@ -420,8 +419,7 @@ void CDlgFormatSD::FormatDrive()
     QString reason;  // why a format failed, for the second line of its box
     bool waitShown = false;
     const bool checked = CheckCard(job, card, plan.engine != FormatEngine::Service, reason);
-    if (checked
-        && !TakeVolumeOffline(service, serviceUp, job.device, job.identity, job.mountPoint, &offline, &error)) {
+    if (checked && !TakeVolumeOffline(service, serviceUp, job.device, job.identity, job.mountPoint, &offline, &error)) {
         LogPrintf(VARNEL_LOG_SOURCE(1), "Failed to unmount %s: %s", qUtf8Printable(job.device), qUtf8Printable(error));
         reason = CVarnelApp::FormatString("%s %s", Text("MESSAGE", "SDUNMOUNTFAIL", "The card could not be unmounted:"),
                                           error);

@@ -57,8 +57,8 @@ int RunCommandLineFormat(const platform::HeldDevice& card, bool fat32, QByteArra
     const QString mkfs = platform::FindSystemTool(QStringLiteral("mkfs.fat"));
     if (mkfs.isEmpty() || !card.IsOpen())
         return -1;
-    return platform::RunProgram(mkfs, MkfsFatArguments(card.Path(), fat32, card.LogicalSectorSize()), output,
-                                errors, card.Descriptor());
+    return platform::RunProgram(mkfs, MkfsFatArguments(card.Path(), fat32, card.LogicalSectorSize()), output, errors,
+                                card.Descriptor());
 }
 
 bool SetCardVolumeLabel(const platform::HeldDevice& card, QByteArray* errors)

@@ -20,6 +20,21 @@ void Link(const QString& target, const QString& link)
     QVERIFY(QFile::link(target, link));
 }
 
+// Whether every way of asking takes `device` for a card as `card` says: the kernel's device list, the volume
+// list (where it is mounted) and IsCardDevice.
+void ExpectCard(const FakeSysfs& fake, const QString& device, bool card)
+{
+    QStringList listed;
+    for (const VolumeInfo& v : platform::ReadRemovableDevices(fake.Sources()))
+        listed << v.device;
+    QCOMPARE(listed.contains(device), card);
+    for (const VolumeInfo& v : platform::ReadVolumes(fake.Sources()))
+        if (v.device == device)
+            QCOMPARE(v.removable, card);
+    platform::SetVolumeSources(fake.Sources());
+    QCOMPARE(platform::IsCardDevice(device), card);
+}
+
 VolumeInfo Vol(const QString& mountPoint, const QString& device)
 {
     VolumeInfo v;
@@ -387,17 +402,7 @@ void TestVolumes::cardRule()
     fake.Mount(QStringLiteral("/dev/mmcblk0p1"), Mnt(QStringLiteral("sd")));
     fake.Mount(QStringLiteral("/dev/mmcblk1p1"), Mnt(QStringLiteral("emmc")), QStringLiteral("ext4"));
     fake.Mount(QStringLiteral("/dev/sdx5"), Mnt(QStringLiteral("logical")));
-
-    QStringList listed;
-    for (const VolumeInfo& v : platform::ReadRemovableDevices(fake.Sources()))
-        listed << v.device;
-    QCOMPARE(listed.contains(device), card);
-    for (const VolumeInfo& v : platform::ReadVolumes(fake.Sources()))
-        if (v.device == device)
-            QCOMPARE(v.removable, card);
-    // Whatever asks with the device's node gets the same answer.
-    platform::SetVolumeSources(fake.Sources());
-    QCOMPARE(platform::IsCardDevice(device), card);
+    ExpectCard(fake, device, card);
 }
 
 // A disk that holds what the running system uses is no card, however removable: the root, /boot, /usr or
@@ -439,18 +444,8 @@ void TestVolumes::systemDiskIsNoCard()
         fake.Mount(QStringLiteral("/dev/sds2"), use, QStringLiteral("ext4"));
     }
 
-    QStringList listed;
-    for (const VolumeInfo& v : platform::ReadRemovableDevices(fake.Sources()))
-        listed << v.device;
-    QCOMPARE(listed.contains(QStringLiteral("/dev/sds1")), card);
-    QVERIFY(listed.contains(QStringLiteral("/dev/sdr1")));  // another card is not affected
-    const QList<VolumeInfo> volumes = platform::ReadVolumes(fake.Sources());
-    const auto stick = std::find_if(volumes.begin(), volumes.end(),
-                                    [](const VolumeInfo& v) { return v.device == QLatin1String("/dev/sds1"); });
-    QVERIFY(stick != volumes.end());
-    QCOMPARE(stick->removable, card);
-    platform::SetVolumeSources(fake.Sources());
-    QCOMPARE(platform::IsCardDevice(QStringLiteral("/dev/sds1")), card);
+    ExpectCard(fake, QStringLiteral("/dev/sds1"), card);  // mounted
+    ExpectCard(fake, QStringLiteral("/dev/sdr1"), true);  // another card is not affected
     QCOMPARE(platform::IsCardDisk(QStringLiteral("sds")), card);
 }
 

@@ -185,8 +185,7 @@ private:
     static quint64 DeviceNumber(const QString& device)
     {
         struct stat st {};
-        return ::stat(QFile::encodeName(device).constData(), &st) == 0 && S_ISBLK(st.st_mode) ? quint64(st.st_rdev)
-                                                                                               : 0;
+        return ::stat(QFile::encodeName(device).constData(), &st) == 0 && S_ISBLK(st.st_mode) ? quint64(st.st_rdev) : 0;
     }
     static quint64 Size(const FakeUDisks::State::Block& b)
     {
@@ -212,8 +211,7 @@ private:
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
             b && b->partitionTable && interface.endsWith(QLatin1String(".PartitionTable")))
             return {{QStringLiteral("Type"), QStringLiteral("dos")}};
-        if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
-            b && interface.endsWith(QLatin1String(".Partition")))
+        if (FakeUDisks::State::Block* b = m_state->BlockAt(path); b && interface.endsWith(QLatin1String(".Partition")))
             return {{QStringLiteral("IsContainer"), b->container}};
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
             b && interface.endsWith(QLatin1String(".Filesystem"))) {

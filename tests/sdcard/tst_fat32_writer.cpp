@@ -152,6 +152,20 @@ QByteArray MakeMbr(int number, quint32 start, quint32 count)
     return s;
 }
 
+// Partition `number` of the disk image `image`: `count` sectors of 512 bytes from sector `start`.
+platform::RawVolumeTarget ImagePartition(const QString& image, int number, quint32 start, quint32 count)
+{
+    platform::RawVolumeTarget target;
+    target.kind = platform::RawVolumeTarget::Kind::ImageFile;
+    target.path = image;
+    target.offset = quint64(start) * 512;
+    target.length = quint64(count) * 512;
+    target.parentPath = image;
+    target.partitionNumber = number;
+    target.partitionStart = quint64(start) * 512;
+    return target;
+}
+
 // A loop device over an image file, detached when it goes out of scope.
 class LoopDevice {
 public:
@@ -547,14 +561,7 @@ void TestFat32Writer::skipsTypeUpdateOnGpt()
     QVERIFY(WriteBytes(image, 0, mbr));
     QVERIFY(WriteBytes(image, 512, QByteArray("EFI PART\x00\x00\x01\x00", 12)));
 
-    platform::RawVolumeTarget target;
-    target.kind = platform::RawVolumeTarget::Kind::ImageFile;
-    target.path = image;
-    target.offset = quint64(start) * 512;
-    target.length = quint64(count) * 512;
-    target.parentPath = image;
-    target.partitionNumber = 1;
-    target.partitionStart = quint64(start) * 512;
+    const platform::RawVolumeTarget target = ImagePartition(image, 1, start, count);
 
     int result = -1;
     QCOMPARE(Format(target, &result),
@@ -614,14 +621,7 @@ void TestFat32Writer::formatsLogicalPartition()
     QVERIFY(WriteBytes(image, quint64(ebr6) * 512, second));
 
     const quint32 start = (number == 5 ? ebr5 : ebr6) + 2048;
-    platform::RawVolumeTarget target;
-    target.kind = platform::RawVolumeTarget::Kind::ImageFile;
-    target.path = image;
-    target.offset = quint64(start) * 512;
-    target.length = quint64(logicalCount) * 512;
-    target.parentPath = image;
-    target.partitionNumber = number;
-    target.partitionStart = quint64(start) * 512;
+    const platform::RawVolumeTarget target = ImagePartition(image, number, start, logicalCount);
 
     int result = -1;
     QCOMPARE(Format(target, &result), QStringList());

@@ -29,12 +29,19 @@
 #include <QtTest>
 
 #include <memory>
-#include <tuple>
 #include <utility>
 
 namespace {
 
 constexpr quint64 kMiB = 1024ull * 1024;
+
+// The three engines, as the Quick Format check and the card's size pick them.
+struct EngineRow {
+    const char* name;
+    bool quick;
+    quint64 mib;
+};
+constexpr EngineRow kEngineRows[] = {{"mkfs.fat", true, 16000}, {"service", false, 16000}, {"own writer", true, 56301}};
 
 QByteArray ReadBytes(const QString& path, qint64 offset, qint64 size)
 {
@@ -715,16 +722,10 @@ void TestFormatDialog::kernelDecidesWhatIsACard_data()
     } kinds[] = {{"USB hard disk", "sdu", false, "", true, false},
                  {"card in a USB reader", "sdr", true, "", true, true},
                  {"SD card in a slot", "mmcblk7", false, "SD", false, true}};
-    const struct {
-        const char* name;
-        bool quick;
-        quint64 mib;
-    } engines[] = {{"mkfs.fat", true, 16000}, {"service", false, 16000}, {"own writer", true, 56400}};
     for (const auto& k : kinds)
-        for (const auto& e : engines)
-            QTest::addRow("%s, %s", k.name, e.name)
-                << QString(k.disk) << k.kernelRemovable << QString(k.type) << k.serviceRemovable << k.card << e.quick
-                << e.mib;
+        for (const EngineRow& e : kEngineRows)
+            QTest::addRow("%s, %s", k.name, e.name) << QString(k.disk) << k.kernelRemovable << QString(k.type)
+                                                    << k.serviceRemovable << k.card << e.quick << e.mib;
 }
 
 void TestFormatDialog::kernelDecidesWhatIsACard()
@@ -781,9 +782,8 @@ void TestFormatDialog::changedCardIsRefused_data()
     QTest::addColumn<bool>("quick");
     QTest::addColumn<quint64>("mib");  // the card's size, which picks the engine
     for (const char* change : {"replaced", "resized", "fixed"})
-        for (const auto& [engine, quick, mib] : {std::tuple{"mkfs.fat", true, 16000}, std::tuple{"service", false, 16000},
-                                                std::tuple{"own writer", true, 56301}})
-            QTest::addRow("%s, %s", change, engine) << QString(change) << quick << quint64(mib);
+        for (const EngineRow& e : kEngineRows)
+            QTest::addRow("%s, %s", change, e.name) << QString(change) << e.quick << e.mib;
 }
 
 void TestFormatDialog::changedCardIsRefused()
@@ -826,7 +826,8 @@ void TestFormatDialog::changedCardIsRefused()
         return;
     }
     QVERIFY(WaitForEnd(dlg.get()));
-    QCOMPARE(m_messages, QStringList{"Format Error\n" + (change == "fixed" ? QString("Invalid SD Card Drive") : changed)});
+    QCOMPARE(m_messages,
+             QStringList{"Format Error\n" + (change == "fixed" ? QString("Invalid SD Card Drive") : changed)});
     QCOMPARE(FormatState.load(), 1);
     QCOMPARE(m_fake.Calls(), QStringList({"Unmount card1", "Mount card1"}));
     QCOMPARE(ReadBytes(image, 0, 1 << 20), before);
@@ -892,9 +893,8 @@ void TestFormatDialog::partitionTableRefusedAlike_data()
     QTest::addColumn<quint64>("mib");  // the card's size, which picks the engine
     for (const auto& [name, table] : {std::pair{"empty GPT", "label: gpt\n"},
                                       std::pair{"MBR with a partition", "label: dos\nstart=2048, type=c\n"}})
-        for (const auto& [engine, quick, mib] : {std::tuple{"mkfs.fat", true, 16000}, std::tuple{"service", false, 16000},
-                                                std::tuple{"own writer", true, 56301}})
-            QTest::addRow("%s, %s", name, engine) << QString(table) << quick << quint64(mib);
+        for (const EngineRow& e : kEngineRows)
+            QTest::addRow("%s, %s", name, e.name) << QString(table) << e.quick << e.mib;
 }
 
 void TestFormatDialog::partitionTableRefusedAlike()

@@ -569,8 +569,9 @@ void TestCardInit::cardListFromService()
                      .arg(v.totalBytes / kMiB)
                      .arg(v.mountPoint);
     }
-    QCOMPARE(shown, QStringList({"/dev/fake-sdx1 exfat CAM 63000 []", "/dev/fake-sdy   30000 []",
-                                 "/dev/fake-sdz1 vfat OLD 16000 [" + m_card + "]", "/dev/mmcblk9p1 vfat SLOT 30000 []"}));
+    QCOMPARE(shown,
+             QStringList({"/dev/fake-sdx1 exfat CAM 63000 []", "/dev/fake-sdy   30000 []",
+                          "/dev/fake-sdz1 vfat OLD 16000 [" + m_card + "]", "/dev/mmcblk9p1 vfat SLOT 30000 []"}));
 
     m_fake.Stop();
     platform::UDisksClient().RemovableDevices(&answered);
