@@ -51,7 +51,7 @@ CameraPositionOutcome DetectCameraPosition(const QString& picturePath, const Hea
     }
 
     GrayFrame frame;
-    if (!DecodeImageToGray(frame, picturePath, kFrameWidth, kFrameHeight))
+    if (DecodeImageToGray(frame, picturePath, kFrameWidth, kFrameHeight) != DecodeFailure::None)
         return fail(CameraPositionOutcome::Failure::Picture);
 
     // The same frame five times, so the smoothing settles on it.

@@ -1,12 +1,10 @@
 #include "facekit/ImageDecode.h"
 
+#include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
@@ -19,9 +17,6 @@ extern "C" {
 
 namespace {
 
-struct InputCloser {
-    void operator()(AVFormatContext* input) const { avformat_close_input(&input); }
-};
 struct CodecFreer {
     void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
 };
@@ -34,8 +29,8 @@ struct FrameFreer {
 struct ScalerFreer {
     void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 };
-struct DictionaryFreer {
-    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+struct ParserCloser {
+    void operator()(AVCodecParserContext* parser) const { av_parser_close(parser); }
 };
 struct BufferFreer {
     void operator()(uint8_t* buffer) const { av_free(buffer); }
@@ -121,20 +116,32 @@ int64_t DecoderPixelLimit(const std::vector<JpegFrameHeader>& headers)
     return limit;
 }
 
-// Reads the sizes the picture at `path` declares, before anything is decoded; the failure when the picture
-// cannot be read or one of its frame headers declares a size no camera frame has. On success `maxPixels` is
-// the largest frame the decoder may build.
-DecodeFailure CheckDeclaredSize(const QString& path, GrayFrame& frame, int64_t& maxPixels)
+// The largest picture the decoder takes: its input is one packet, whose size, with the padding it needs, is
+// an int.
+constexpr qint64 kMaxPictureBytes = INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE - 1;
+
+// The bytes of the picture at `path`, read once: as many as the file holds when it is opened. Empty when it
+// cannot be opened, holds nothing (a pipe or a device, whose size is 0, among them) or is larger than the
+// decoder takes.
+QByteArray ReadPicture(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return DecodeFailure::Unreadable;
+        return {};
     const qint64 size = file.size();
-    const uchar* data = size > 0 ? file.map(0, size) : nullptr;
-    if (!data)
-        return DecodeFailure::Unreadable;
-    const std::vector<JpegFrameHeader> headers = ReadFrameHeaders(data, size);
-    file.unmap(const_cast<uchar*>(data));
+    if (size <= 0 || size > kMaxPictureBytes)
+        return {};
+    return file.read(size);
+}
+
+// Reads the sizes the picture `bytes` declares, before anything is decoded; the failure when it is no JPEG
+// picture or one of its frame headers declares a size no camera frame has. On success `maxPixels` is the
+// largest frame the decoder may build.
+DecodeFailure CheckDeclaredSize(const QByteArray& bytes, GrayFrame& frame, int64_t& maxPixels)
+{
+    const qint64 size = bytes.size();
+    const std::vector<JpegFrameHeader> headers =
+        ReadFrameHeaders(reinterpret_cast<const uchar*>(bytes.constData()), size);
     if (headers.empty())
         return DecodeFailure::Unreadable;
     const auto refused = std::find_if(headers.begin(), headers.end(), [size](const JpegFrameHeader& header) {
@@ -153,30 +160,6 @@ DecodeFailure CheckDeclaredSize(const QString& path, GrayFrame& frame, int64_t& 
 // The scaler writes whole blocks of pixels, past the end of a row that is not a multiple of its block: it
 // scales into rows of this alignment, with room to spare after the last one.
 constexpr int kScalerRowAlign = 64;
-
-// Opens `path` as one JPEG picture in a file and as nothing else: no probing of the content (a playlist or
-// a stream description named .jpg would be followed to other files or the network) and no protocol but
-// plain files.
-AVFormatContext* OpenJpegFile(const QString& path)
-{
-    const AVInputFormat* jpeg = av_find_input_format("jpeg_pipe");
-    if (!jpeg)
-        return nullptr;
-    AVDictionary* rawOptions = nullptr;
-    if (av_dict_set(&rawOptions, "protocol_whitelist", "file", 0) < 0)
-        return nullptr;
-    std::unique_ptr<AVDictionary, DictionaryFreer> options(rawOptions);
-    // The "file:" prefix keeps any name, one with a colon included, a plain file name.
-    const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    AVFormatContext* opened = avformat_alloc_context();
-    if (!opened)
-        return nullptr;
-    rawOptions = options.release();
-    // avformat_open_input frees the context itself when it fails.
-    const int rc = avformat_open_input(&opened, url.constData(), jpeg, &rawOptions);
-    av_dict_free(&rawOptions);
-    return rc < 0 ? nullptr : opened;
-}
 
 // The planar layout behind the decoder's full-range ("J") formats, and whether the format is one of them.
 AVPixelFormat WithoutFullRangeAlias(AVPixelFormat format, bool& fullRange)
@@ -213,22 +196,15 @@ int ReceivePicture(AVCodecContext* codec, AVFrame* picture)
     return rc;
 }
 
-// Decodes the picture whose declared size was checked (DecodeImageToGray); the decoder refuses a frame of
-// more than `maxPixels` pixels.
-DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QString& path, int width, int height, int64_t maxPixels)
+// Decodes the picture `bytes` whose declared size was checked (DecodeImageToGray); the decoder refuses a frame
+// of more than `maxPixels` pixels.
+DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QByteArray& bytes, int width, int height, int64_t maxPixels)
 {
-    AVFormatContext* opened = OpenJpegFile(path);
-    if (!opened)
-        return DecodeFailure::Unreadable;
-    const std::unique_ptr<AVFormatContext, InputCloser> input(opened);
-    if (input->nb_streams < 1)
-        return DecodeFailure::Unreadable;
-
     const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
     if (!decoder)
         return DecodeFailure::Undecodable;
     const std::unique_ptr<AVCodecContext, CodecFreer> codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), input->streams[0]->codecpar) < 0)
+    if (!codec)
         return DecodeFailure::Undecodable;
     // A damaged or cut-off picture is an error, not a half-grey frame.
     codec->err_recognition |= AV_EF_EXPLODE;
@@ -237,14 +213,23 @@ DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QString& path, int widt
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return DecodeFailure::Undecodable;
 
+    // The decoder is given the file's first picture, up to where a second one begins (a file may hold more than
+    // one, and the first may lack its end marker) or to the file's end, as the parser of the format finds it.
+    const std::unique_ptr<AVCodecParserContext, ParserCloser> parser(av_parser_init(AV_CODEC_ID_MJPEG));
     const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     const std::unique_ptr<AVFrame, FrameFreer> picture(av_frame_alloc());
-    if (!packet || !picture)
+    if (!parser || !packet || !picture)
         return DecodeFailure::Undecodable;
-    if (av_read_frame(input.get(), packet.get()) < 0)
+    av_parser_parse2(parser.get(), codec.get(), &packet->data, &packet->size,
+                     reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()), AV_NOPTS_VALUE,
+                     AV_NOPTS_VALUE, 0);
+    if (packet->size == 0)
+        av_parser_parse2(parser.get(), codec.get(), &packet->data, &packet->size, nullptr, 0, AV_NOPTS_VALUE,
+                         AV_NOPTS_VALUE, 0);
+    if (packet->size == 0)
         return DecodeFailure::Undecodable;
+    // The packet points into the parser's or the caller's bytes; the decoder takes a copy of them.
     const int sent = avcodec_send_packet(codec.get(), packet.get());
-    av_packet_unref(packet.get());
     if (sent < 0 || ReceivePicture(codec.get(), picture.get()) != 0)
         return DecodeFailure::Undecodable;
     if (picture->decode_error_flags != 0 || (picture->flags & AV_FRAME_FLAG_CORRUPT))
@@ -295,17 +280,19 @@ DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QString& path, int widt
 
 }  // namespace
 
-bool DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height)
+DecodeFailure DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height)
 {
     frame = GrayFrame{};
-    if (width <= 0 || height <= 0) {
-        frame.failure = DecodeFailure::Undecodable;
-        return false;
-    }
-    // The declared sizes first: a picture no camera frame can be never reaches the decoder.
+    if (width <= 0 || height <= 0)
+        return DecodeFailure::Undecodable;
+    // The file is read once: the sizes its picture declares are checked on the bytes the decoder is then given,
+    // so a picture no camera frame can be never reaches the decoder, even from a file changed meanwhile.
+    const QByteArray bytes = ReadPicture(path);
+    if (bytes.isEmpty())
+        return DecodeFailure::Unreadable;
     int64_t maxPixels = 0;
-    frame.failure = CheckDeclaredSize(path, frame, maxPixels);
-    if (frame.failure == DecodeFailure::None)
-        frame.failure = DecodeCheckedImage(frame, path, width, height, maxPixels);
-    return frame.failure == DecodeFailure::None;
+    const DecodeFailure refused = CheckDeclaredSize(bytes, frame, maxPixels);
+    if (refused != DecodeFailure::None)
+        return refused;
+    return DecodeCheckedImage(frame, bytes, width, height, maxPixels);
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 // Every allocation of this test program carries guard bytes after its end, checked when it is released: a
 // write past the end of a buffer shows even when it comes from hand-written assembly that no sanitizer sees.
@@ -158,6 +162,7 @@ private slots:
     void pathWithNonAsciiCharacters();
     void opensJpegFilesOnly_data();
     void opensJpegFilesOnly();
+    void pictureOpenedOnce();
     void smallFrames_data();
     void smallFrames();
     void sizeCheckedBeforeDecoding_data();
@@ -233,7 +238,7 @@ void TestImageDecode::layouts()
         QCOMPARE(layout.sampling, sampling);
 
     GrayFrame frame;
-    QVERIFY(DecodeImageToGray(frame, path, 640, 480));
+    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), DecodeFailure::None);
     QCOMPARE(frame.width, 640);
     QCOMPARE(frame.height, 480);
     QCOMPARE(frame.pixels.size(), size_t(640 * 480));
@@ -297,10 +302,10 @@ void TestImageDecode::failsCleanly()
     }
 
     GrayFrame frame;
-    QVERIFY(!DecodeImageToGray(frame, path, width, height));
+    QVERIFY(DecodeImageToGray(frame, path, width, height) != DecodeFailure::None);
 
     // The same decoder still reads a sound picture afterwards.
-    QVERIFY(DecodeImageToGray(frame, good, 640, 480));
+    QCOMPARE(DecodeImageToGray(frame, good, 640, 480), DecodeFailure::None);
 }
 
 void TestImageDecode::pathWithNonAsciiCharacters()
@@ -308,7 +313,7 @@ void TestImageDecode::pathWithNonAsciiCharacters()
     const QString path = m_dir.filePath(QString::fromUtf8("Kopfbereich \xc3\xbc\xe9\xa0\xad.jpg"));
     QVERIFY(Save(Bands(640, 480), path));
     GrayFrame frame;
-    QVERIFY(DecodeImageToGray(frame, path, 640, 480));
+    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), DecodeFailure::None);
     QCOMPARE(frame.pixels[240 * 640 + 20], uchar(0));
 }
 
@@ -335,8 +340,35 @@ void TestImageDecode::opensJpegFilesOnly()
     QVERIFY(WriteAll(path, QString::fromUtf8(content).arg(good).toUtf8()));
 
     GrayFrame frame;
-    QVERIFY(!DecodeImageToGray(frame, path, 640, 480));
-    QVERIFY(DecodeImageToGray(frame, good, 640, 480));
+    QVERIFY(DecodeImageToGray(frame, path, 640, 480) != DecodeFailure::None);
+    QCOMPARE(DecodeImageToGray(frame, good, 640, 480), DecodeFailure::None);
+}
+
+// The picture is opened and read once: its frame headers are checked on the bytes the decoder is given, so a
+// file replaced or rewritten after the check cannot be decoded unchecked. The kernel counts the opens.
+void TestImageDecode::pictureOpenedOnce()
+{
+    const QString path = m_dir.filePath("opened-once.jpg");
+    QVERIFY(Save(Bands(640, 480), path));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    // Closes are watched too: two opens in a row, neither read yet, would be merged into one event.
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE) >= 0);
+
+    GrayFrame frame;
+    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), DecodeFailure::None);
+
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t size; (size = ::read(watch, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            opens += (event->mask & IN_OPEN) ? 1 : 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    QCOMPARE(opens, 1);
 }
 
 // Every size the function takes is safe, the narrow ones too (the scaler writes whole blocks of pixels).
@@ -366,7 +398,7 @@ void TestImageDecode::smallFrames()
     const int overrunsBefore = g_overruns;
     {
         GrayFrame frame;
-        QVERIFY(DecodeImageToGray(frame, path, width, height));
+        QCOMPARE(DecodeImageToGray(frame, path, width, height), DecodeFailure::None);
         QCOMPARE(frame.width, width);
         QCOMPARE(frame.height, height);
         QCOMPARE(frame.pixels.size(), size_t(width) * size_t(height));
@@ -456,8 +488,7 @@ void TestImageDecode::sizeCheckedBeforeDecoding()
     QVERIFY(WriteAll(path, jpeg));
 
     GrayFrame frame;
-    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), failure == int(DecodeFailure::None));
-    QCOMPARE(int(frame.failure), failure);
+    QCOMPARE(int(DecodeImageToGray(frame, path, 640, 480)), failure);
     if (failure != int(DecodeFailure::Unreadable)) {
         QCOMPARE(frame.sourceWidth, width);
         QCOMPARE(frame.sourceHeight, height);
