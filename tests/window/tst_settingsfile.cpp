@@ -627,6 +627,8 @@ void TestSettingsFile::failedWriteKeepsOldFile()
     QTRY_VERIFY(!m_messages.isEmpty()
                 && m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n")));
     QVERIFY(!m_messages.contains(QStringLiteral("Settings File Save Complete.")));
+    // Nothing was changed, and the box names no file as changed.
+    QVERIFY2(!m_messages.last().contains(QStringLiteral("changed")), qPrintable(m_messages.last()));
     QCOMPARE(ReadFile(configIsAFile ? m_target + QStringLiteral("config") : file), old);
 }
 
