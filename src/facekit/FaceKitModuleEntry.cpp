@@ -1,5 +1,5 @@
 // The entry of the face-analysis module (see FaceKitModule.h).
-#include "facekit/FaceKitModule.h"
+#include "modules/FaceKitModule.h"
 
 extern "C" Q_DECL_EXPORT const FaceKitOperations* VarnelFaceKitOperations()
 {

@@ -2,7 +2,7 @@
 // "Zone Selection" runs.
 #include "app/UiSeam.h"
 #include "map/DlgSetEventGeofencing.h"
-#include "map/MapModule.h"
+#include "modules/MapModule.h"
 
 extern "C" __attribute__((visibility("default"))) int VarnelRunMapDialog(int abi, QWidget* parent,
                                                                          QStringList* titles, QStringList* points,

@@ -8,11 +8,11 @@
 #include "pages/PageFixture.h"
 
 #include "app/KvEdit.h"
-#include "pages/event/DlgSetEventGeofence.h"
 #include "map/DlgSetEventGeofencing.h"
 #include "map/Geocoder.h"
-#include "pages/event/GeofenceZone.h"
+#include "map/GeofenceZone.h"
 #include "map/KvWebView2.h"
+#include "pages/event/DlgSetEventGeofence.h"
 #include "platform/ProfileFile.h"
 
 #include <QLabel>

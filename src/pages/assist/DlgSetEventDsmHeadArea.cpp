@@ -4,7 +4,7 @@
 #include "app/PageHelpers.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "facekit/FaceKitModule.h"
+#include "modules/FaceKitModule.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 // members before it runs the dialog, and on OK (the dialog's result QDialog::Accepted) takes them back.
 // Cancel, the close box and a dialog ended otherwise hand nothing back.
 
-#include "facekit/FaceKitModule.h"
+#include "modules/FaceKitModule.h"
 #include "pages/assist/KvHeadArea.h"
 
 #include <QDialog>

@@ -2,9 +2,9 @@
 
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
+#include "map/GeofenceZone.h"
+#include "modules/MapModule.h"
 #include "pages/PageRegistry.h"
-#include "pages/event/GeofenceZone.h"
-#include "map/MapModule.h"
 #include "platform/ProfileFile.h"
 
 #include <QCheckBox>

@@ -4,10 +4,10 @@
 // and detection with its message boxes, over a scripted face kit and over the real one.
 
 #include "facekit/FakeFaceKit.h"
+#include "modules/FaceKitModule.h"
 #include "pages/PageFixture.h"
 #include "pages/assist/DlgSetEventAdasBonnetYPos.h"
 #include "pages/assist/DlgSetEventDsmHeadArea.h"
-#include "facekit/FaceKitModule.h"
 
 #include "app/DlgMessage.h"
 

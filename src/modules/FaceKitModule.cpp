@@ -1,4 +1,4 @@
-#include "facekit/FaceKitModule.h"
+#include "modules/FaceKitModule.h"
 
 #include "platform/Environment.h"
 

@@ -1,4 +1,4 @@
-#include "map/MapModule.h"
+#include "modules/MapModule.h"
 
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
