@@ -144,6 +144,7 @@ void TestMapDialog::RunMapDialog(const std::function<void(CDlgSetEventGeofencing
 {
     bool ran = false;
     bool registered = false;
+    theApp.m_strExeFolder = QStringLiteral(VARNEL_MODULE_DIR);  // where Zone Selection finds the map module
     ui::SetModalHook([&](QDialog& dialog) -> int {
         auto* map = qobject_cast<CDlgSetEventGeofencing*>(&dialog);
         if (!map)
