@@ -7,8 +7,7 @@
 IMapModule* LoadMapModule(QWidget* parent)
 {
     QString error;
-    if (auto* map =
-            qobject_cast<IMapModule*>(LoadModule(QString::fromLatin1(kMapModuleFile), VARNEL_MAP_MODULE_IID, error)))
+    if (auto* map = qobject_cast<IMapModule*>(LoadModule(ModulePath(kMapModuleFile), VARNEL_MAP_MODULE_IID, error)))
         return map;
     QString text = theApp.GetLangText(QStringLiteral("MESSAGE"), QStringLiteral("MAPMODULE"),
                                       QStringLiteral("The map could not be opened (%s)."));

@@ -9,28 +9,35 @@
 #include <QMutex>
 #include <QPluginLoader>
 
-QString ModuleFolder()
+QString ModulePath(const char* fileName)
 {
-    return theApp.m_strExeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : theApp.m_strExeFolder;
+    const QString folder =
+        theApp.m_strExeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : theApp.m_strExeFolder;
+    return QDir(folder).absoluteFilePath(QString::fromLatin1(fileName));
 }
 
-QObject* LoadModule(const QString& fileName, const char* iid, QString& error)
+bool CheckModule(const QString& path, const char* iid, QString& error)
+{
+    if (!QFileInfo(path).isFile()) {
+        error = QStringLiteral("%1 is missing").arg(path);
+        return false;
+    }
+    if (QPluginLoader(path).metaData().value(QLatin1String("IID")).toString() != QLatin1String(iid)) {
+        error = QStringLiteral("%1 does not match this program").arg(path);
+        return false;
+    }
+    return true;
+}
+
+QObject* LoadModule(const QString& path, const char* iid, QString& error)
 {
     // One load at a time: a module makes its root object once, on the first thread that asks.
     static QMutex mutex;
     QMutexLocker lock(&mutex);
-    const QString path = QDir(ModuleFolder()).absoluteFilePath(fileName);
-    if (!QFileInfo(path).isFile()) {
-        error = QStringLiteral("%1 is missing").arg(path);
+    if (!CheckModule(path, iid, error))
         return nullptr;
-    }
+    // Never unloaded (the loader's default): the web engine cannot be shut down and started again in one process.
     QPluginLoader loader(path);
-    // Read from the file, before any of the module's code runs.
-    if (loader.metaData().value(QLatin1String("IID")).toString() != QLatin1String(iid)) {
-        error = QStringLiteral("%1 does not match this program").arg(path);
-        return nullptr;
-    }
-    loader.setLoadHints(QLibrary::PreventUnloadHint | QLibrary::ResolveAllSymbolsHint);
     QObject* root = loader.instance();
     if (!root) {
         error = loader.errorString();

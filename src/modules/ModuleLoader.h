@@ -7,10 +7,14 @@
 
 class QObject;
 
-// The folder the modules are loaded from: the executable's (CVarnelApp::m_strExeFolder).
-QString ModuleFolder();
+// The full path of the module `fileName`: in the executable's folder (CVarnelApp::m_strExeFolder).
+QString ModulePath(const char* fileName);
 
-// The root object of the module `fileName` in ModuleFolder(); null when the file is missing, does not declare
-// interface `iid` or cannot be loaded, with `error` saying why (a failed load is tried again on the next call).
-// Safe from any thread; the root object lives on the application's thread.
-QObject* LoadModule(const QString& fileName, const char* iid, QString& error);
+// Whether the module at `path` is there and declares interface `iid`, read from the file before any of its code
+// runs; `error` says why not.
+bool CheckModule(const QString& path, const char* iid, QString& error);
+
+// The root object of the module at `path`; null when CheckModule fails or the module cannot be loaded, with
+// `error` saying why (a failed load is tried again on the next call). Safe from any thread; the root object
+// lives on the application's thread.
+QObject* LoadModule(const QString& path, const char* iid, QString& error);
