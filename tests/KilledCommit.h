@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTest>
 
 #include <csignal>
 #include <sys/types.h>
@@ -58,4 +59,14 @@ inline bool KillCommitAfterRenames(const QList<std::pair<QString, QByteArray>>& 
             batch.Write(target, bytes);
         batch.Commit();
     });
+}
+
+// The rows of a column "renames" for a save of three files killed before each of its renames: how many of its
+// files it had renamed when it was killed.
+inline void AddKilledBeforeRenameRows()
+{
+    QTest::addColumn<int>("renames");
+    QTest::newRow("before the first rename") << 0;
+    QTest::newRow("before the second") << 1;
+    QTest::newRow("before the last") << 2;
 }

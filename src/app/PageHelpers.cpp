@@ -2,6 +2,7 @@
 
 #include "app/VarnelApp.h"
 #include "platform/ProfileFile.h"
+#include "platform/TextCodePage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -152,7 +153,7 @@ void PageSection::LoadText(QLineEdit* edit, const TextKey& key, int bufChars) co
 
 void PageSection::LoadUtf8Text(QLineEdit* edit, const TextKey& key, int bufBytes) const
 {
-    edit->setText(QString::fromUtf8(Utf8(key, bufBytes)));
+    edit->setText(platform::FromUtf8(Utf8(key, bufBytes)));
 }
 
 void PageSection::WriteInt(const char* key, int value) const { WriteText(key, QString::number(value)); }

@@ -57,7 +57,7 @@ CameraPositionOutcome DetectCameraPosition(DriverMonitor& engine, const QString&
     }
 
     GrayFrame frame;
-    if (!DecodeImageToGray(frame, picturePath, kFrameWidth, kFrameHeight))
+    if (DecodeImageToGray(frame, picturePath, kFrameWidth, kFrameHeight) != DecodeFailure::None)
         return fail(CameraPositionOutcome::Failure::Picture);
 
     // The same frame five times, so the smoothing settles on it.

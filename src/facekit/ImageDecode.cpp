@@ -1,26 +1,22 @@
 #include "facekit/ImageDecode.h"
 
+#include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
 
 namespace {
 
-struct InputCloser {
-    void operator()(AVFormatContext* input) const { avformat_close_input(&input); }
-};
 struct CodecFreer {
     void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
 };
@@ -33,8 +29,8 @@ struct FrameFreer {
 struct ScalerFreer {
     void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 };
-struct DictionaryFreer {
-    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+struct ParserCloser {
+    void operator()(AVCodecParserContext* parser) const { av_parser_close(parser); }
 };
 struct BufferFreer {
     void operator()(uint8_t* buffer) const { av_free(buffer); }
@@ -47,50 +43,51 @@ constexpr int kMaxCameraSide = 8192;
 
 // The frame header of a JPEG picture: its marker and the size it declares.
 struct JpegFrameHeader {
-    bool found = false;
     uint8_t marker = 0;
     int width = 0;
     int height = 0;
 };
 
-// Reads the frame header (SOFn) of the JPEG picture `data`, walking the segments before it as a decoder does:
-// bytes between two segments are skipped up to the next marker. Not found when the picture data (SOS) or
-// its end (EOI) comes first, or the file ends.
-JpegFrameHeader ReadFrameHeader(const uchar* data, qint64 size)
+// Reads every frame header (SOFn) of the JPEG picture `data`, walking its segments as a decoder finds them: a
+// marker is 0xFF and a byte from 0xC0 to 0xFE, other bytes between two segments (the picture data after a scan
+// header among them) are skipped up to the next marker. A file may hold several frame headers, and the decoder
+// builds its frame from a later one: every one is read, to the file's end. None when the picture data (SOS) or
+// its end (EOI) comes before the first; the walk ends at a frame header too short to declare a size.
+std::vector<JpegFrameHeader> ReadFrameHeaders(const uchar* data, qint64 size)
 {
-    JpegFrameHeader header;
+    std::vector<JpegFrameHeader> headers;
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return header;
+        return headers;
     qint64 i = 2;
     while (i + 1 < size) {
-        if (data[i] != 0xFF || data[i + 1] == 0x00 || data[i + 1] == 0xFF) {
+        if (data[i] != 0xFF || data[i + 1] < 0xC0 || data[i + 1] == 0xFF) {
             ++i;
             continue;
         }
         const uint8_t marker = data[i + 1];
         i += 2;
-        if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
             continue;  // markers without a segment
-        if (marker == 0xD9 || marker == 0xDA || i + 2 > size)
-            return header;
+        if ((marker == 0xD9 || marker == 0xDA) && headers.empty())
+            return headers;
+        if (marker == 0xD9)
+            continue;
+        if (i + 2 > size)
+            return headers;
         const int length = data[i] << 8 | data[i + 1];
         // Every SOFn but DHT (C4), JPG (C8) and DAC (CC), and the frame header of JPEG-LS (F7).
         const bool frame =
             (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) || marker == 0xF7;
         if (frame) {
             if (length < 8 || i + 7 > size)
-                return header;
-            header.found = true;
-            header.marker = marker;
-            header.height = data[i + 3] << 8 | data[i + 4];
-            header.width = data[i + 5] << 8 | data[i + 6];
-            return header;
+                return headers;
+            headers.push_back({marker, data[i + 5] << 8 | data[i + 6], data[i + 3] << 8 | data[i + 4]});
+        } else if (length < 2) {
+            return headers;
         }
-        if (length < 2)
-            return header;
         i += length;
     }
-    return header;
+    return headers;
 }
 
 // Whether a frame of the declared size can be a camera's picture held in a file of `fileSize` bytes. Huffman
@@ -106,53 +103,63 @@ bool PlausibleCameraFrame(const JpegFrameHeader& header, qint64 fileSize)
     return !huffman || blocks <= fileSize * 8;
 }
 
-// Reads the size the picture at `path` declares, before anything is decoded; the failure when the picture
-// cannot be read or no camera frame has that size.
-DecodeFailure CheckDeclaredSize(const QString& path, GrayFrame& frame)
+// The decoder rounds the width of the frame it allocates up to the alignment of its widest vector code (64
+// bytes) before it compares the frame with its pixel limit.
+constexpr int64_t kDecoderRowAlign = 64;
+
+// The pixel limit for the decoder that lets it build every frame the check passed and nothing larger.
+int64_t DecoderPixelLimit(const std::vector<JpegFrameHeader>& headers)
+{
+    int64_t limit = 0;
+    for (const JpegFrameHeader& header : headers)
+        limit = std::max(limit, FFALIGN(int64_t(header.width), kDecoderRowAlign) * header.height);
+    return limit;
+}
+
+// The largest picture the decoder takes: its input is one packet, whose size, with the padding it needs, is
+// an int.
+constexpr qint64 kMaxPictureBytes = INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE - 1;
+
+// The bytes of the picture at `path`, read once: as many as the file holds when it is opened. Empty when it
+// cannot be opened, holds nothing (a pipe or a device, whose size is 0, among them) or is larger than the
+// decoder takes.
+QByteArray ReadPicture(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return DecodeFailure::Unreadable;
+        return {};
     const qint64 size = file.size();
-    const uchar* data = size > 0 ? file.map(0, size) : nullptr;
-    if (!data)
+    if (size <= 0 || size > kMaxPictureBytes)
+        return {};
+    return file.read(size);
+}
+
+// Reads the sizes the picture `bytes` declares, before anything is decoded; the failure when it is no JPEG
+// picture or one of its frame headers declares a size no camera frame has. On success `maxPixels` is the
+// largest frame the decoder may build.
+DecodeFailure CheckDeclaredSize(const QByteArray& bytes, GrayFrame& frame, int64_t& maxPixels)
+{
+    const qint64 size = bytes.size();
+    const std::vector<JpegFrameHeader> headers =
+        ReadFrameHeaders(reinterpret_cast<const uchar*>(bytes.constData()), size);
+    if (headers.empty())
         return DecodeFailure::Unreadable;
-    const JpegFrameHeader header = ReadFrameHeader(data, size);
-    file.unmap(const_cast<uchar*>(data));
-    if (!header.found)
-        return DecodeFailure::Unreadable;
-    frame.sourceWidth = header.width;
-    frame.sourceHeight = header.height;
-    return PlausibleCameraFrame(header, size) ? DecodeFailure::None : DecodeFailure::ImpossibleSize;
+    const auto refused = std::find_if(headers.begin(), headers.end(), [size](const JpegFrameHeader& header) {
+        return !PlausibleCameraFrame(header, size);
+    });
+    // The header that refused the picture, else the last one, the one the decoder builds its frame from.
+    const JpegFrameHeader& reported = refused != headers.end() ? *refused : headers.back();
+    frame.sourceWidth = reported.width;
+    frame.sourceHeight = reported.height;
+    if (refused != headers.end())
+        return DecodeFailure::ImpossibleSize;
+    maxPixels = DecoderPixelLimit(headers);
+    return DecodeFailure::None;
 }
 
 // The scaler writes whole blocks of pixels, past the end of a row that is not a multiple of its block: it
 // scales into rows of this alignment, with room to spare after the last one.
 constexpr int kScalerRowAlign = 64;
-
-// Opens `path` as one JPEG picture in a file and as nothing else: no probing of the content (a playlist or
-// a stream description named .jpg would be followed to other files or the network) and no protocol but
-// plain files.
-AVFormatContext* OpenJpegFile(const QString& path)
-{
-    const AVInputFormat* jpeg = av_find_input_format("jpeg_pipe");
-    if (!jpeg)
-        return nullptr;
-    AVDictionary* rawOptions = nullptr;
-    if (av_dict_set(&rawOptions, "protocol_whitelist", "file", 0) < 0)
-        return nullptr;
-    std::unique_ptr<AVDictionary, DictionaryFreer> options(rawOptions);
-    // The "file:" prefix keeps any name, one with a colon included, a plain file name.
-    const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    AVFormatContext* opened = avformat_alloc_context();
-    if (!opened)
-        return nullptr;
-    rawOptions = options.release();
-    // avformat_open_input frees the context itself when it fails.
-    const int rc = avformat_open_input(&opened, url.constData(), jpeg, &rawOptions);
-    av_dict_free(&rawOptions);
-    return rc < 0 ? nullptr : opened;
-}
 
 // The planar layout behind the decoder's full-range ("J") formats, and whether the format is one of them.
 AVPixelFormat WithoutFullRangeAlias(AVPixelFormat format, bool& fullRange)
@@ -189,35 +196,40 @@ int ReceivePicture(AVCodecContext* codec, AVFrame* picture)
     return rc;
 }
 
-// Decodes the picture whose declared size was checked (DecodeImageToGray).
-DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QString& path, int width, int height)
+// Decodes the picture `bytes` whose declared size was checked (DecodeImageToGray); the decoder refuses a frame
+// of more than `maxPixels` pixels.
+DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QByteArray& bytes, int width, int height, int64_t maxPixels)
 {
-    AVFormatContext* opened = OpenJpegFile(path);
-    if (!opened)
-        return DecodeFailure::Unreadable;
-    const std::unique_ptr<AVFormatContext, InputCloser> input(opened);
-    if (input->nb_streams < 1)
-        return DecodeFailure::Unreadable;
-
     const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
     if (!decoder)
         return DecodeFailure::Undecodable;
     const std::unique_ptr<AVCodecContext, CodecFreer> codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), input->streams[0]->codecpar) < 0)
+    if (!codec)
         return DecodeFailure::Undecodable;
     // A damaged or cut-off picture is an error, not a half-grey frame.
     codec->err_recognition |= AV_EF_EXPLODE;
+    // Whatever frame header the decoder goes by, it builds no frame larger than the check passed.
+    codec->max_pixels = maxPixels;
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return DecodeFailure::Undecodable;
 
+    // The decoder is given the file's first picture, up to where a second one begins (a file may hold more than
+    // one, and the first may lack its end marker) or to the file's end, as the parser of the format finds it.
+    const std::unique_ptr<AVCodecParserContext, ParserCloser> parser(av_parser_init(AV_CODEC_ID_MJPEG));
     const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     const std::unique_ptr<AVFrame, FrameFreer> picture(av_frame_alloc());
-    if (!packet || !picture)
+    if (!parser || !packet || !picture)
         return DecodeFailure::Undecodable;
-    if (av_read_frame(input.get(), packet.get()) < 0)
+    av_parser_parse2(parser.get(), codec.get(), &packet->data, &packet->size,
+                     reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()), AV_NOPTS_VALUE,
+                     AV_NOPTS_VALUE, 0);
+    if (packet->size == 0)
+        av_parser_parse2(parser.get(), codec.get(), &packet->data, &packet->size, nullptr, 0, AV_NOPTS_VALUE,
+                         AV_NOPTS_VALUE, 0);
+    if (packet->size == 0)
         return DecodeFailure::Undecodable;
+    // The packet points into the parser's or the caller's bytes; the decoder takes a copy of them.
     const int sent = avcodec_send_packet(codec.get(), packet.get());
-    av_packet_unref(packet.get());
     if (sent < 0 || ReceivePicture(codec.get(), picture.get()) != 0)
         return DecodeFailure::Undecodable;
     if (picture->decode_error_flags != 0 || (picture->flags & AV_FRAME_FLAG_CORRUPT))
@@ -268,16 +280,19 @@ DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QString& path, int widt
 
 }  // namespace
 
-bool DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height)
+DecodeFailure DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height)
 {
     frame = GrayFrame{};
-    if (width <= 0 || height <= 0) {
-        frame.failure = DecodeFailure::Undecodable;
-        return false;
-    }
-    // The declared size first: a picture no camera frame can be never reaches the decoder.
-    frame.failure = CheckDeclaredSize(path, frame);
-    if (frame.failure == DecodeFailure::None)
-        frame.failure = DecodeCheckedImage(frame, path, width, height);
-    return frame.failure == DecodeFailure::None;
+    if (width <= 0 || height <= 0)
+        return DecodeFailure::Undecodable;
+    // The file is read once: the sizes its picture declares are checked on the bytes the decoder is then given,
+    // so a picture no camera frame can be never reaches the decoder, even from a file changed meanwhile.
+    const QByteArray bytes = ReadPicture(path);
+    if (bytes.isEmpty())
+        return DecodeFailure::Unreadable;
+    int64_t maxPixels = 0;
+    const DecodeFailure refused = CheckDeclaredSize(bytes, frame, maxPixels);
+    if (refused != DecodeFailure::None)
+        return refused;
+    return DecodeCheckedImage(frame, bytes, width, height, maxPixels);
 }

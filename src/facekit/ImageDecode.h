@@ -9,25 +9,26 @@
 // Why a picture gave no frame.
 enum class DecodeFailure {
     None,
-    Unreadable,      // the file cannot be opened, or it is not a JPEG picture with a frame header
+    Unreadable,      // the file cannot be read, is larger than the decoder takes (2 GiB), or it is not a JPEG
+                     // picture with a frame header
     ImpossibleSize,  // the size it declares is one no camera frame has: refused before decoding
     Undecodable,     // the decoder or the scaler failed on the picture
 };
 
 // An 8-bit grey frame, rows of `width` bytes one after another, and the size of the picture it was scaled from
-// (the size the picture declares, when that was refused).
+// (the size a frame header declares, when that was refused).
 struct GrayFrame {
     std::vector<uint8_t> pixels;
     int width = 0;
     int height = 0;
     int sourceWidth = 0;
     int sourceHeight = 0;
-    DecodeFailure failure = DecodeFailure::None;
 };
 
 // Decodes the JPEG picture at `path` and scales it to `width` x `height` grey pixels (the picture's own
-// luminance, whatever its chroma layout or range). The size the picture declares is checked first: a side of
-// 0 or beyond 8192 pixels, or more 8 x 8 blocks than the file has bits, refuses it undecoded. True when every
-// row of the frame was written; on false the frame's failure says why, and its pixels may hold a partial
-// result that should not be used.
-bool DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height);
+// luminance, whatever its chroma layout or range). The file is read once, and the decoder is given the bytes
+// that were checked. The sizes the picture declares, in every frame header it holds, are checked first: a side
+// of 0 or beyond 8192 pixels, or more 8 x 8 blocks than the file has bits, refuses it undecoded; the decoder
+// then builds no frame larger than the largest size checked. None when every row of the frame was written;
+// otherwise why not, and the frame's pixels may hold a partial result that should not be used.
+[[nodiscard]] DecodeFailure DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height);

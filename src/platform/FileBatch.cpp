@@ -3,10 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -46,10 +45,8 @@ thread_local FileBatch* t_redirect = nullptr;
 
 QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-QString Where(const QString& path, const QString& why)
-{
-    return QFileInfo(path).fileName() + QStringLiteral(": ") + why;
-}
+// `why` something failed, after the full path of the file or folder it failed at.
+QString Where(const QString& path, const QString& why) { return path + QStringLiteral(": ") + why; }
 
 // What every temporary file of a commit to "<name>" is called, beside it: ".<name>" + kTempMark + six letters
 // or digits. Hidden, and marked as the tool's own, so that no file a user keeps there is taken for one.
@@ -63,25 +60,17 @@ QByteArray TempTemplate(const QString& target)
            + QByteArray(kTempRandom, 'X');
 }
 
-char16_t CodeOf(QChar c) { return c.unicode(); }
-char16_t CodeOf(char c) { return char16_t(uchar(c)); }
-
-// True when `name` (a QString or a QByteArray) is `stem` followed by kTempRandom letters or digits.
-template <typename Text> bool IsStemAndRandom(const Text& name, const Text& stem)
-{
-    if (name.size() != stem.size() + kTempRandom || !name.startsWith(stem))
-        return false;
-    for (qsizetype i = stem.size(); i < name.size(); ++i) {
-        const char16_t c = CodeOf(name[i]);
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
-            return false;
-    }
-    return true;
-}
-
+// True when `candidate` is the name of a temporary file of a commit to `targetName`: ".<targetName>", kTempMark,
+// then kTempRandom letters or digits.
 bool IsCommitTempName(const QString& candidate, const QString& targetName)
 {
-    return IsStemAndRandom(candidate, QLatin1Char('.') + targetName + QLatin1String(kTempMark));
+    const QString stem = QLatin1Char('.') + targetName + QLatin1String(kTempMark);
+    if (candidate.size() != stem.size() + kTempRandom || !candidate.startsWith(stem))
+        return false;
+    return std::all_of(candidate.begin() + stem.size(), candidate.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+    });
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -144,27 +133,27 @@ void Release(Temporary& t, bool unlinkIt)
     t = Temporary();
 }
 
-// Creates a new file named after `pattern` (its last six letters "XXXXXX") and locks it. Another commit's sweep
-// may take a file in the moment between its creation and its lock; such a file is given up (the sweep removes
-// it) and another one made. Returns it, or one that is not open with `why` set.
-Temporary CreateLockedFile(const QByteArray& pattern, QString* why)
+// Creates a new temporary file for `target` and locks it. Another commit's sweep may take a file in the moment
+// between its creation and its lock; such a file is given up (the sweep removes it) and another one made.
+// Returns it, or one that is not open with `why` set.
+Temporary CreateLocked(const QString& target, QString* why)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray tmpl = pattern;
-        const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        QByteArray name = TempTemplate(target);
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) {
             *why = SystemError();
             return Temporary();
         }
         struct stat held, named;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_nlink > 0
-            && ::lstat(tmpl.constData(), &named) == 0 && SameFile(held, named)) {
+            && ::lstat(name.constData(), &named) == 0 && SameFile(held, named)) {
             // The lock belongs to the open file, which `hold` keeps open after `fd` is closed.
             const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
             if (hold >= 0)
-                return Temporary{tmpl, fd, hold};
+                return Temporary{name, fd, hold};
             *why = SystemError();
-            ::unlink(tmpl.constData());
+            ::unlink(name.constData());
             ::close(fd);
             return Temporary();
         }
@@ -174,9 +163,6 @@ Temporary CreateLockedFile(const QByteArray& pattern, QString* why)
     *why = SystemError();
     return Temporary();
 }
-
-// A new temporary file for `target`, locked.
-Temporary CreateLocked(const QString& target, QString* why) { return CreateLockedFile(TempTemplate(target), why); }
 
 // True for a system call's result of 0; else false, with `why` set from errno.
 bool Succeeded(int result, QString* why)
@@ -227,101 +213,33 @@ Temporary WriteTemporary(const QString& target, const QByteArray& bytes, mode_t 
     return t;
 }
 
-// What stood at a target before the commit, kept beside it until every rename is done, so that a failure after
-// some of them can put it back.
-struct Kept {
-    enum Kind { Nothing, File, Link } kind = Nothing;
-    Temporary copy;   // File: a copy of its bytes and permissions. Link: a name held for putting the link back.
-    QByteArray link;  // Link: where it pointed
-};
-
-// Reads what stands at `target` into `kept`. A folder or another special file there cannot be replaced by a
-// file and put back, so it fails the commit before anything changes.
-bool Keep(const QString& target, Kept* kept, QString* why)
+// Fails, with `why` naming it, when what stands at `target` cannot be replaced by a file or removed as one: a
+// folder, a named pipe, a socket or a device. A symbolic link there is replaced or removed itself, never what
+// it points to.
+bool CheckTarget(const QString& target, QString* why)
 {
-    const QByteArray name = QFile::encodeName(target);
     struct stat st;
-    if (::lstat(name.constData(), &st) != 0) {
+    if (::lstat(QFile::encodeName(target).constData(), &st) != 0) {
         if (errno == ENOENT)
             return true;
-        *why = SystemError();
-        return false;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        QByteArray link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(name.constData(), link.data(), size_t(link.size()));
-        if (n < 0) {
-            *why = SystemError();
-            return false;
-        }
-        link.truncate(n);
-        kept->kind = Kept::Link;
-        kept->link = link;
-        kept->copy = CreateLocked(target, why);
-        return kept->copy.hold >= 0;
-    }
-    if (!S_ISREG(st.st_mode)) {
+    } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+        return true;
+    } else {
         errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
-        *why = SystemError();
-        return false;
     }
-    QFile in(target);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        *why = in.errorString();
-        return false;
-    }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        *why = in.errorString();
-        return false;
-    }
-    kept->kind = Kept::File;
-    kept->copy = CreateLocked(target, why);
-    if (kept->copy.hold < 0)
-        return false;
-    // Flushed only when it is put back.
-    const mode_t mode = st.st_mode & 07777;
-    return Succeeded(Checked(CommitCall::Chmod, target, [&] { return ::fchmod(kept->copy.fd, mode); }), why)
-           && WriteAll(kept->copy.fd, bytes, why);
-}
-
-// Puts back at `target` what `kept` holds. False when it could not.
-bool PutBack(const QString& target, Kept& kept)
-{
-    const QByteArray name = QFile::encodeName(target);
-    Temporary& copy = kept.copy;
-    switch (kept.kind) {
-    case Kept::Nothing:
-        return ::unlink(name.constData()) == 0 || errno == ENOENT;
-    case Kept::File: {
-        QString why;
-        if (::fsync(copy.fd) != 0 || !Close(copy, target, &why))
-            return false;
-        break;
-    }
-    case Kept::Link:
-        // The held name is given to a new link.
-        if (::unlink(copy.name.constData()) != 0 || ::symlink(kept.link.constData(), copy.name.constData()) != 0)
-            return false;
-        break;
-    }
-    if (Checked(CommitCall::Rename, target, [&] { return ::rename(copy.name.constData(), name.constData()); }) != 0)
-        return false;
-    Release(copy, false);
-    return true;
+    *why = Where(target, SystemError());
+    return false;
 }
 
 // Syncs `folder`, so that the renames and removals in it last. False, with errno saying why, when the system
-// reports that it could not; a file system that cannot sync a folder at all is no failure. A test can fail the
-// sync of a commit's folders (`faultable`).
-bool SyncFolder(const QString& folder, bool faultable)
+// reports that it could not; a file system that cannot sync a folder at all is no failure.
+bool SyncFolder(const QString& folder)
 {
     const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         return false;
-    const auto sync = [dfd] { return ::fsync(dfd); };
-    const bool synced =
-        (faultable ? Checked(CommitCall::SyncFolder, folder, sync) : sync()) == 0 || errno == EINVAL || errno == EROFS;
+    const bool synced = Checked(CommitCall::SyncFolder, folder, [dfd] { return ::fsync(dfd); }) == 0 || errno == EINVAL
+                        || errno == EROFS;
     const int err = errno;
     ::close(dfd);
     errno = err;
@@ -330,11 +248,11 @@ bool SyncFolder(const QString& folder, bool faultable)
 
 // Makes renames and removals in `folders` durable. False, with `why` naming the first folder that failed, when
 // the system reports that it could not.
-bool SyncFolders(const QSet<QString>& folders, QString* why)
+bool SyncFolders(const QStringList& folders, QString* why)
 {
     bool ok = true;
     for (const QString& folder : folders) {
-        if (!SyncFolder(folder, true) && ok) {
+        if (!SyncFolder(folder) && ok) {
             *why = Where(folder, SystemError());
             ok = false;
         }
@@ -342,149 +260,42 @@ bool SyncFolders(const QSet<QString>& folders, QString* why)
     return ok;
 }
 
-// Syncs `folder` for a journal coming or going (see SyncFolder).
-bool SyncJournalFolder(const QString& folder) { return SyncFolder(folder, false); }
+// Exclusive locks on the folders of a commit, held from its sweep to its last folder sync, so that two commits
+// into one folder (from two copies of the tool, say) never interleave: the second waits for the first. A lock
+// is an flock on the open folder, which FAT and exFAT file systems support as well as the others; it ends with
+// the process, even one that is killed. On a file system that cannot lock (some network file systems), the
+// commit goes on without the lock.
+class FolderLocks {
+public:
+    FolderLocks() = default;
+    ~FolderLocks()
+    {
+        for (const int fd : m_held)
+            ::close(fd);
+    }
+    FolderLocks(const FolderLocks&) = delete;
+    FolderLocks& operator=(const FolderLocks&) = delete;
 
-// A commit of several files into one folder writes a journal there once every new content is complete on the
-// disk, before its first rename, and removes it after its last: whoever next uses the folder finishes the
-// renames of a commit that was killed half way, so its files change together. The journal stays locked while
-// its commit runs. It is hidden and carries the tool's mark (".varnelconfig-journal-" and six letters or
-// digits). Its fields each end with a zero byte: kJournalHeader, then for each target in the commit's order
-// "W", the target's name and its temporary file's name, or "R" and the name of a target to remove, then "end".
-// Names only: every file a journal names is in its own folder.
-constexpr char kJournalMark[] = ".varnelconfig-journal-";
-constexpr char kJournalHeader[] = "varnelconfig-journal 1";
-constexpr qsizetype kJournalMaxBytes = 64 * 1024;
+    // Locks each of `folders`, in order, waiting as long as another commit holds one. False, with `why`
+    // naming the folder, when a folder cannot be opened.
+    bool Lock(const QStringList& folders, QString* why)
+    {
+        for (const QString& folder : folders) {
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) {
+                *why = Where(folder, SystemError());
+                return false;
+            }
+            m_held << fd;
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+        return true;
+    }
 
-bool IsJournalName(const QString& candidate) { return IsStemAndRandom(candidate, QString::fromLatin1(kJournalMark)); }
-
-// The name of a file in the journal's own folder: no path, no "." or "..".
-bool IsPlainName(const QByteArray& name)
-{
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
-}
-
-// True when `temp` is the name of a temporary file of a commit to `target`.
-bool IsTempNameOf(const QByteArray& temp, const QByteArray& target)
-{
-    return IsStemAndRandom(temp, '.' + target + kTempMark);
-}
-
-struct JournalStep {
-    QByteArray target;
-    QByteArray temp;  // empty for a removal
+private:
+    QList<int> m_held;
 };
-
-// The steps of a whole journal of the tool's that names only files of its own folder; false for anything else.
-bool ParseJournal(const QByteArray& bytes, QList<JournalStep>* steps)
-{
-    const QList<QByteArray> fields = bytes.split('\0');
-    // A whole journal ends with a zero byte, which leaves an empty last field after "end".
-    const qsizetype end = fields.size() - 2;
-    if (end < 1 || !fields.last().isEmpty() || fields[end] != "end" || fields.first() != kJournalHeader)
-        return false;
-    for (qsizetype i = 1; i < end;) {
-        if (fields[i] == "R" && i + 1 < end && IsPlainName(fields[i + 1])) {
-            steps->append(JournalStep{fields[i + 1], QByteArray()});
-            i += 2;
-        } else if (fields[i] == "W" && i + 2 < end && IsPlainName(fields[i + 1])
-                   && IsTempNameOf(fields[i + 2], fields[i + 1])) {
-            steps->append(JournalStep{fields[i + 1], fields[i + 2]});
-            i += 3;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Writes `bytes` as a new journal in `folder`: complete, flushed, locked, and the folder synced. Returns it, or
-// one that is not open with `why` set.
-Temporary WriteJournal(const QString& folder, const QByteArray& bytes, QString* why)
-{
-    Temporary journal = CreateLockedFile(
-        QFile::encodeName(folder + QLatin1Char('/')) + kJournalMark + QByteArray(kTempRandom, 'X'), why);
-    if (journal.hold < 0)
-        return journal;
-    bool ok = WriteAll(journal.fd, bytes, why) && Succeeded(::fsync(journal.fd), why);
-    const int closed = ::close(journal.fd);
-    journal.fd = -1;
-    ok = ok && Succeeded(closed, why);
-    if (ok && !SyncJournalFolder(folder)) {
-        *why = SystemError();
-        ok = false;
-    }
-    if (!ok)
-        Release(journal, true);
-    return journal;
-}
-
-// Finishes the commits into `folder` that were killed during their renames, as their journals say: every
-// temporary file a journal names that is still there (and that no running commit holds) is renamed over its
-// target, every removal it names is done, what those commits left beside their targets goes, and then the
-// journal. A journal that a running commit holds is left alone; one that is not whole, or that names anything
-// but the files of its folder and their temporary files, is removed without following it. False when a
-// journal could not be carried out and stays, so that the temporary files it names must stay too.
-bool FinishKilledCommits(const QString& folder)
-{
-    const QDir dir(folder);
-    const QStringList journals = dir.entryList({QLatin1String(kJournalMark) + QStringLiteral("*")},
-                                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    bool settled = true;
-    for (const QString& name : journals) {
-        if (!IsJournalName(name))
-            continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int fd = OpenUnheld(path);
-        if (fd < 0)
-            continue;
-        QByteArray bytes(kJournalMaxBytes + 1, '\0');
-        qsizetype size = 0;
-        bool unread = false;  // a journal that cannot be read stays for another time
-        for (ssize_t n = 0; size < bytes.size(); size += n) {
-            n = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
-            if (n < 0 && errno == EINTR) {
-                n = 0;
-            } else if (n <= 0) {
-                unread = n < 0;
-                break;
-            }
-        }
-        bytes.truncate(size);
-        QList<JournalStep> steps;
-        bool done = !unread;
-        if (done && size <= kJournalMaxBytes && ParseJournal(bytes, &steps)) {
-            const QByteArray base = QFile::encodeName(dir.absolutePath()) + '/';
-            for (const JournalStep& step : steps) {
-                const QByteArray target = base + step.target;
-                if (step.temp.isEmpty()) {
-                    if (::unlink(target.constData()) != 0 && errno != ENOENT)
-                        done = false;
-                    continue;
-                }
-                const QByteArray temp = base + step.temp;
-                const int held = OpenUnheld(temp);
-                if (held < 0)
-                    continue;  // renamed before the commit was killed
-                if (::rename(temp.constData(), target.constData()) != 0)
-                    done = false;
-                ::close(held);
-            }
-            if (done && SyncJournalFolder(folder)) {
-                for (const JournalStep& step : steps)
-                    RemoveLeftoverTempFiles(dir.filePath(QFile::decodeName(step.target)));
-            } else {
-                done = false;
-            }
-        }
-        if (done && ::unlink(path.constData()) == 0)
-            SyncJournalFolder(folder);
-        else
-            settled = false;
-        ::close(fd);
-    }
-    return settled;
-}
 
 }  // namespace
 
@@ -515,59 +326,42 @@ bool FileBatch::Find(const QString& path, QByteArray* bytes) const
 bool FileBatch::Commit(QString* error, QStringList* changed) const
 {
     QList<Temporary> temps;  // one for each write, in order
-    QList<Kept> kept(m_entries.size());
-    Temporary journal;
-    QString journalFolder;
-    // Once the journal is gone, a kill leaves what the commit did so far as it is.
-    const auto dropJournal = [&] {
-        if (journal.hold < 0)
-            return;
-        Release(journal, true);
-        SyncJournalFolder(journalFolder);
-    };
     const auto finish = [&](bool ok, const QString& why, const QStringList& left) {
-        dropJournal();
         for (Temporary& t : temps)
             Release(t, true);
-        for (Kept& k : kept)
-            Release(k.copy, true);
         if (error)
             *error = why;
         if (changed)
             *changed = left;
         return ok;
     };
+    // Sorted, so that two commits into the same folders lock them in the same order and cannot wait for each
+    // other.
+    QStringList folders;
+    for (const Entry& e : m_entries)
+        folders << QFileInfo(e.path).absolutePath();
+    folders.sort();
+    folders.removeDuplicates();
 
-    // Commits into these folders that were killed during their renames are finished first; then what
-    // interrupted commits to these files left behind goes, except beside a journal that could not be finished.
-    QSet<QString> targetFolders;
-    QSet<QString> settled;
+    FolderLocks locks;
+    QString why;
+    if (!locks.Lock(folders, &why))
+        return finish(false, why, {});
     for (const Entry& e : m_entries) {
-        const QString folder = QFileInfo(e.path).absolutePath();
-        if (!targetFolders.contains(folder)) {
-            targetFolders << folder;
-            if (FinishKilledCommits(folder))
-                settled << folder;
-        }
+        if (!CheckTarget(e.path, &why))
+            return finish(false, why, {});
     }
-    for (const Entry& e : m_entries) {
-        if (settled.contains(QFileInfo(e.path).absolutePath()))
-            RemoveLeftoverTempFiles(e.path);
-    }
+    for (const Entry& e : m_entries)
+        RemoveLeftoverTempFiles(e.path);
 
-    // Phase 1: every new content complete on the disk under a temporary name, and what every target but the
-    // last holds now kept beside it (a failure at the last one leaves nothing to put back).
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const Entry& e = m_entries[i];
-        QString why;
-        if (i + 1 < m_entries.size() && !Keep(e.path, &kept[i], &why))
-            return finish(false, Where(e.path, why), {});
+    // Phase 1: every new content complete on the disk under a temporary name.
+    for (const Entry& e : m_entries) {
         if (e.remove)
             continue;
-        // Keep the permissions of the file being replaced; a new file gets the usual 0644.
+        // Keep the permissions of the file being replaced; a new file, or one for a link, gets the usual 0644.
         struct stat st;
-        const mode_t mode = ::stat(QFile::encodeName(e.path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-        temps << WriteTemporary(e.path, e.bytes, mode, &why);
+        const bool file = ::lstat(QFile::encodeName(e.path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+        temps << WriteTemporary(e.path, e.bytes, file ? (st.st_mode & 07777) : 0644, &why);
         if (temps.last().hold < 0)
             return finish(false, Where(e.path, why), {});
         const auto& hook = FaultHook();
@@ -575,75 +369,38 @@ bool FileBatch::Commit(QString* error, QStringList* changed) const
             return finish(false, Where(e.path, QStringLiteral("interrupted")), {});
     }
 
-    // The journal of the renames to come, for a commit of several files into one folder (a commit into several
-    // folders goes without one).
-    if (m_entries.size() > 1 && targetFolders.size() == 1) {
-        const char end = '\0';
-        QByteArray bytes = QByteArray(kJournalHeader) + end;
-        qsizetype next = 0;
-        for (const Entry& e : m_entries) {
-            bytes += QByteArray(e.remove ? "R" : "W") + end + QFile::encodeName(QFileInfo(e.path).fileName()) + end;
-            if (!e.remove) {
-                const QByteArray& temp = temps[next++].name;
-                bytes += temp.mid(temp.lastIndexOf('/') + 1) + end;
-            }
-        }
-        bytes += QByteArray("end") + end;
-        journalFolder = *targetFolders.cbegin();
-        QString why;
-        journal = WriteJournal(journalFolder, bytes, &why);
-        if (journal.hold < 0)
-            return finish(false, Where(journalFolder, why), {});
-    }
-
-    // Phase 2: renames and removals, in the order given. When one is refused, those before it are undone.
-    QSet<QString> folders;
-    QStringList done;  // the targets changed so far
-    QList<bool> touched(m_entries.size(), false);
+    // Phase 2: renames and removals, in the order given. A refused one stops the commit there; the targets
+    // before it stay changed.
+    QStringList done;
     qsizetype next = 0;
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const Entry& e = m_entries[i];
-        folders << QFileInfo(e.path).absolutePath();
+    for (const Entry& e : m_entries) {
         const QByteArray target = QFile::encodeName(e.path);
-        int refused = 0;  // the error number of a refused step
+        bool ok = false;
+        bool touched = false;
         if (e.remove) {
-            if (::unlink(target.constData()) == 0)
-                touched[i] = true;
-            else if (errno != ENOENT)
-                refused = errno;
+            touched = ::unlink(target.constData()) == 0;
+            ok = touched || errno == ENOENT;
         } else {
             Temporary& t = temps[next++];
-            if (Checked(CommitCall::Rename, e.path, [&] { return ::rename(t.name.constData(), target.constData()); })
-                == 0) {
+            ok = Checked(CommitCall::Rename, e.path, [&] { return ::rename(t.name.constData(), target.constData()); })
+                 == 0;
+            if (ok)
                 Release(t, false);
-                touched[i] = true;
-            } else {
-                refused = errno;
-            }
+            touched = ok;
         }
-        if (touched[i])
-            done << e.path;
-        if (refused != 0) {
-            errno = refused;
-            const QString why = Where(e.path, SystemError());
-            dropJournal();
-            QStringList left;
-            for (qsizetype j = i - 1; j >= 0; --j) {
-                if (touched[j] && !PutBack(m_entries[j].path, kept[j]))
-                    left.prepend(m_entries[j].path);
-            }
+        if (!ok) {
+            why = Where(e.path, SystemError());
             QString ignored;
             SyncFolders(folders, &ignored);
-            return finish(false, why, left);
+            return finish(false, why, done);
         }
+        if (touched)
+            done << e.path;
     }
-    QString why;
     if (!SyncFolders(folders, &why))
         return finish(false, why, done);
     return finish(true, QString(), {});
 }
-
-void FinishInterruptedCommits(const QString& folder) { FinishKilledCommits(QDir(folder).absolutePath()); }
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Whole files written or removed together, as one step: a save puts the settings file and the small files
-// beside it on the disk through one batch, so that a failure leaves the old files in place.
+// A few whole files replaced safely: a save puts the settings file and the small files beside it on the disk
+// through one batch, each file replaced on its own so that none is ever partial.
 
 #include <QByteArray>
 #include <QList>
@@ -22,25 +22,21 @@ public:
     // removal, false when the batch does not touch it.
     bool Find(const QString& path, QByteArray* bytes) const;
 
-    // Applies the batch in two phases.
-    //  1. Every new content goes into a temporary file beside its target, flushed to the disk, and what every
-    //     target but the last holds is kept beside it. A failure here removes these files again and leaves
-    //     every target as it was; so does a folder or other special file where a kept target should be.
-    //  2. The temporary files are renamed over their targets and the removals are done, in the order given.
-    //     When one is refused, the targets before it are put back as they were. Then the folders are synced.
-    // A replaced file keeps its permissions; a new one gets 0644. On failure `error` says what failed and
-    // where, and `changed` lists the targets that stay changed all the same, in the batch's order: those that
-    // could not be put back, or, when the folders could not be synced, every target the renames and removals
-    // changed.
-    // A commit of several files into one folder that is killed during phase 2 is finished by whoever next uses
-    // the folder: once phase 1 is done it writes a hidden journal there (".varnelconfig-journal-" and six letters
-    // or digits) naming the renames and removals to come, and removes it after the folders are synced. A commit
-    // into several folders writes none.
-    // Before phase 1, the journals that killed commits left in the targets' folders are carried out (see
-    // FinishInterruptedCommits); then temporary files that an interrupted commit left beside a target are
-    // removed, unless a journal there could not be carried out; one that a running commit still holds (it stays
-    // locked until renamed) is not. They are hidden and carry the tool's mark (".<name>.varnelconfig-" and six
-    // letters or digits), so no other file beside a target is touched.
+    // Applies the batch, holding an exclusive lock on each target's folder throughout (a second commit into
+    // the folder waits for it), in two phases:
+    //  1. Every new content goes into a temporary file beside its target and is flushed to the disk. A failure
+    //     here removes these files again and leaves every target as it was; so does a folder or another special
+    //     file (a named pipe, a socket, a device) at any target, found before anything is written.
+    //  2. The temporary files are renamed over their targets and the removals are done, one after the other in
+    //     the order given; then the folders are synced. A refused rename or removal stops the commit there.
+    // A replaced file keeps its permissions; a new one gets 0644. A symbolic link at a target is replaced or
+    // removed itself, never followed. On failure `error` says what failed, with its full path, and why, and
+    // `changed` lists the targets already changed, in the batch's order: those before a refused step, or, when
+    // the folders could not be synced, every target the renames and removals changed.
+    // A commit killed part way leaves each target whole, the old or the new file; the next commit to a target
+    // removes the temporary files that interrupted commits left beside it, except one that a running commit
+    // still holds (it stays locked until renamed). They are hidden and carry the tool's mark
+    // (".<name>.varnelconfig-" and six letters or digits), so no other file beside a target is touched.
     bool Commit(QString* error = nullptr, QStringList* changed = nullptr) const;
 
 private:
@@ -51,12 +47,6 @@ private:
     };
     QList<Entry> m_entries;
 };
-
-// Finishes the commits into `folder` that were killed during their renames, as the journals they left there
-// say, so that the files of each change together; a journal a running commit holds is left to it. A journal
-// that is not whole, or that names anything but files of its own folder and their temporary files, is
-// removed without being followed. Called before files of the folder are read.
-void FinishInterruptedCommits(const QString& folder);
 
 // Whole-file writes and removals for files a page keeps beside the settings file. While a FileBatchRedirect
 // is alive on the calling thread they join its batch and nothing touches the disk; otherwise they are done

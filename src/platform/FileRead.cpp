@@ -21,7 +21,7 @@ ReadStatus Fail(int err, int* error)
 
 }  // namespace
 
-ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, int* error)
+ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, int* error, Links links)
 {
     bytes->clear();
     if (error)
@@ -29,15 +29,19 @@ ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* byt
     if (path.isEmpty())
         return Fail(ENOENT, error);
     const QByteArray native = QFile::encodeName(path);
+    const bool follow = links == Links::Follow;
     struct stat st {};
-    if (::stat(native.constData(), &st) != 0)
+    if ((follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0)
         return Fail(errno, error);
+    if (S_ISLNK(st.st_mode))
+        return ReadStatus::Link;
     if (!S_ISREG(st.st_mode))
         return ReadStatus::NotRegular;
-    // Not waiting even when the name was replaced by a pipe since: checked again on what was opened.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // Not waiting even when the name was replaced by a pipe since: checked again on what was opened; nor
+    // following a link put there since.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0)
-        return Fail(errno, error);
+        return !follow && errno == ELOOP ? ReadStatus::Link : Fail(errno, error);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return ReadStatus::NotRegular;
@@ -63,6 +67,8 @@ ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* byt
     *bytes = out;
     return ReadStatus::Read;
 }
+
+int MakeFolder(const QString& path) { return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 ? 0 : errno; }
 
 QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 

@@ -1,23 +1,36 @@
 #pragma once
 // Reading small whole files (settings, user and configuration files) without ever waiting: only a regular
 // file is read. A folder, a named pipe, a socket or a device under a file's name is not opened for reading,
-// so a pipe with no writer cannot block the tool.
+// so a pipe with no writer cannot block the tool. And the making of the folder that such files are saved into.
 
 #include <QByteArray>
 #include <QString>
 
 namespace platform {
 
+// The largest file the tool reads whole as a settings file or a user file beside it: far beyond any real one
+// (a full settings file is a few KiB).
+constexpr qint64 kMaxSettingsFileBytes = 1 << 20;
+
 enum class ReadStatus {
     Read,        // the bytes were read
     Missing,     // no such file (or a folder on its way is missing)
     NotRegular,  // a folder, a pipe, a socket or a device: not read
+    Link,        // a symbolic link where links are not followed: not read
     Failed,      // opening or reading failed; the error number says why
 };
 
-// Reads at most `maxBytes` bytes of the regular file at `path` (symbolic links followed) into `bytes`, which is
-// empty unless the status is Read. `error` gets the error number of a Missing or Failed read.
-ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, int* error = nullptr);
+// Whether a symbolic link that `path` names is followed. Folders on the way are followed either way.
+enum class Links { Follow, NotFollowed };
+
+// Reads at most `maxBytes` bytes of the regular file at `path` into `bytes`, which is empty unless the status
+// is Read. `error` gets the error number of a Missing or Failed read.
+ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, int* error = nullptr,
+                           Links links = Links::Follow);
+
+// Makes the folder `path`, whose parent must exist. 0 when it was made, else the error number (EEXIST when
+// anything stands there already).
+int MakeFolder(const QString& path);
 
 // The system's text for an error number.
 QString SystemErrorText(int error);

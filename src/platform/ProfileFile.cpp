@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -198,8 +199,12 @@ void ProfileDocument::SetBytes(const QByteArray& raw)
         bytes = raw.mid(qsizetype(sizeof(kUtf8Mark)) - 1);
     } else if (raw.startsWith(kUtf16LeMark)) {
         m_encoding = Encoding::Utf16LeWithMark;
-        const QByteArray units = raw.mid(qsizetype(sizeof(kUtf16LeMark)) - 1);
-        bytes = QString::fromUtf16(reinterpret_cast<const char16_t*>(units.constData()), units.size() / 2).toUtf8();
+        // Exactly one mark is dropped: a U+FEFF or U+FFFE after it is text, as it is when the file is written.
+        const qsizetype markSize = qsizetype(sizeof(kUtf16LeMark)) - 1;
+        const QByteArray units = raw.mid(markSize, (raw.size() - markSize) / 2 * 2);
+        QStringDecoder decoder(QStringDecoder::Utf16LE,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        bytes = QString(decoder.decode(units)).toUtf8();
     } else {
         m_encoding = Encoding::Local8;
         bytes = raw;
@@ -236,7 +241,7 @@ QByteArray ProfileDocument::ToBytes() const
     case Encoding::Utf8WithMark:
         return kUtf8Mark + out;
     case Encoding::Utf16LeWithMark: {
-        const QString text = QString::fromUtf8(out);
+        const QString text = FromUtf8(out);
         return kUtf16LeMark + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     }
     }

@@ -9,7 +9,10 @@
 //  - a write drops line breaks (CR, LF) from the section, the key and the value: one setting is one line.
 // Text sections, keys and values go through the locale's character set; the UTF-8 form carries value bytes.
 // A file that starts with a UTF-8 or a UTF-16LE byte-order mark is read as such, its text in place of the
-// locale's character set, and written back in its own encoding with its mark.
+// locale's character set. A change made through the file functions below writes such a file back in that
+// encoding with its mark. A document built from new bytes has the encoding those bytes give: a save of the
+// settings file starts from its header line alone, so `setting.ini` is written in the locale's character set
+// (UTF-8 on a usual system) without a mark, whatever the file it replaces was.
 // Only a regular file is read: anything else under the name (a folder, a pipe, a device) reads as missing.
 // Every function is safe to call from several threads at once.
 

@@ -1,10 +1,12 @@
 #include "platform/TextCodePage.h"
 
 #include <QList>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <iconv.h>
 #include <langinfo.h>
+#include <vector>
 
 #include <cerrno>
 
@@ -18,14 +20,52 @@ bool IsUtf8(const QByteArray& codeSet)
         || cs == "US-ASCII";
 }
 
+// The conversion descriptors of the running thread, one for each pair of character sets, opened on first use
+// and kept until the thread ends: opening one costs more than most conversions of a setting. A descriptor
+// carries the state of its conversion, so no other thread may use it.
+class ThreadConverters {
+public:
+    ThreadConverters() = default;
+    ThreadConverters(const ThreadConverters&) = delete;
+    ThreadConverters& operator=(const ThreadConverters&) = delete;
+    ~ThreadConverters()
+    {
+        for (const Converter& converter : m_converters)
+            iconv_close(converter.cd);
+    }
+
+    // The descriptor from `from` to `to`, or (iconv_t)-1 when iconv knows no such conversion.
+    iconv_t Get(const char* to, const char* from)
+    {
+        for (const Converter& converter : m_converters)
+            if (converter.to == to && converter.from == from)
+                return converter.cd;
+        const iconv_t cd = iconv_open(to, from);
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            m_converters.push_back({to, from, cd});
+        return cd;
+    }
+
+private:
+    struct Converter {
+        QByteArray to;
+        QByteArray from;
+        iconv_t cd;
+    };
+    std::vector<Converter> m_converters;
+};
+
 // Runs iconv over the input; an input unit that cannot be converted is replaced by `replacement`
 // (written in the target set) and skipped (`skip` bytes).
 QByteArray Convert(const char* to, const char* from, const QByteArray& in, const QByteArray& replacement,
                    int skip)
 {
-    iconv_t cd = iconv_open(to, from);
+    thread_local ThreadConverters converters;
+    const iconv_t cd = converters.Get(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return QByteArray();
+    // Whatever the last conversion left (a shift state), this one starts from the initial state.
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     QByteArray out;
     out.reserve(in.size() * 2 + 16);
     char* inPtr = const_cast<char*>(in.constData());
@@ -46,8 +86,6 @@ QByteArray Convert(const char* to, const char* from, const QByteArray& in, const
             inLeft -= step;
         }
     }
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    iconv_close(cd);
     return out;
 }
 
@@ -81,10 +119,17 @@ QByteArray ToCodeSet(const QString& text, const QByteArray& codeSet)
     return Convert(codeSet.constData(), "UTF-32LE", in, QByteArray("?"), 4);
 }
 
+QString FromUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 QString FromCodeSet(const QByteArray& bytes, const QByteArray& codeSet)
 {
     if (IsUtf8(codeSet))
-        return QString::fromUtf8(bytes);
+        return FromUtf8(bytes);
     const QByteArray utf16 = Convert("UTF-16LE", codeSet.constData(), bytes, QByteArray("?\0", 2), 1);
     return QString(reinterpret_cast<const QChar*>(utf16.constData()), int(utf16.size() / 2));
 }

@@ -17,6 +17,10 @@ QString FromLocal8(const QByteArray& bytes);
 QByteArray ToCodeSet(const QString& text, const QByteArray& codeSet);
 QString FromCodeSet(const QByteArray& bytes, const QByteArray& codeSet);
 
+// UTF-8 bytes as text, all of them: a U+FEFF at the start is a character of the text, not a byte-order mark to
+// drop (QString::fromUtf8 drops it).
+QString FromUtf8(const QByteArray& bytes);
+
 // The first `maxBytes` bytes of UTF-8 text, never ending inside a character: a character that does not fit
 // whole is left out. Bytes that are no UTF-8 are cut where the limit falls.
 QByteArray Utf8Prefix(const QByteArray& bytes, qsizetype maxBytes);

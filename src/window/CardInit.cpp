@@ -4,6 +4,7 @@
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "platform/Environment.h"
+#include "platform/FileBatch.h"
 #include "platform/UDisks.h"
 #include "platform/Volumes.h"
 #include "sdcard/DlgFormatSD.h"
@@ -68,6 +69,17 @@ bool CopyOver(const QString& from, const QString& to)
         return false;
     QFile::remove(to);
     return QFile::copy(from, to);
+}
+
+// Puts a copy of `from` at `to` the way a save replaces a file: `to` changes only once the whole copy is on the
+// disk. False when `from` cannot be read or `to` cannot be replaced.
+bool RestoreOver(const QString& from, const QString& to)
+{
+    QFile in(from);
+    if (!QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    return in.error() == QFileDevice::NoError && platform::WriteWholeFile(to, bytes);
 }
 
 // A new folder for one initialisation's backups, in the tool's own folder under the documents folder, so
@@ -221,7 +233,7 @@ void CVarnelDlg::OnBnClickedInitSdCard()
         if (format.m_bBackupConfig) {
             for (const char* name : kCardFiles) {
                 const QString file = QLatin1String(name);
-                if (HoldsBackup(backup, file) && !CopyOver(Join(backup, file), Join(config, file)))
+                if (HoldsBackup(backup, file) && !RestoreOver(Join(backup, file), Join(config, file)))
                     notRestored << Join(config, file);
             }
         }
@@ -247,7 +259,7 @@ void CVarnelDlg::OnBnClickedInitSdCard()
 
 void CVarnelDlg::CopyDefaultSettingsToCard(const QString& root)
 {
-    CopyOver(DefaultSettingsFile(), Join(root, QStringLiteral("config/setting.ini")));
+    RestoreOver(DefaultSettingsFile(), Join(root, QStringLiteral("config/setting.ini")));
 }
 
 void CVarnelDlg::SetLastDrive(const QString& root, const QString& device)

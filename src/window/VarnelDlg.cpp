@@ -16,7 +16,6 @@
 #include "platform/TextCodePage.h"
 #include "platform/Volumes.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -289,12 +288,15 @@ QString WithSlash(const QString& path) { return path.endsWith(QLatin1Char('/')) 
 
 namespace {
 
-// Far beyond any real settings file (a full one is a few KiB); a larger file is not read into the pages.
-constexpr qint64 kMaxSettingsFileBytes = 1 << 20;
-
 // The sections a settings file holds; a file with none of them holds no settings.
 const char* const kSettingsSections[] = {"DEVICE", "RECORD", "EVENT",  "GEOFENCE", "ADAS",
                                          "DSM",    "SYSTEM", "3G/LTE", "VXL5"};
+
+// A symbolic link that the tool does not follow, as a box says it.
+QString NotFollowedText()
+{
+    return theApp.GetLangText("MESSAGE", "LINKNOTFOLLOWED", "This is a symbolic link; it is not followed.");
+}
 
 // Why a file cannot be read, as the open's box says it.
 QString ReadFailure(platform::ReadStatus status, int error)
@@ -302,34 +304,48 @@ QString ReadFailure(platform::ReadStatus status, int error)
     if (status == platform::ReadStatus::NotRegular)
         return theApp.GetLangText("MESSAGE", "SETTINGFILENOTREGULAR",
                                   "This is not a regular file (a folder, a pipe or a device); it is not read.");
+    if (status == platform::ReadStatus::Link)
+        return NotFollowedText();
     return theApp.GetLangText("MESSAGE", "SETTINGFILEUNREADABLE", "The file cannot be read (%s).")
         .replace(QLatin1String("%s"), platform::SystemErrorText(error));
 }
 
-// Reads the settings file into `doc` and makes sure the files beside it that the pages read can be read too.
-// Returns why the file is refused (the reason, then the path of the file at fault), or an empty text. A
-// missing default settings file is no fault: it reads as a file without any section. `read` tells whether
-// the settings file was there and read.
-QString ReadSettingsSnapshot(const QString& file, bool isDefault, platform::ProfileDocument* doc, bool* read)
+// Reads `file` whole when it is at most 1 MiB. Returns why it is refused (the reason, then the file's path), or
+// an empty text; a missing file is refused only when `missingRefused`.
+QString ReadWhole(const QString& file, platform::Links links, bool missingRefused, QByteArray* bytes,
+                  platform::ReadStatus* status)
 {
-    QByteArray bytes;
     int error = 0;
-    const platform::ReadStatus status = platform::ReadRegularFile(file, kMaxSettingsFileBytes + 1, &bytes, &error);
-    *read = status == platform::ReadStatus::Read;
-    if (*read && bytes.size() > kMaxSettingsFileBytes)
+    *status = platform::ReadRegularFile(file, platform::kMaxSettingsFileBytes + 1, bytes, &error, links);
+    if (*status == platform::ReadStatus::Read && bytes->size() > platform::kMaxSettingsFileBytes)
         return theApp.GetLangText("MESSAGE", "SETTINGFILETOOLARGE",
                                   "The file is larger than 1 MiB; a settings file is far smaller.")
                + QLatin1Char('\n') + file;
-    if (!*read && !(isDefault && status == platform::ReadStatus::Missing))
-        return ReadFailure(status, error) + QLatin1Char('\n') + file;
+    if (*status == platform::ReadStatus::Read || (*status == platform::ReadStatus::Missing && !missingRefused))
+        return QString();
+    return ReadFailure(*status, error) + QLatin1Char('\n') + file;
+}
+
+// Reads the settings file into `doc` and makes sure the files beside it that the pages read can be read too:
+// regular files of that folder, never through a symbolic link. Returns why the file is refused (the reason,
+// then the path of the file at fault), or an empty text. A missing default settings file is no fault: it reads
+// as a file without any section. `read` tells whether the settings file was there and read.
+QString ReadSettingsSnapshot(const QString& file, bool isDefault, platform::ProfileDocument* doc, bool* read)
+{
+    QByteArray bytes;
+    platform::ReadStatus status;
+    const QString refusal = ReadWhole(file, platform::Links::Follow, !isDefault, &bytes, &status);
+    *read = status == platform::ReadStatus::Read;
+    if (!refusal.isEmpty())
+        return refusal;
     doc->SetBytes(bytes);
     // A user file that is there but cannot be read would load as missing, and the next save would remove it.
     for (const QString& userFile :
          {CDlgSetSystemService::VehicleNoFile(file), CDlgSetSystemService::DriverIdFile(file)}) {
-        QByteArray first;
-        const platform::ReadStatus userStatus = platform::ReadRegularFile(userFile, 1, &first, &error);
-        if (userStatus == platform::ReadStatus::NotRegular || userStatus == platform::ReadStatus::Failed)
-            return ReadFailure(userStatus, error) + QLatin1Char('\n') + userFile;
+        QByteArray userBytes;
+        const QString userRefusal = ReadWhole(userFile, platform::Links::NotFollowed, false, &userBytes, &status);
+        if (!userRefusal.isEmpty())
+            return userRefusal;
     }
     return QString();
 }
@@ -346,8 +362,6 @@ int CVarnelDlg::LoadSettingsFile(const QString& path)
 {
     const QString file = path.isEmpty() ? DefaultSettingsFile() : path;
     const bool isDefault = file == DefaultSettingsFile();
-    // A save into the file's folder that was killed half way is finished before anything there is read.
-    platform::FinishInterruptedCommits(QFileInfo(file).absolutePath());
     // The file is read once; the gate and every page see this one snapshot of it.
     platform::ProfileDocument snapshot;
     bool read = false;
@@ -479,6 +493,36 @@ void CVarnelDlg::OnBnClickedSave()
     SaveSettingsFile();
 }
 
+namespace {
+
+// Makes sure that a save can write `files` into `folder` (the config folder below the chosen target): a real
+// folder, made when it is missing, never a symbolic link, and nothing but regular files (or links, which a save
+// replaces itself) under the names of `files`. Returns why not (the reason, then the path at fault), or an
+// empty text.
+QString PrepareSaveFolder(const QString& folder, const QStringList& files)
+{
+    const QFileInfo info(folder);
+    if (info.isSymLink())
+        return NotFollowedText() + QLatin1Char('\n') + folder;
+    if (!info.isDir()) {
+        if (const int error = platform::MakeFolder(folder))
+            return theApp.GetLangText("MESSAGE", "SAVEFOLDERNOTMADE", "The folder could not be made (%s).")
+                       .replace(QLatin1String("%s"), platform::SystemErrorText(error))
+                   + QLatin1Char('\n') + folder;
+    }
+    for (const QString& file : files) {
+        const QFileInfo target(file);
+        if (!target.isSymLink() && target.exists() && !target.isFile())
+            return theApp.GetLangText("MESSAGE", "SAVETARGETNOTREGULAR",
+                                      "This is not a regular file (a folder, a pipe or a device); it is not "
+                                      "replaced.")
+                   + QLatin1Char('\n') + file;
+    }
+    return QString();
+}
+
+}  // namespace
+
 int CVarnelDlg::SaveSettingsFile()
 {
     CDlgSelectMedia chooser(this);
@@ -496,7 +540,17 @@ int CVarnelDlg::SaveSettingsFile()
     m_strLastSaveRoot = root;
     SetLastDrive(root);
 
-    const QString target = root + QStringLiteral("config/setting.ini");
+    const QString folder = root + QStringLiteral("config");
+    const QString target = folder + QStringLiteral("/setting.ini");
+    const QString refusal = PrepareSaveFolder(
+        folder, {target, CDlgSetSystemService::VehicleNoFile(target), CDlgSetSystemService::DriverIdFile(target)});
+    if (!refusal.isEmpty()) {
+        ui::ToolMessage(this,
+                        theApp.GetLangText("MESSAGE", "SAVECONFIGCANCEL", "Settings File Save Canceled.")
+                            + QLatin1Char('\n') + refusal,
+                        ui::MB_OK, ui::MB_ICONWARNING);
+        return 0;
+    }
     if (QFileInfo::exists(target)) {
         const int answer =
             ui::ToolMessage(this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"),
@@ -507,10 +561,10 @@ int CVarnelDlg::SaveSettingsFile()
         }
         // The old file stays until the new one is complete.
     }
-    QDir().mkdir(root + QStringLiteral("config"));
 
     // The pages write into memory: the settings file and the files beside it. The worker puts them on the
-    // disk together; every new file is complete before any old one is replaced, the settings file last.
+    // disk, each file replaced on its own once every new one is complete, the settings file last: a settings
+    // file with this save's header line means that the whole save landed.
     platform::FileBatch files;
     const platform::ProfileDocument doc = BuildSettingsDocument(target, &files);
     files.Write(target, doc.ToBytes());

@@ -111,6 +111,8 @@ void TestCameraPosition::initTestCase()
     QVERIFY(forged.open(QIODevice::WriteOnly));
     QVERIFY(forged.write(QByteArray::fromHex("ffd8ffc0000b083e803e8001011100ffd9")) > 0);
     forged.close();
+    // A found picture whose second frame header declares 450 x 49153 pixels.
+    QVERIFY(QFile::copy(QStringLiteral(VARNEL_TEST_DATA "/jpeg-two-frame-headers.jpg"), Picture("two-frame-headers")));
 
     // The model is read here once, so the first test does not carry the load.
     QVERIFY(facekit::LoadFaceModel(kDefaultModels.toStdString()));
@@ -214,6 +216,7 @@ void TestCameraPosition::failures_data()
     QTest::newRow("missing picture") << "nothing-here" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3" << noPicture;
     QTest::newRow("PNG named .jpg") << "coffee-png" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3" << noPicture;
     QTest::newRow("picture declaring 16000 x 16000") << "impossible-size" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3" << noPicture;
+    QTest::newRow("second frame header declaring 450 x 49153") << "two-frame-headers" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3" << noPicture;
     QTest::newRow("model folder missing") << "astronaut" << "missing" << engine << -3 << QString(87, '=') << "The face model is missing: %1/shape_predictor_68_face_landmarks.dat" + package;
     QTest::newRow("model file corrupt") << "astronaut" << "corrupt" << engine << -7 << "[ERROR] PFID_Init Error. ErrorCode = -2" << "The face model cannot be read: %1/shape_predictor_68_face_landmarks.dat" + package;
     // clang-format on

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 // Every allocation of this test program carries guard bytes after its end, checked when it is released: a
 // write past the end of a buffer shows even when it comes from hand-written assembly that no sanitizer sees.
@@ -158,6 +162,7 @@ private slots:
     void pathWithNonAsciiCharacters();
     void opensJpegFilesOnly_data();
     void opensJpegFilesOnly();
+    void pictureOpenedOnce();
     void smallFrames_data();
     void smallFrames();
     void sizeCheckedBeforeDecoding_data();
@@ -233,7 +238,7 @@ void TestImageDecode::layouts()
         QCOMPARE(layout.sampling, sampling);
 
     GrayFrame frame;
-    QVERIFY(DecodeImageToGray(frame, path, 640, 480));
+    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), DecodeFailure::None);
     QCOMPARE(frame.width, 640);
     QCOMPARE(frame.height, 480);
     QCOMPARE(frame.pixels.size(), size_t(640 * 480));
@@ -297,10 +302,10 @@ void TestImageDecode::failsCleanly()
     }
 
     GrayFrame frame;
-    QVERIFY(!DecodeImageToGray(frame, path, width, height));
+    QVERIFY(DecodeImageToGray(frame, path, width, height) != DecodeFailure::None);
 
     // The same decoder still reads a sound picture afterwards.
-    QVERIFY(DecodeImageToGray(frame, good, 640, 480));
+    QCOMPARE(DecodeImageToGray(frame, good, 640, 480), DecodeFailure::None);
 }
 
 void TestImageDecode::pathWithNonAsciiCharacters()
@@ -308,7 +313,7 @@ void TestImageDecode::pathWithNonAsciiCharacters()
     const QString path = m_dir.filePath(QString::fromUtf8("Kopfbereich \xc3\xbc\xe9\xa0\xad.jpg"));
     QVERIFY(Save(Bands(640, 480), path));
     GrayFrame frame;
-    QVERIFY(DecodeImageToGray(frame, path, 640, 480));
+    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), DecodeFailure::None);
     QCOMPARE(frame.pixels[240 * 640 + 20], uchar(0));
 }
 
@@ -335,8 +340,35 @@ void TestImageDecode::opensJpegFilesOnly()
     QVERIFY(WriteAll(path, QString::fromUtf8(content).arg(good).toUtf8()));
 
     GrayFrame frame;
-    QVERIFY(!DecodeImageToGray(frame, path, 640, 480));
-    QVERIFY(DecodeImageToGray(frame, good, 640, 480));
+    QVERIFY(DecodeImageToGray(frame, path, 640, 480) != DecodeFailure::None);
+    QCOMPARE(DecodeImageToGray(frame, good, 640, 480), DecodeFailure::None);
+}
+
+// The picture is opened and read once: its frame headers are checked on the bytes the decoder is given, so a
+// file replaced or rewritten after the check cannot be decoded unchecked. The kernel counts the opens.
+void TestImageDecode::pictureOpenedOnce()
+{
+    const QString path = m_dir.filePath("opened-once.jpg");
+    QVERIFY(Save(Bands(640, 480), path));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    // Closes are watched too: two opens in a row, neither read yet, would be merged into one event.
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE) >= 0);
+
+    GrayFrame frame;
+    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), DecodeFailure::None);
+
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t size; (size = ::read(watch, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            opens += (event->mask & IN_OPEN) ? 1 : 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    QCOMPARE(opens, 1);
 }
 
 // Every size the function takes is safe, the narrow ones too (the scaler writes whole blocks of pixels).
@@ -366,7 +398,7 @@ void TestImageDecode::smallFrames()
     const int overrunsBefore = g_overruns;
     {
         GrayFrame frame;
-        QVERIFY(DecodeImageToGray(frame, path, width, height));
+        QCOMPARE(DecodeImageToGray(frame, path, width, height), DecodeFailure::None);
         QCOMPARE(frame.width, width);
         QCOMPARE(frame.height, height);
         QCOMPARE(frame.pixels.size(), size_t(width) * size_t(height));
@@ -376,18 +408,22 @@ void TestImageDecode::smallFrames()
     QCOMPARE(g_overruns.load(), overrunsBefore);
 }
 
-// The size a picture declares is checked before it is decoded: a size no camera frame has, or one whose
-// picture data cannot fit the file, refuses the picture as unreadable; the decoder never sees it.
+// The sizes a picture declares, in every frame header, are checked before it is decoded: a size no camera frame
+// has, or one whose picture data cannot fit the file, refuses the picture as unreadable; the decoder never sees
+// it, and it builds no frame larger than the sizes checked.
 void TestImageDecode::sizeCheckedBeforeDecoding_data()
 {
-    QTest::addColumn<QString>("picture");  // "small", "progressive" (both 64 x 48, grey), "sound" or "no frame header"
-    QTest::addColumn<int>("width");        // declared in place of the picture's own, or the sound picture's size
+    // "small", "progressive" (both 64 x 48, grey), "sound", "no frame header", "two frame headers" (a found
+    // file) or "hidden frame header"
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("width");  // declared in place of the picture's own, or the sound picture's size
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("failure");
 
     const int none = int(DecodeFailure::None);
     const int size = int(DecodeFailure::ImpossibleSize);
     const int unreadable = int(DecodeFailure::Unreadable);
+    const int undecodable = int(DecodeFailure::Undecodable);
     // clang-format off
     QTest::newRow("progressive, a few hundred bytes, declaring 16000 x 16000") << "progressive" << 16000 << 16000 << size;
     QTest::newRow("progressive, a few hundred bytes, declaring 8192 x 8192") << "progressive" << 8192 << 8192 << size;
@@ -402,6 +438,11 @@ void TestImageDecode::sizeCheckedBeforeDecoding_data()
     QTest::newRow("sound uniform progressive 1024 x 1024") << "sound progressive" << 1024 << 1024 << none;
     QTest::newRow("small as it is") << "small" << 64 << 48 << none;
     QTest::newRow("no frame header before the picture data") << "no frame header" << 64 << 48 << unreadable;
+    // 1,073 bytes: a baseline header of 450 x 450, then a progressive one of 450 x 49153 that the decoder uses.
+    QTest::newRow("a second frame header declaring 450 x 49153") << "two frame headers" << 450 << 49153 << size;
+    // A 640 x 480 picture whose own frame header sits inside a segment that is skipped by its length, after a
+    // header of 64 x 48: the decoder, which reads on inside segments it does not know, builds no larger frame.
+    QTest::newRow("a frame header inside an unknown segment") << "hidden frame header" << 64 << 48 << undecodable;
     // clang-format on
 }
 
@@ -413,15 +454,22 @@ void TestImageDecode::sizeCheckedBeforeDecoding()
     QFETCH(int, failure);
 
     const QString path = m_dir.filePath("declared.jpg");
-    const bool progressive = picture.contains("progressive");
-    QImage grey(64, 48, QImage::Format_Grayscale8);
-    if (picture.startsWith("sound"))
-        grey = QImage(width, height, QImage::Format_Grayscale8);
-    grey.fill(128);
-    QImageWriter writer(path, "jpg");
-    writer.setProgressiveScanWrite(progressive);
-    QVERIFY(writer.write(grey));
-    QByteArray jpeg = ReadAll(path);
+    QByteArray jpeg;
+    if (picture == "two frame headers") {
+        jpeg = ReadAll(QStringLiteral(VARNEL_TEST_DATA "/jpeg-two-frame-headers.jpg"));
+        QCOMPARE(jpeg.size(), 1073);
+    } else {
+        QImage grey(64, 48, QImage::Format_Grayscale8);
+        if (picture.startsWith("sound"))
+            grey = QImage(width, height, QImage::Format_Grayscale8);
+        else if (picture == "hidden frame header")
+            grey = QImage(640, 480, QImage::Format_Grayscale8);
+        grey.fill(128);
+        QImageWriter writer(path, "jpg");
+        writer.setProgressiveScanWrite(picture.contains("progressive"));
+        QVERIFY(writer.write(grey));
+        jpeg = ReadAll(path);
+    }
     if (picture == "small" || picture == "progressive") {
         QVERIFY2(jpeg.size() < 1000, qPrintable(QString::number(jpeg.size())));
         jpeg = WithDeclaredSize(jpeg, width, height);
@@ -429,13 +477,18 @@ void TestImageDecode::sizeCheckedBeforeDecoding()
         const qsizetype sof = jpeg.indexOf("\xFF\xC0");
         QVERIFY(sof > 0);
         jpeg[sof + 1] = char(0xEE);  // an application segment in its place
+    } else if (picture == "hidden frame header") {
+        const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+        QVERIFY(sof > 0);
+        const QByteArray header = jpeg.mid(sof, 2 + (uchar(jpeg[sof + 2]) << 8 | uchar(jpeg[sof + 3])));
+        jpeg.insert(sof + header.size(), QByteArray("\xFF\xF0") + char(0) + char(header.size() + 2) + header);
+        jpeg = WithDeclaredSize(jpeg, width, height);
     }
     QVERIFY(!jpeg.isEmpty());
     QVERIFY(WriteAll(path, jpeg));
 
     GrayFrame frame;
-    QCOMPARE(DecodeImageToGray(frame, path, 640, 480), failure == int(DecodeFailure::None));
-    QCOMPARE(int(frame.failure), failure);
+    QCOMPARE(int(DecodeImageToGray(frame, path, 640, 480)), failure);
     if (failure != int(DecodeFailure::Unreadable)) {
         QCOMPARE(frame.sourceWidth, width);
         QCOMPARE(frame.sourceHeight, height);

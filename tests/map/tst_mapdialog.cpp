@@ -546,6 +546,7 @@ void TestMapDialog::titleComesBackAsListed_data()
     QTest::newRow("blanks only") << "   " << "";
     QTest::newRow("quotes only") << "\"\"" << "";
     QTest::newRow("blanks in quotes") << "\"  \"" << "";
+    QTest::newRow("leading U+FEFF kept") << QStringLiteral("\"\uFEFFHome\"") << QStringLiteral("\uFEFFHome");
     // clang-format on
 }
 

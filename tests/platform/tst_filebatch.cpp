@@ -1,5 +1,5 @@
-// Several files put on the disk as one step: commits that run at the same time, and the faults a commit
-// meets after some of its files are already in place.
+// A few files replaced safely, one after the other: commits that run at the same time, commits that are killed,
+// and the faults a commit meets after some of its files are already in place.
 
 #include "KilledCommit.h"
 #include "TestFiles.h"
@@ -8,11 +8,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -27,10 +33,11 @@ private slots:
     void cleanup() { SetCommitCallFaultHook(nullptr); }
     void faultsAfterTheFirstChange_data();
     void faultsAfterTheFirstChange();
-    void killedRenamesFinishedByNextCommit_data();
-    void killedRenamesFinishedByNextCommit();
-    void foreignJournalIgnored_data();
-    void foreignJournalIgnored();
+    void specialTargetChangesNothing_data();
+    void specialTargetChangesNothing();
+    void killedCommitLeavesWholeFiles_data();
+    void killedCommitLeavesWholeFiles();
+    void concurrentSavesLeaveWholeSets();
 };
 
 namespace {
@@ -85,26 +92,25 @@ void TestFileBatch::concurrentCommitsAllSucceed()
 }
 
 // A batch that replaces a file, removes one, makes a new one, replaces a symbolic link and replaces a last file,
-// with one system call of the commit failing. A fault before the renames changes nothing; a refused rename
-// puts back what the batch had changed; what cannot be put back, and every change when the folder cannot be
-// synced afterwards, is named.
+// with one system call of the commit failing. A fault before the renames changes nothing; a refused rename stops
+// the commit there, and what it had changed before stays changed and is named, as is every change when the
+// folder cannot be synced afterwards. The failure names the full path of what failed.
 void TestFileBatch::faultsAfterTheFirstChange_data()
 {
     QTest::addColumn<CommitCall>("call");
     QTest::addColumn<QString>("file");    // the target whose call fails ("*": any)
     QTest::addColumn<int>("occurrence");  // which of its calls of that kind fails, from 1
     QTest::addColumn<int>("err");
-    QTest::addColumn<bool>("lastRefused");     // the rename of z.ini is refused (EPERM) as well
-    QTest::addColumn<QString>("error");        // what the commit reports; "*" stands for the folder's name
+    QTest::addColumn<QString>("error");        // what the commit reports; "@" stands for the folder's path
     QTest::addColumn<QStringList>("changed");  // the targets left changed
     const QStringList all{"a.ini", "b.ini", "n.ini", "l.ini", "z.ini"};
     // clang-format off
-    QTest::newRow("last rename refused") << CommitCall::Rename << "z.ini" << 1 << EPERM << false << "z.ini: Operation not permitted" << QStringList();
-    QTest::newRow("middle rename refused") << CommitCall::Rename << "l.ini" << 1 << EACCES << false << "l.ini: Permission denied" << QStringList();
-    QTest::newRow("refused, one not put back") << CommitCall::Rename << "a.ini" << 2 << EIO << true << "z.ini: Operation not permitted" << QStringList{"a.ini"};
-    QTest::newRow("folder not synced") << CommitCall::SyncFolder << "*" << 1 << EIO << false << "*: Input/output error" << all;
-    QTest::newRow("permissions not set") << CommitCall::Chmod << "z.ini" << 1 << EPERM << false << "z.ini: Operation not permitted" << QStringList();
-    QTest::newRow("close reports an error") << CommitCall::Close << "a.ini" << 1 << EIO << false << "a.ini: Input/output error" << QStringList();
+    QTest::newRow("last rename refused") << CommitCall::Rename << "z.ini" << 1 << EPERM << "@/z.ini: Operation not permitted" << all.mid(0, 4);
+    QTest::newRow("middle rename refused") << CommitCall::Rename << "l.ini" << 1 << EACCES << "@/l.ini: Permission denied" << all.mid(0, 3);
+    QTest::newRow("first rename refused") << CommitCall::Rename << "a.ini" << 1 << EIO << "@/a.ini: Input/output error" << QStringList();
+    QTest::newRow("folder not synced") << CommitCall::SyncFolder << "*" << 1 << EIO << "@: Input/output error" << all;
+    QTest::newRow("permissions not set") << CommitCall::Chmod << "z.ini" << 1 << EPERM << "@/z.ini: Operation not permitted" << QStringList();
+    QTest::newRow("close reports an error") << CommitCall::Close << "a.ini" << 1 << EIO << "@/a.ini: Input/output error" << QStringList();
     // clang-format on
 }
 
@@ -114,7 +120,6 @@ void TestFileBatch::faultsAfterTheFirstChange()
     QFETCH(QString, file);
     QFETCH(int, occurrence);
     QFETCH(int, err);
-    QFETCH(bool, lastRefused);
     QFETCH(QString, error);
     QFETCH(QStringList, changed);
     QTemporaryDir dir;
@@ -129,10 +134,7 @@ void TestFileBatch::faultsAfterTheFirstChange()
 
     int seen = 0;
     SetCommitCallFaultHook([&](CommitCall c, const QString& target) {
-        const QString name = QFileInfo(target).fileName();
-        if (lastRefused && c == CommitCall::Rename && name == QLatin1String("z.ini"))
-            return EPERM;
-        const bool match = c == call && (file == QLatin1String("*") || name == file);
+        const bool match = c == call && (file == QLatin1String("*") || QFileInfo(target).fileName() == file);
         return match && ++seen == occurrence ? err : 0;
     });
     FileBatch batch;
@@ -146,7 +148,7 @@ void TestFileBatch::faultsAfterTheFirstChange()
     QVERIFY(!batch.Commit(&reported, &left));
     SetCommitCallFaultHook(nullptr);
 
-    QCOMPARE(reported, QString(error).replace(QLatin1Char('*'), QFileInfo(dir.path()).fileName()));
+    QCOMPARE(reported, QString(error).replace(QLatin1Char('@'), dir.path()));
     QStringList leftNames;
     for (const QString& target : left)
         leftNames << QFileInfo(target).fileName();
@@ -174,91 +176,143 @@ void TestFileBatch::faultsAfterTheFirstChange()
     QCOMPARE(Names(dir.path()), expected);
 }
 
-void TestFileBatch::killedRenamesFinishedByNextCommit_data()
+void TestFileBatch::specialTargetChangesNothing_data()
 {
-    QTest::addColumn<int>("renames");
+    QTest::addColumn<QString>("target");  // the target that is no file: a.ini replaced first, b.ini removed,
+                                          // z.ini replaced last
+    QTest::addColumn<bool>("pipe");       // a named pipe, else a folder
     // clang-format off
-    QTest::newRow("after the first") << 1;
-    QTest::newRow("before the last") << 2;
+    QTest::newRow("pipe replaced last") << "z.ini" << true;
+    QTest::newRow("pipe removed") << "b.ini" << true;
+    QTest::newRow("folder replaced first") << "a.ini" << false;
+    QTest::newRow("folder removed") << "b.ini" << false;
     // clang-format on
 }
 
-// A save killed while it renames its files over the old ones: the next commit into the folder completes it
-// before doing its own work, so the files of that save change together.
-void TestFileBatch::killedRenamesFinishedByNextCommit()
+// A folder, a named pipe or another special file where a file of the batch goes fails the commit before
+// anything changes, wherever it stands in the batch; the failure names its full path.
+void TestFileBatch::specialTargetChangesNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, pipe);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"a.ini", "b.ini", "z.ini"})
+        if (QLatin1String(name) != target)
+            WriteFile(dir.filePath(QLatin1String(name)), QByteArray("old ") + name);
+    const QString special = dir.filePath(target);
+    if (pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(special).constData(), 0644), 0);
+    else
+        QVERIFY(QDir().mkdir(special));
+    const QStringList before = Names(dir.path());
+
+    FileBatch batch;
+    batch.Write(dir.filePath(QStringLiteral("a.ini")), "new a.ini");
+    batch.Remove(dir.filePath(QStringLiteral("b.ini")));
+    batch.Write(dir.filePath(QStringLiteral("z.ini")), "new z.ini");
+    QString error;
+    QStringList changed;
+    QVERIFY(!batch.Commit(&error, &changed));
+    QVERIFY2(error.startsWith(special + QStringLiteral(": ")), qPrintable(error));
+    QCOMPARE(changed, QStringList());
+    QCOMPARE(Names(dir.path()), before);
+    for (const char* name : {"a.ini", "b.ini", "z.ini"})
+        if (QLatin1String(name) != target)
+            QCOMPARE(ReadFile(dir.filePath(QLatin1String(name))), QByteArray("old ") + name);
+    QCOMPARE(QFileInfo(special).isDir(), !pipe);
+    QVERIFY(!QFileInfo(special).isFile());
+}
+
+void TestFileBatch::killedCommitLeavesWholeFiles_data() { AddKilledBeforeRenameRows(); }
+
+// A save of three files killed before one of its renames: each file is whole, the old one or the new one, and
+// the settings file, renamed last, is new only when both others are. Beside them lie only the temporary files
+// of the tool; the next commit replaces all three and removes those.
+void TestFileBatch::killedCommitLeavesWholeFiles()
 {
     QFETCH(int, renames);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QStringList names{"setting.ini", "vehicleno.ini", "driverid.ini"};
+    const QStringList names{"vehicleno.ini", "driverid.ini", "setting.ini"};
     QList<std::pair<QString, QByteArray>> files;
     for (const QString& name : names) {
         WriteFile(dir.filePath(name), "old " + name.toUtf8());
         files.append({dir.filePath(name), "new " + name.toUtf8()});
     }
     QVERIFY(KillCommitAfterRenames(files, renames));
-    QCOMPARE(ReadFile(dir.filePath(names.last())), QByteArray("old driverid.ini"));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QCOMPARE(ReadFile(dir.filePath(names[i])), (i < renames ? "new " : "old ") + names[i].toUtf8());
+    const QRegularExpression temporary(
+        QStringLiteral("^\\.(vehicleno|driverid|setting)\\.ini\\.varnelconfig-[A-Za-z0-9]{6}$"));
+    for (const QString& name : Names(dir.path()))
+        QVERIFY2(names.contains(name) || temporary.match(name).hasMatch(), qPrintable(name));
 
     FileBatch next;
-    next.Write(dir.filePath(QStringLiteral("other.ini")), "other");
+    for (const QString& name : names)
+        next.Write(dir.filePath(name), "next " + name.toUtf8());
     QString error;
     QVERIFY2(next.Commit(&error), qPrintable(error));
     for (const QString& name : names)
-        QCOMPARE(ReadFile(dir.filePath(name)), "new " + name.toUtf8());
-    QCOMPARE(ReadFile(dir.filePath(QStringLiteral("other.ini"))), QByteArray("other"));
-    QCOMPARE(Names(dir.path()), (QStringList{"driverid.ini", "other.ini", "setting.ini", "vehicleno.ini"}));
+        QCOMPARE(ReadFile(dir.filePath(name)), "next " + name.toUtf8());
+    QCOMPARE(Names(dir.path()), (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
 }
 
-void TestFileBatch::foreignJournalIgnored_data()
+// Two processes (two copies of the tool) saving different sets of three files into one folder at the same
+// time, 40 times: each time both succeed and the folder holds one whole set, all three files of one of them.
+void TestFileBatch::concurrentSavesLeaveWholeSets()
 {
-    QTest::addColumn<QByteArray>("target");
-    QTest::addColumn<QByteArray>("temporary");
-    QTest::addColumn<bool>("complete");
-    // clang-format off
-    QTest::newRow("target in the parent folder") << QByteArray("../x") << QByteArray(".x.varnelconfig-abc123") << true;
-    QTest::newRow("target by absolute path") << QByteArray("@/x") << QByteArray(".x.varnelconfig-abc123") << true;
-    QTest::newRow("temporary in the parent folder") << QByteArray("setting.ini") << QByteArray("../x") << true;
-    QTest::newRow("temporary by absolute path") << QByteArray("setting.ini") << QByteArray("@/x") << true;
-    QTest::newRow("temporary not the tool's") << QByteArray("setting.ini") << QByteArray("notes.txt") << true;
-    QTest::newRow("temporary of another target") << QByteArray("setting.ini") << QByteArray(".x.varnelconfig-abc123") << true;
-    QTest::newRow("cut short") << QByteArray("setting.ini") << QByteArray(".setting.ini.varnelconfig-abc123") << false;
-    // clang-format on
-}
-
-// A journal in the folder that names anything outside it, a file that is not a temporary of the tool's, or
-// that was never finished, is removed unfollowed: no file it names changes.
-void TestFileBatch::foreignJournalIgnored()
-{
-    QFETCH(QByteArray, target);
-    QFETCH(QByteArray, temporary);
-    QFETCH(bool, complete);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString folder = dir.filePath(QStringLiteral("config"));
-    const QByteArray parent = QFile::encodeName(dir.path());
-    target.replace('@', parent);
-    temporary.replace('@', parent);
-    WriteFile(dir.filePath(QStringLiteral("x")), "outside");
-    WriteFile(folder + QStringLiteral("/setting.ini"), "old");
-    WriteFile(folder + QStringLiteral("/notes.txt"), "notes");
-    WriteFile(folder + QStringLiteral("/.x.varnelconfig-abc123"), "new x");
-    WriteFile(folder + QStringLiteral("/.setting.ini.varnelconfig-abc123"), "new setting");
-    const char nul = '\0';
-    QByteArray journal = QByteArray("varnelconfig-journal 1") + nul + 'W' + nul + target + nul + temporary + nul;
-    if (complete)
-        journal += QByteArray("end") + nul;
-    WriteFile(folder + QStringLiteral("/.varnelconfig-journal-abc123"), journal);
-
-    FileBatch next;
-    next.Write(folder + QStringLiteral("/other.ini"), "other");
-    QString error;
-    QVERIFY2(next.Commit(&error), qPrintable(error));
-    QCOMPARE(ReadFile(dir.filePath(QStringLiteral("x"))), QByteArray("outside"));
-    QCOMPARE(Names(dir.path()), (QStringList{"config", "x"}));
-    QCOMPARE(ReadFile(folder + QStringLiteral("/setting.ini")), QByteArray("old"));
-    QCOMPARE(ReadFile(folder + QStringLiteral("/notes.txt")), QByteArray("notes"));
-    QVERIFY(!Names(folder).contains(QStringLiteral(".varnelconfig-journal-abc123")));
-    QVERIFY(!Names(folder).contains(QStringLiteral("x")));
+    const QStringList names{"vehicleno.ini", "driverid.ini", "setting.ini"};
+    constexpr int kRounds = 40;
+    QStringList mixed;
+    for (int round = 0; round < kRounds; ++round) {
+        int start[2];
+        QCOMPARE(::pipe(start), 0);
+        pid_t savers[2];
+        for (int k = 0; k < 2; ++k) {
+            savers[k] = ::fork();
+            if (savers[k] == 0) {
+                ::close(start[1]);
+                char c;
+                while (::read(start[0], &c, 1) < 0 && errno == EINTR) {
+                }
+                // Each renames at its own pace, so that the two commits overlap in every way.
+                QRandomGenerator random(quint32(::getpid()));
+                SetCommitCallFaultHook([&random](CommitCall call, const QString&) {
+                    if (call == CommitCall::Rename)
+                        ::usleep(random.bounded(2000));
+                    return 0;
+                });
+                ::usleep(random.bounded(1000));
+                FileBatch batch;
+                for (const QString& name : names)
+                    batch.Write(dir.filePath(name), QStringLiteral("%1 %2 %3").arg(k).arg(round).arg(name).toUtf8());
+                ::_exit(batch.Commit() ? 0 : 1);
+            }
+            QVERIFY(savers[k] > 0);
+        }
+        ::close(start[0]);
+        ::close(start[1]);  // both start now
+        for (pid_t saver : savers) {
+            int status = 0;
+            QCOMPARE(::waitpid(saver, &status, 0), saver);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        QSet<QByteArray> writers;
+        for (const QString& name : names) {
+            const QList<QByteArray> parts = ReadFile(dir.filePath(name)).split(' ');
+            QCOMPARE(parts.size(), 3);
+            QCOMPARE(parts[1], QByteArray::number(round));
+            QCOMPARE(parts[2], name.toUtf8());
+            writers << parts[0];
+        }
+        if (writers.size() != 1)
+            mixed << QString::number(round);
+    }
+    QVERIFY2(mixed.isEmpty(), qPrintable(QStringLiteral("mixed sets in rounds ") + mixed.join(QLatin1Char(' '))));
+    QCOMPARE(Names(dir.path()), (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
 }
 
 QTEST_GUILESS_MAIN(TestFileBatch)

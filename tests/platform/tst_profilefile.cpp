@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -47,8 +49,13 @@ private slots:
     void lineBreaksNeverSplitLines();
     void wideValuesGoThroughLocaleCharset();
     void codeSetConversion();
+    void codeSetConversionsShareNoState();
     void byteOrderMarks_data();
     void byteOrderMarks();
+    void utf16FileReadsTheSameAfterAWrite_data();
+    void utf16FileReadsTheSameAfterAWrite();
+    void leadingZeroWidthNoBreakSpaceKept_data();
+    void leadingZeroWidthNoBreakSpaceKept();
     void onlyRegularFilesAreRead();
     void failedCommitKeepsOldFile();
     void commitIntoMissingFolderFails();
@@ -319,6 +326,42 @@ void TestProfileFile::codeSetConversion()
     QCOMPARE(ToCodeSet(QStringLiteral("a😀b"), "ISO-8859-1"), QByteArray("a?b"));
     // A plain C locale counts as UTF-8, as it does for Qt.
     QCOMPARE(ToCodeSet(QStringLiteral("é"), "ANSI_X3.4-1968"), QStringLiteral("é").toUtf8());
+    // U+FEFF at the start of a text is a character of the text, in either direction.
+    QCOMPARE(FromCodeSet("\xef\xbb\xbfHome", "UTF-8"), QStringLiteral("\uFEFFHome"));
+    QCOMPARE(ToCodeSet(QStringLiteral("\uFEFFHome"), "UTF-8"), QByteArray("\xef\xbb\xbfHome"));
+}
+
+// Conversions with a character set other than UTF-8 keep what they open: one leaves no state for the next (a
+// text that ends shifted into Korean), and threads that convert at once do not meet.
+void TestProfileFile::codeSetConversionsShareNoState()
+{
+    QCOMPARE(FromCodeSet("\x0e\x30\x21", "ISO-2022-KR"), QStringLiteral("가"));
+    QCOMPARE(FromCodeSet("0!", "ISO-2022-KR"), QStringLiteral("0!"));
+
+    const QString text = QStringLiteral("카메라 Zoné € 0!");
+    const QList<QByteArray> codeSets{"EUC-KR", "ISO-8859-1", "ISO-2022-KR"};
+    QList<QByteArray> encoded;
+    QStringList decoded;
+    for (const QByteArray& codeSet : codeSets) {
+        encoded << ToCodeSet(text, codeSet);
+        decoded << FromCodeSet(encoded.last(), codeSet);
+    }
+    QCOMPARE(decoded[0], QStringLiteral("카메라 Zon? € 0!"));
+    QCOMPARE(decoded[1], QStringLiteral("??? Zoné ? 0!"));
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i)
+                for (int c = 0; c < codeSets.size(); ++c)
+                    if (ToCodeSet(text, codeSets[c]) != encoded[c]
+                        || FromCodeSet(encoded[c], codeSets[c]) != decoded[c])
+                        ++wrong;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    QCOMPARE(wrong.load(), 0);
 }
 
 // A file that starts with a UTF-8 or a UTF-16LE byte-order mark is read in that encoding, its first section
@@ -349,6 +392,59 @@ void TestProfileFile::byteOrderMarks()
     QVERIFY(ProfileWriteString(QStringLiteral("B"), QStringLiteral("Y"), QStringLiteral("ü"), m_path));
     QCOMPARE(ReadFile(m_path),
              encode(QStringLiteral("[GUI]\r\nVender=5\r\nTitle=Zoné €\r\nLanguage=1\r\n[B]\r\nX=\"q\"\r\nY=ü\r\n")));
+}
+
+// A UTF-16LE file loses exactly one byte-order mark; a U+FEFF or U+FFFE after it is text of the first line, read
+// and written back as such, so the file reads the same before and after a write.
+void TestProfileFile::utf16FileReadsTheSameAfterAWrite_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("expected");  // S/K, "d" when missing
+
+    const auto utf16 = [](const QString& text) {
+        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    // clang-format off
+    QTest::newRow("mark, U+FEFF, U+FFFE on a line of their own") << QByteArray::fromHex("fffefffefeff") + utf16("\r\n[S]\r\nK=v\r\n") << "v";
+    QTest::newRow("mark, then U+FEFF twice before the first section") << QByteArray::fromHex("fffefffefffe") + utf16("[S]\r\nK=v\r\n") << "d";
+    // clang-format on
+}
+
+void TestProfileFile::utf16FileReadsTheSameAfterAWrite()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, expected);
+    WriteFile(m_path, file);
+    QCOMPARE(ProfileGetString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d"), m_path, 500), expected);
+
+    QVERIFY(ProfileWriteString(QStringLiteral("T"), QStringLiteral("X"), QStringLiteral("1"), m_path));
+    QCOMPARE(ReadFile(m_path), file + EncodedText(QStringLiteral("[T]\r\nX=1\r\n"), "UTF-16LE").mid(2));
+    QCOMPARE(ProfileGetString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d"), m_path, 500), expected);
+}
+
+// A value or a key that begins with U+FEFF (a zero-width no-break space) keeps it: only the file's own mark, at
+// its very start, is no text.
+void TestProfileFile::leadingZeroWidthNoBreakSpaceKept_data() { byteOrderMarks_data(); }
+
+void TestProfileFile::leadingZeroWidthNoBreakSpaceKept()
+{
+    QFETCH(QString, encoding);
+    const QString home = QStringLiteral("\uFEFFHome");
+    WriteFile(m_path, EncodedText(QStringLiteral("[S]\r\nA=1\r\n"), encoding));
+    QVERIFY(ProfileWriteString(QStringLiteral("S"), QStringLiteral("T"), home, m_path));
+    QVERIFY(ProfileWriteStringUtf8(QStringLiteral("S"), QStringLiteral("U"), home.toUtf8(), m_path));
+    QVERIFY(ProfileWriteString(QStringLiteral("S"), QStringLiteral("\uFEFF; c"), QStringLiteral("v"), m_path));
+    // The key is no comment: a new key goes after it, the last key of the section.
+    QVERIFY(ProfileWriteString(QStringLiteral("S"), QStringLiteral("Z"), QStringLiteral("2"), m_path));
+    QCOMPARE(
+        ReadFile(m_path),
+        EncodedText(QStringLiteral("[S]\r\nA=1\r\nT=\uFEFFHome\r\nU=\uFEFFHome\r\n\uFEFF; c=v\r\nZ=2\r\n"), encoding));
+
+    QCOMPARE(ProfileGetString(QStringLiteral("S"), QStringLiteral("T"), QString(), m_path, 500), home);
+    QCOMPARE(ProfileGetString(QStringLiteral("S"), QStringLiteral("U"), QString(), m_path, 500), home);
+    QCOMPARE(ProfileGetStringUtf8(QStringLiteral("S"), QStringLiteral("U"), QByteArray(), m_path), home.toUtf8());
+    QCOMPARE(ProfileGetString(QStringLiteral("S"), QStringLiteral("\uFEFF; c"), QString(), m_path, 500),
+             QStringLiteral("v"));
 }
 
 // Only a regular file is read: a named pipe is never opened (a read would wait for a writer for ever), and

@@ -12,6 +12,7 @@
 #include "app/VarnelApp.h"
 #include "window/VarnelDlg.h"
 #include "platform/Environment.h"
+#include "platform/FileBatch.h"
 #include "platform/UDisks.h"
 #include "platform/Volumes.h"
 #include "sdcard/DlgFormatSD.h"
@@ -205,6 +206,7 @@ void TestCardInit::init()
 
 void TestCardInit::cleanup()
 {
+    platform::SetCommitFaultHook(nullptr);
     platform::SetRemovableDeviceProvider(nullptr);
     m_fixture.Stop();
     m_dlg = nullptr;
@@ -392,23 +394,33 @@ void TestCardInit::failedFormatKeepsBackups()
 void TestCardInit::failedRestoreKeepsBackups_data()
 {
     QTest::addColumn<QString>("blocked");       // the file of the card's config folder that cannot be written
+    QTest::addColumn<bool>("writeFails");       // its new content fails before it is complete, else a folder
+                                                // stands in its place
     QTest::addColumn<QStringList>("restored");  // what the card's config folder holds afterwards
     // clang-format off
-    QTest::newRow("setting.ini") << "setting.ini" << QStringList {"driverid.ini", "vehicleno.ini"};
-    QTest::newRow("driverid.ini") << "driverid.ini" << QStringList {"setting.ini", "vehicleno.ini"};
+    QTest::newRow("setting.ini") << "setting.ini" << false << QStringList {"driverid.ini", "vehicleno.ini"};
+    QTest::newRow("driverid.ini") << "driverid.ini" << false << QStringList {"setting.ini", "vehicleno.ini"};
+    QTest::newRow("setting.ini write fails") << "setting.ini" << true << QStringList {"driverid.ini", "vehicleno.ini"};
     // clang-format on
 }
 
 void TestCardInit::failedRestoreKeepsBackups()
 {
     QFETCH(QString, blocked);
+    QFETCH(bool, writeFails);
     QFETCH(QStringList, restored);
 
     AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
     m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
     PutCardFiles("device_info");
     WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
-    m_blockedAfterFormat = blocked;
+    // A file goes back the way a save replaces one: never removed before its new content is complete.
+    if (writeFails)
+        platform::SetCommitFaultHook([blocked](const QString& temp) {
+            return !QFileInfo(temp).fileName().startsWith(QLatin1Char('.') + blocked + QLatin1Char('.'));
+        });
+    else
+        m_blockedAfterFormat = blocked;
 
     m_dlg->m_btnInitSdCard->click();
 

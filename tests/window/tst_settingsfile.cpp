@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -34,6 +35,8 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <memory>
@@ -81,6 +84,21 @@ private:
 
 namespace {
 
+// Every name in `folder`, hidden ones too, with the bytes of each file (a folder or other special file: empty,
+// a symbolic link: where it points).
+QMap<QString, QByteArray> FolderState(const QString& folder)
+{
+    QMap<QString, QByteArray> state;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QFileInfo info(dir.filePath(name));
+        state[name] = info.isSymLink() ? QFile::encodeName(info.symLinkTarget())
+                      : info.isFile()  ? ReadFile(info.filePath())
+                                       : QByteArray();
+    }
+    return state;
+}
+
 // 4 KiB of bytes that are no text.
 QByteArray Garbage()
 {
@@ -106,7 +124,16 @@ private slots:
     void passwordJudge();
     void waitBoxDots();
     void saveWritesNewFile();
-    void killedSaveFinishedOnOpen();
+    void killedSaveOpensAsItIs_data();
+    void killedSaveOpensAsItIs();
+    void plantedJournalNotFollowed_data();
+    void plantedJournalNotFollowed();
+    void linksReachNothingOutside_data();
+    void linksReachNothingOutside();
+    void saveTargetNotRegular_data();
+    void saveTargetNotRegular();
+    void saveFolderCannotBeMade_data();
+    void saveFolderCannotBeMade();
     void saveRefusals_data();
     void saveRefusals();
     void failedWriteKeepsOldFile_data();
@@ -140,6 +167,8 @@ private:
     CVarnelDlg* Start(int vender = 0, const QByteArray& appIniExtra = QByteArray());
     // Answers every message box with `answer` and records its text; the chooser picks `m_target`.
     void InstallHooks(int answer = ui::IDOK);
+    // Opens `file` through the Open command; no box comes up and its folder stays `state`.
+    void OpenUnchanged(CVarnelDlg* dlg, const QString& file, const QMap<QString, QByteArray>& state);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     MainWindowFixture m_fx;
@@ -204,6 +233,15 @@ void TestSettingsFile::InstallHooks(int answer)
         }
         return int(QDialog::Rejected);
     });
+}
+
+void TestSettingsFile::OpenUnchanged(CVarnelDlg* dlg, const QString& file, const QMap<QString, QByteArray>& state)
+{
+    ui::SetOpenFileHook([file](const QString&) { return file; });
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(FolderState(QFileInfo(file).path()), state);
+    QCOMPARE(dlg->m_strLastFile, file);
 }
 
 void TestSettingsFile::scrambleRoundTrips()
@@ -361,37 +399,223 @@ void TestSettingsFile::saveWritesNewFile()
     QVERIFY(!dlg->m_pWaitDlg->isVisible());
 }
 
-// A save killed while it renamed its files over the old ones: opening the settings file completes it first, so
-// the settings and the user files beside them are all the saved ones, and nothing of the save is left.
-void TestSettingsFile::killedSaveFinishedOnOpen()
+void TestSettingsFile::killedSaveOpensAsItIs_data() { AddKilledBeforeRenameRows(); }
+
+// A save killed before one of its renames leaves every file whole, the old one or the new one, and the settings
+// file new only with both new user files. Opening the settings file then shows the files as they are and
+// changes nothing in the folder; the next save writes all three and removes what the killed one left.
+void TestSettingsFile::killedSaveOpensAsItIs()
 {
+    QFETCH(int, renames);
     CVarnelDlg* dlg = Start();
-    InstallHooks();
+    InstallHooks(ui::IDYES);
     const QString config = m_target + QStringLiteral("config/");
-    const QStringList names{"setting.ini", "vehicleno.ini", "driverid.ini"};
-    const QList<QByteArray> before{"[DEVICE]\r\nCH0_TITLE=Old cam\r\n", "OLD-CAR", "OLD-DRIVER"};
-    const QList<QByteArray> saved{"[DEVICE]\r\nCH0_TITLE=New cam\r\n", "NEW-CAR", "NEW-DRIVER"};
+    const QStringList names{"vehicleno.ini", "driverid.ini", "setting.ini"};
+    const QList<QByteArray> before{"OLD-CAR", "OLD-DRIVER", "[DEVICE]\r\nCH0_TITLE=Old cam\r\n"};
+    const QList<QByteArray> saved{"NEW-CAR", "NEW-DRIVER", "[DEVICE]\r\nCH0_TITLE=New cam\r\n"};
     QList<std::pair<QString, QByteArray>> files;
     for (qsizetype i = 0; i < names.size(); ++i) {
         WriteFile(config + names[i], before[i]);
         files.append({config + names[i], saved[i]});
     }
-    QVERIFY(KillCommitAfterRenames(files, 1));
-    QCOMPARE(ReadFile(config + names.last()), before.last());
-
-    const QString file = config + names.first();
-    ui::SetOpenFileHook([file](const QString&) { return file; });
-    dlg->OnBnClickedOpen();
-    QCOMPARE(m_messages, QStringList());
-    QCOMPARE(dlg->m_strLastFile, file);
+    QVERIFY(KillCommitAfterRenames(files, renames));
     for (qsizetype i = 0; i < names.size(); ++i)
-        QCOMPARE(ReadFile(config + names[i]), saved[i]);
-    QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
-             (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
-    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("New cam"));
+        QCOMPARE(ReadFile(config + names[i]), i < renames ? saved[i] : before[i]);
+    const QMap<QString, QByteArray> left = FolderState(config);
+
+    const QString file = config + QStringLiteral("setting.ini");
+    OpenUnchanged(dlg, file, left);
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Old cam"));
     const CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
-    QCOMPARE(service.m_edtVehicleNo->text(), QStringLiteral("NEW-CAR"));
-    QCOMPARE(service.m_edtDriverId->text(), QStringLiteral("NEW-DRIVER"));
+    QCOMPARE(service.m_edtVehicleNo->text(), QString::fromUtf8(renames > 0 ? saved[0] : before[0]));
+    QCOMPARE(service.m_edtDriverId->text(), QString::fromUtf8(renames > 1 ? saved[1] : before[1]));
+
+    dlg->OnBnClickedSave();
+    QTRY_VERIFY(!dlg->IsSaving());
+    QTRY_COMPARE(m_messages.size(), 2);
+    QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Complete."));
+    QCOMPARE(FolderState(config).keys(), (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
+    QVERIFY(ReadFile(file).startsWith(";Configuration Tool 2026/03/04 05:06:07\r\n"));
+    QCOMPARE(ReadFile(config + names[0]), service.m_edtVehicleNo->text().toUtf8());
+    QCOMPARE(ReadFile(config + names[1]), service.m_edtDriverId->text().toUtf8());
+}
+
+void TestSettingsFile::plantedJournalNotFollowed_data()
+{
+    QTest::addColumn<QList<QByteArray>>("fields");  // the journal's fields, each ended by a zero byte
+    // clang-format off
+    QTest::newRow("removal of a recording") << QList<QByteArray>{"varnelconfig-journal 1", "R", "video.mp4", "end"};
+    QTest::newRow("replacement of a recording") << QList<QByteArray>{"varnelconfig-journal 1", "W", "video.mp4", ".video.mp4.varnelconfig-abc123", "end"};
+    QTest::newRow("removal of the three files") << QList<QByteArray>{"varnelconfig-journal 1", "R", "setting.ini", "R", "vehicleno.ini", "R", "driverid.ini", "end"};
+    // clang-format on
+}
+
+// A file on a card that looks like a record of an unfinished save is neither followed nor needed: opening the
+// settings file beside it changes nothing in the folder (the same names, the same bytes) and shows the files
+// as they are, and a save there leaves every file it does not write alone.
+void TestSettingsFile::plantedJournalNotFollowed()
+{
+    QFETCH(QList<QByteArray>, fields);
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDYES);
+    const QString config = m_target + QStringLiteral("config/");
+    WriteFile(config + QStringLiteral("setting.ini"), "[DEVICE]\r\nCH0_TITLE=Card cam\r\n");
+    WriteFile(config + QStringLiteral("vehicleno.ini"), "CARD-CAR");
+    WriteFile(config + QStringLiteral("driverid.ini"), "CARD-DRIVER");
+    WriteFile(config + QStringLiteral("video.mp4"), "RECORDING");
+    WriteFile(config + QStringLiteral(".video.mp4.varnelconfig-abc123"), "PLANTED");
+    WriteFile(config + QStringLiteral(".varnelconfig-journal-abc123"), fields.join('\0') + '\0');
+    const QMap<QString, QByteArray> before = FolderState(config);
+
+    const QString file = config + QStringLiteral("setting.ini");
+    OpenUnchanged(dlg, file, before);
+    QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QStringLiteral("Card cam"));
+    QCOMPARE(dlg->m_pageSystem.m_pageService.m_edtVehicleNo->text(), QStringLiteral("CARD-CAR"));
+    QCOMPARE(dlg->m_pageSystem.m_pageService.m_edtDriverId->text(), QStringLiteral("CARD-DRIVER"));
+
+    dlg->OnBnClickedSave();
+    QTRY_VERIFY(!dlg->IsSaving());
+    QTRY_COMPARE(m_messages.size(), 2);
+    QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Complete."));
+    QMap<QString, QByteArray> after = FolderState(config);
+    QVERIFY(after.value(QStringLiteral("setting.ini")).startsWith(";Configuration Tool "));
+    after[QStringLiteral("setting.ini")] = before.value(QStringLiteral("setting.ini"));
+    QCOMPARE(after, before);
+}
+
+void TestSettingsFile::linksReachNothingOutside_data()
+{
+    QTest::addColumn<QString>("link");  // the name in the card's config folder that is a symbolic link
+    // clang-format off
+    QTest::newRow("driver ID file") << "driverid.ini";
+    QTest::newRow("vehicle number file") << "vehicleno.ini";
+    QTest::newRow("config folder") << "";
+    // clang-format on
+}
+
+// A symbolic link on a card never leads the tool outside the folder. A user file that is a link is not read:
+// the open is refused with the link's path, as for an unreadable file. A `config` that is a link is not saved
+// into: the save is refused with its path before any question, and the folder it points to stays as it was.
+void TestSettingsFile::linksReachNothingOutside()
+{
+    QFETCH(QString, link);
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDYES);
+    const QString elsewhere = m_dir->filePath(QStringLiteral("private"));
+    WriteFile(elsewhere + QStringLiteral("/id_key"), "SECRET KEY");
+    WriteFile(elsewhere + QStringLiteral("/setting.ini"), "[DEVICE]\r\nCH0_TITLE=Private cam\r\n");
+    WriteFile(elsewhere + QStringLiteral("/vehicleno.ini"), "PRIVATE-CAR");
+    WriteFile(elsewhere + QStringLiteral("/driverid.ini"), "PRIVATE-DRIVER");
+    const QMap<QString, QByteArray> outside = FolderState(elsewhere);
+    const QString config = m_target + QStringLiteral("config");
+    const QString notFollowed = QStringLiteral("This is a symbolic link; it is not followed.\n");
+
+    if (link.isEmpty()) {
+        QVERIFY(QFile::link(elsewhere, config));
+        dlg->OnBnClickedSave();
+        QCOMPARE(m_messages, QStringList{"Settings File Save Canceled.\n" + notFollowed + config});
+        QCOMPARE(m_waitRuns, 0);
+    } else {
+        const QString file = config + QStringLiteral("/setting.ini");
+        WriteFile(file, "[DEVICE]\r\nCH0_TITLE=Card cam\r\n");
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/id_key"), config + QLatin1Char('/') + link));
+        const QByteArray shown = m_fx.Saved();
+        ui::SetOpenFileHook([file](const QString&) { return file; });
+        dlg->OnBnClickedOpen();
+        QCOMPARE(m_messages, QStringList{"Settings File Open Canceled.\n" + notFollowed + config + "/" + link});
+        QCOMPARE(m_fx.Saved(), shown);
+        const CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
+        QVERIFY(!service.m_edtVehicleNo->text().contains(QStringLiteral("SECRET")));
+        QVERIFY(!service.m_edtDriverId->text().contains(QStringLiteral("SECRET")));
+        // A save into the card replaces or removes the link itself, never what it points to.
+        m_messages.clear();
+        dlg->OnBnClickedSave();
+        QTRY_VERIFY(!dlg->IsSaving());
+        QTRY_COMPARE(m_messages.size(), 2);
+        QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Complete."));
+        for (const QByteArray& bytes : FolderState(config))
+            QVERIFY(!bytes.contains("SECRET"));
+    }
+    QCOMPARE(FolderState(elsewhere), outside);
+}
+
+void TestSettingsFile::saveTargetNotRegular_data()
+{
+    QTest::addColumn<QString>("name");  // the file of the save that is no regular file
+    QTest::addColumn<QString>("kind");  // "pipe", "folder" or "device"
+    // clang-format off
+    QTest::newRow("settings file is a pipe") << "setting.ini" << "pipe";
+    QTest::newRow("vehicle number file is a pipe") << "vehicleno.ini" << "pipe";
+    QTest::newRow("driver ID file is a pipe") << "driverid.ini" << "pipe";
+    QTest::newRow("settings file is a folder") << "setting.ini" << "folder";
+    QTest::newRow("driver ID file is a folder") << "driverid.ini" << "folder";
+    QTest::newRow("vehicle number file is a device") << "vehicleno.ini" << "device";
+    // clang-format on
+}
+
+// A folder, a named pipe or a device where a file of the save goes stops the save before anything changes or
+// is asked, the same way for each of the three files, and the box names it.
+void TestSettingsFile::saveTargetNotRegular()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDYES);
+    const QString config = m_target + QStringLiteral("config/");
+    const QString special = config + name;
+    for (const char* file : {"setting.ini", "vehicleno.ini", "driverid.ini"})
+        if (QLatin1String(file) != name)
+            WriteFile(config + QLatin1String(file), QByteArray("OLD ") + file);
+    const QByteArray native = QFile::encodeName(special);
+    if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(native.constData(), 0644), 0);
+    else if (kind == QLatin1String("folder"))
+        WriteFile(special + QStringLiteral("/inside.txt"), "x");
+    else if (::mknod(native.constData(), S_IFCHR | 0644, makedev(1, 3)) != 0)
+        QSKIP("this process may not make a device node");
+    const QMap<QString, QByteArray> before = FolderState(config);
+    CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
+    service.m_chkVehicleNo->click();
+    service.m_edtVehicleNo->setText(QStringLiteral("NEW-CAR"));
+    service.m_edtDriverId->setText(QStringLiteral("NEW-DRIVER"));
+
+    QCOMPARE(dlg->SaveSettingsFile(), 0);
+    QCOMPARE(m_messages,
+             QStringList{"Settings File Save Canceled.\nThis is not a regular file (a folder, a pipe or a device); it "
+                         "is not replaced.\n"
+                         + special});
+    QCOMPARE(m_waitRuns, 0);
+    QCOMPARE(FolderState(config), before);
+    struct stat st;
+    QCOMPARE(::lstat(native.constData(), &st), 0);
+    QVERIFY(!S_ISREG(st.st_mode));
+}
+
+void TestSettingsFile::saveFolderCannotBeMade_data()
+{
+    QTest::addColumn<QString>("root");  // the chosen folder, below the test's folder
+    QTest::addColumn<QString>("why");
+    // clang-format off
+    QTest::newRow("chosen folder gone") << "gone/" << "No such file or directory";
+    QTest::newRow("a file named config") << "target/" << "File exists";
+    // clang-format on
+}
+
+// A save whose config folder cannot be made says which folder and why, and changes nothing.
+void TestSettingsFile::saveFolderCannotBeMade()
+{
+    QFETCH(QString, root);
+    QFETCH(QString, why);
+    Start();
+    InstallHooks(ui::IDYES);
+    m_target = m_dir->filePath(root);
+    WriteFile(m_dir->filePath(QStringLiteral("target/config")), "NOT A FOLDER");
+    QCOMPARE(m_fx.Dlg()->SaveSettingsFile(), 0);
+    QCOMPARE(m_messages, QStringList{"Settings File Save Canceled.\nThe folder could not be made (" + why + ").\n"
+                                     + m_target + "config"});
+    QCOMPARE(ReadFile(m_dir->filePath(QStringLiteral("target/config"))), QByteArray("NOT A FOLDER"));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gone"))));
+    QCOMPARE(m_waitRuns, 0);
 }
 
 void TestSettingsFile::saveRefusals_data()
@@ -450,28 +674,29 @@ void TestSettingsFile::failedWriteKeepsOldFile()
     QCOMPARE(ReadFile(configIsAFile ? m_target + QStringLiteral("config") : file), old);
 }
 
-// The settings file and the two user files beside it change together: when one of them cannot be replaced,
-// the others are put back as they were and the box says why. What stays changed all the same (a file that
-// cannot be put back, or all of them when the folder cannot be synced) is named in the box.
+// The user files go first and the settings file last, each replaced on its own: when one of them cannot be
+// replaced the save stops there, and the box says what failed, with its full path, and names the files that
+// were changed before. Every change stays named when the folder cannot be synced afterwards.
 void TestSettingsFile::commitFaultsAreReported_data()
 {
-    QTest::addColumn<QString>("fault");  // "directory", "immutable", or a call the test makes fail
+    QTest::addColumn<QString>("fault");  // "immutable", or a call the test makes fail
     QTest::addColumn<platform::CommitCall>("call");
     QTest::addColumn<QString>("file");  // the target whose call fails ("*": any)
     QTest::addColumn<int>("err");
-    QTest::addColumn<QString>("reason");       // the box's text under "Settings File Save Canceled."
+    QTest::addColumn<QString>("reason");       // the box's text under "Settings File Save Canceled."; "@" stands
+                                               // for the path of the config folder
     QTest::addColumn<QStringList>("changed");  // the files holding the new content afterwards
     const auto rename = platform::CommitCall::Rename;
     const QString stopped = QStringLiteral("\nThese files were changed before the save stopped: ");
     const QStringList all{"vehicleno.ini", "driverid.ini", "setting.ini"};
     // clang-format off
-    QTest::newRow("folder named driverid.ini") << "directory" << rename << "" << 0 << "driverid.ini: Is a directory" << QStringList();
-    QTest::newRow("settings file immutable") << "immutable" << rename << "" << 0 << "setting.ini: Operation not permitted" << QStringList();
-    QTest::newRow("settings file refused") << "call" << rename << "setting.ini" << EPERM << "setting.ini: Operation not permitted" << QStringList();
-    QTest::newRow("refused, vehicle number not put back") << "call" << rename << "vehicleno.ini" << EIO << "setting.ini: Operation not permitted" + stopped + "vehicleno.ini" << QStringList{"vehicleno.ini"};
-    QTest::newRow("folder not synced") << "call" << platform::CommitCall::SyncFolder << "*" << EIO << "config: Input/output error" + stopped + all.join(", ") << all;
-    QTest::newRow("permissions not set") << "call" << platform::CommitCall::Chmod << "setting.ini" << EPERM << "setting.ini: Operation not permitted" << QStringList();
-    QTest::newRow("close reports an error") << "call" << platform::CommitCall::Close << "vehicleno.ini" << EIO << "vehicleno.ini: Input/output error" << QStringList();
+    QTest::newRow("settings file immutable") << "immutable" << rename << "" << 0 << "@/setting.ini: Operation not permitted" + stopped + "vehicleno.ini, driverid.ini" << all.mid(0, 2);
+    QTest::newRow("settings file refused") << "call" << rename << "setting.ini" << EPERM << "@/setting.ini: Operation not permitted" + stopped + "vehicleno.ini, driverid.ini" << all.mid(0, 2);
+    QTest::newRow("driver ID refused") << "call" << rename << "driverid.ini" << EACCES << "@/driverid.ini: Permission denied" + stopped + "vehicleno.ini" << all.mid(0, 1);
+    QTest::newRow("vehicle number refused") << "call" << rename << "vehicleno.ini" << EIO << "@/vehicleno.ini: Input/output error" << QStringList();
+    QTest::newRow("folder not synced") << "call" << platform::CommitCall::SyncFolder << "*" << EIO << "@: Input/output error" + stopped + all.join(", ") << all;
+    QTest::newRow("permissions not set") << "call" << platform::CommitCall::Chmod << "setting.ini" << EPERM << "@/setting.ini: Operation not permitted" << QStringList();
+    QTest::newRow("close reports an error") << "call" << platform::CommitCall::Close << "vehicleno.ini" << EIO << "@/vehicleno.ini: Input/output error" << QStringList();
     // clang-format on
 }
 
@@ -492,10 +717,7 @@ void TestSettingsFile::commitFaultsAreReported()
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
     QVERIFY(QFile::setPermissions(config + QStringLiteral("setting.ini"), permissions));
     WriteFile(config + QStringLiteral("vehicleno.ini"), "OLD-CAR");
-    if (fault == QLatin1String("directory"))
-        QVERIFY(QDir().mkpath(config + QStringLiteral("driverid.ini")));
-    else
-        WriteFile(config + QStringLiteral("driverid.ini"), "OLD-DRIVER");
+    WriteFile(config + QStringLiteral("driverid.ini"), "OLD-DRIVER");
     std::optional<ImmutableFile> immutable;
     if (fault == QLatin1String("immutable")) {
         immutable.emplace(config + QStringLiteral("setting.ini"));
@@ -503,15 +725,8 @@ void TestSettingsFile::commitFaultsAreReported()
             QSKIP("the file system or the test's rights do not allow an immutable file");
     }
     if (fault == QLatin1String("call")) {
-        // A failed put-back comes after the settings file's refused rename.
-        const bool putBack = call == platform::CommitCall::Rename && file != QLatin1String("setting.ini");
-        auto calls = std::make_shared<int>(0);
         platform::SetCommitCallFaultHook([=](platform::CommitCall c, const QString& target) {
-            const QString name = QFileInfo(target).fileName();
-            if (putBack && c == call && name == QLatin1String("setting.ini"))
-                return EPERM;
-            const bool match = c == call && (file == QLatin1String("*") || name == file);
-            return match && ++*calls == (putBack ? 2 : 1) ? err : 0;
+            return c == call && (file == QLatin1String("*") || QFileInfo(target).fileName() == file) ? err : 0;
         });
     }
     CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
@@ -524,7 +739,8 @@ void TestSettingsFile::commitFaultsAreReported()
     QTRY_COMPARE(m_messages.size(), 2);
     platform::SetCommitCallFaultHook(nullptr);
     immutable.reset();
-    QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Canceled.\n") + reason);
+    QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Canceled.\n")
+                                    + QString(reason).replace(QLatin1Char('@'), m_target + "config"));
 
     const QByteArray settings = ReadFile(config + QStringLiteral("setting.ini"));
     if (changed.contains(QStringLiteral("setting.ini")))
@@ -533,11 +749,8 @@ void TestSettingsFile::commitFaultsAreReported()
         QCOMPARE(settings, oldSettings);
     QCOMPARE(ReadFile(config + QStringLiteral("vehicleno.ini")),
              QByteArray(changed.contains(QStringLiteral("vehicleno.ini")) ? "NEW-CAR" : "OLD-CAR"));
-    if (fault == QLatin1String("directory"))
-        QVERIFY(QFileInfo(config + QStringLiteral("driverid.ini")).isDir());
-    else
-        QCOMPARE(ReadFile(config + QStringLiteral("driverid.ini")),
-                 QByteArray(changed.contains(QStringLiteral("driverid.ini")) ? "NEW-DRIVER" : "OLD-DRIVER"));
+    QCOMPARE(ReadFile(config + QStringLiteral("driverid.ini")),
+             QByteArray(changed.contains(QStringLiteral("driverid.ini")) ? "NEW-DRIVER" : "OLD-DRIVER"));
     // The settings file keeps its permissions, replaced or not.
     QCOMPARE(QFileInfo(config + QStringLiteral("setting.ini")).permissions(), permissions);
     QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
@@ -802,11 +1015,12 @@ void TestSettingsFile::badFilesOpen()
 
 // A file that cannot be read is refused with the reason and the path of the file at fault, never opened as
 // if it were empty: the pages and the current file stay as they were. That holds for the settings file and
-// for the two user files beside it; only regular files are read, so a named pipe never blocks the open.
+// for the two user files beside it; only regular files are read, so a named pipe never blocks the open, and a
+// user file is read only as a file of that folder, never through a symbolic link.
 void TestSettingsFile::unreadableFileRefused_data()
 {
     QTest::addColumn<QString>("culprit");  // the file at fault, in the chosen file's folder
-    QTest::addColumn<QString>("kind");     // "folder", "pipe", "I/O error", "missing", "no permission"
+    QTest::addColumn<QString>("kind");     // "folder", "pipe", "I/O error", "missing", "no permission", "large"
     QTest::addColumn<QString>("reason");
     const QString notRegular =
         QStringLiteral("This is not a regular file (a folder, a pipe or a device); it is not read.");
@@ -817,7 +1031,8 @@ void TestSettingsFile::unreadableFileRefused_data()
     QTest::newRow("driver ID file is a named pipe") << "driverid.ini" << "pipe" << notRegular;
     QTest::newRow("driver ID file is a folder") << "driverid.ini" << "folder" << notRegular;
     QTest::newRow("settings file fails to read") << "setting.ini" << "I/O error" << "The file cannot be read (Input/output error).";
-    QTest::newRow("vehicle number file fails to read") << "vehicleno.ini" << "I/O error" << "The file cannot be read (Input/output error).";
+    QTest::newRow("vehicle number file is a link") << "vehicleno.ini" << "I/O error" << "This is a symbolic link; it is not followed.";
+    QTest::newRow("driver ID file over 1 MiB") << "driverid.ini" << "large" << "The file is larger than 1 MiB; a settings file is far smaller.";
     QTest::newRow("settings file gone") << "setting.ini" << "missing" << "The file cannot be read (No such file or directory).";
     QTest::newRow("settings file without permission") << "setting.ini" << "no permission" << "The file cannot be read (Permission denied).";
     // clang-format on
@@ -853,6 +1068,8 @@ void TestSettingsFile::unreadableFileRefused()
     } else if (kind == QLatin1String("I/O error")) {
         // The kernel's memory file of this process: a regular file whose first bytes fail to read.
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), fault));
+    } else if (kind == QLatin1String("large")) {
+        WriteFile(fault, QByteArray((1 << 20) + 1, 'D'));
     } else if (kind == QLatin1String("no permission")) {
         WriteFile(fault, "[DEVICE]\r\nCH0_TITLE=Bad cam\r\n");
         QVERIFY(QFile::setPermissions(fault, QFileDevice::Permissions()));

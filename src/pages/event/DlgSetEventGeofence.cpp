@@ -5,6 +5,7 @@
 #include "modules/MapModule.h"
 #include "pages/PageRegistry.h"
 #include "platform/ProfileFile.h"
+#include "platform/TextCodePage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,7 +141,7 @@ void CDlgSetEventGeofence::LoadZones(const QString& path)
     ZonePoints.clear();
     const QString section = QString::fromLatin1(kZoneSection);
     for (int i = 0; i < kMaxZones; ++i) {
-        const QString title = QString::fromUtf8(platform::ProfileGetStringUtf8(
+        const QString title = platform::FromUtf8(platform::ProfileGetStringUtf8(
             section, CVarnelApp::FormatString(kZoneTitleKey, i), QByteArray(), path, kTitleBytes));
         if (title.isEmpty())
             continue;

@@ -3,6 +3,7 @@
 #include "app/KvEdit.h"
 #include "app/VarnelApp.h"
 #include "pages/PageRegistry.h"
+#include "platform/TextCodePage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -207,10 +208,10 @@ void CDlgSetNetwork::LoadSettings(const QString& path)
     for (int n = 0; n < kStationSlots; ++n) {
         const QByteArray ssidKey = SlotKey(kSlotSsidFormat, n);
         const QByteArray passwordKey = SlotKey(kSlotPasswordFormat, n);
-        m_WifiCred[n].ssid = QString::fromUtf8(net.Utf8({ssidKey.constData(), ""}));
+        m_WifiCred[n].ssid = platform::FromUtf8(net.Utf8({ssidKey.constData(), ""}));
         m_WifiCred[n].password = net.Text({passwordKey.constData(), ""});
     }
-    m_WifiCred[kApElement].ssid = QString::fromUtf8(net.Utf8(kApSsid));
+    m_WifiCred[kApElement].ssid = platform::FromUtf8(net.Utf8(kApSsid));
     m_WifiCred[kApElement].password = net.Text(kApPassword);
 
     if (net.Int(kWifiMode) != 0) {

@@ -54,27 +54,31 @@ constexpr int kPanicButton = 1;     // button functions: 0 emergency call, 1 pan
 constexpr int kMaxOffVolt = 50000;  // millivolts
 constexpr int kUserTextChars = 20;
 // A user file's value holds at most this many bytes.
-constexpr int kUserFileBytes = 127;
+constexpr int kUserValueBytes = 127;
 
 constexpr int kIconSize = 20;
 
-// Reads a user file's value: at most kUserFileBytes bytes up to the first zero byte, a cut never leaving half
-// a UTF-8 character. False when the file cannot be read (only a regular file is read).
-bool ReadUserFile(const QString& path, QByteArray* value)
+// Reads a user file whole: only a regular file of its folder (never through a symbolic link) of at most 1 MiB.
+// False, with `bytes` empty, when there is none to read.
+bool ReadUserFile(const QString& path, QByteArray* bytes)
 {
-    // One byte more than is kept, so the cut can tell whether it falls inside a character.
-    QByteArray bytes;
-    if (platform::ReadRegularFile(path, kUserFileBytes + 1, &bytes) != platform::ReadStatus::Read) {
-        value->clear();
-        return false;
-    }
+    const bool read = platform::ReadRegularFile(path, platform::kMaxSettingsFileBytes + 1, bytes, nullptr,
+                                                platform::Links::NotFollowed)
+                      == platform::ReadStatus::Read;
+    if (read && bytes->size() <= platform::kMaxSettingsFileBytes)
+        return true;
+    bytes->clear();
+    return false;
+}
+
+// What a user file's bytes show as: at most kUserValueBytes bytes up to the first zero byte, a cut never leaving
+// half a UTF-8 character.
+QString UserValueText(const QByteArray& bytes)
+{
     const qsizetype zero = bytes.indexOf('\0');
-    if (zero >= 0 && zero < kUserFileBytes)
-        bytes.truncate(zero);
-    else
-        bytes = platform::Utf8Prefix(bytes, kUserFileBytes);
-    *value = bytes;
-    return true;
+    if (zero >= 0 && zero < kUserValueBytes)
+        return QString::fromUtf8(bytes.left(zero));
+    return QString::fromUtf8(platform::Utf8Prefix(bytes, kUserValueBytes));
 }
 
 QString UserFile(const QString& settingsPath, const char* name)
@@ -387,19 +391,16 @@ void CDlgSetSystemService::LoadSettings(const QString& path)
 
 void CDlgSetSystemService::LoadUserFiles(const QString& path)
 {
-    // A save killed half way changes the user files together with the settings file beside them.
-    if (!path.isEmpty())
-        platform::FinishInterruptedCommits(QFileInfo(path).absolutePath());
     QByteArray vehicleNo;
     const bool hasVehicleNo = ReadUserFile(VehicleNoFile(path), &vehicleNo);
-    m_vehicleNoLoaded = {vehicleNo, QString::fromUtf8(vehicleNo)};
+    m_vehicleNoLoaded = {vehicleNo, UserValueText(vehicleNo)};
     m_chkVehicleNo->setChecked(hasVehicleNo);
     m_edtVehicleNo->setEnabled(hasVehicleNo);
     m_edtVehicleNo->setText(m_vehicleNoLoaded.shown);
 
     QByteArray driverId;
     ReadUserFile(DriverIdFile(path), &driverId);
-    m_driverIdLoaded = {driverId, QString::fromUtf8(driverId)};
+    m_driverIdLoaded = {driverId, UserValueText(driverId)};
     m_edtDriverId->setText(m_driverIdLoaded.shown);
 }
 
@@ -446,9 +447,10 @@ void CDlgSetSystemService::SaveUserFiles(const QString& path)
         platform::WriteWholeFile(VehicleNoFile(path), m_vehicleNoLoaded.BytesFor(m_edtVehicleNo->text()));
     else
         platform::RemoveWholeFile(VehicleNoFile(path));
-    const QString driverId = m_edtDriverId->text();
+    // A driver ID file whose value shows empty (its first byte is zero) and that the user left alone stays.
+    const QByteArray driverId = m_driverIdLoaded.BytesFor(m_edtDriverId->text());
     if (!driverId.isEmpty())
-        platform::WriteWholeFile(DriverIdFile(path), m_driverIdLoaded.BytesFor(driverId));
+        platform::WriteWholeFile(DriverIdFile(path), driverId);
     else
         platform::RemoveWholeFile(DriverIdFile(path));
 }

@@ -82,8 +82,9 @@ public:
     CKvEdit* m_edtDriverId = nullptr;
 
 private:
-    // A user file's value as loaded: its bytes and the text they show as. A text the user has not changed is
-    // saved as those bytes, so a value that is no UTF-8 (a legacy code page) is written back as it was.
+    // A user file as loaded: all its bytes and the text they show as. A text the user has not changed is saved
+    // as those bytes, so the file is written back byte for byte whatever it holds (a legacy code page, UTF-16,
+    // zero bytes, more than the value shows).
     struct UserValue {
         QByteArray bytes;
         QString shown;

@@ -246,6 +246,12 @@ void TestPageGeofence::utf8TitleByteForByte()
     m_page->ZoneTitles << QStringLiteral("Zone ü");
     m_page->ZonePoints << QStringLiteral("1.00000,2.00000,3.00000,4.00000,5.00000,6.00000");
     QCOMPARE(m_fx.SavedValue("GEOFENCE", "GEO_01_TITLE"), QByteArray("Zone \xc3\xbc"));
+
+    // A title that begins with U+FEFF (a zero-width no-break space) keeps it.
+    m_page->ZoneTitles[1] = QStringLiteral("\uFEFFHome");
+    QCOMPARE(m_fx.SavedValue("GEOFENCE", "GEO_01_TITLE"), QByteArray("\xef\xbb\xbfHome"));
+    m_fx.SaveAndReopen();
+    QCOMPARE(m_page->ZoneTitles, (QStringList{QString::fromUtf8(title), QStringLiteral("\uFEFFHome")}));
 }
 
 void TestPageGeofence::zonesOfAnotherFileReplaceTheOld()

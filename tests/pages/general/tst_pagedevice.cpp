@@ -392,6 +392,12 @@ void TestPageDevice::titleUtf8RoundTrip()
 
     m_fx.SaveAndReopen();
     QCOMPARE(m_page->m_edtCam1Title->text(), title);
+
+    // A title that begins with U+FEFF is text like any other: shown and written back with it.
+    const QString marked = QStringLiteral("\uFEFFRear");
+    m_fx.Load("[DEVICE]\r\nCH1_TITLE=" + marked.toUtf8() + "\r\n");
+    QCOMPARE(m_page->m_edtCam2Title->text(), marked);
+    QVERIFY(m_fx.SavedSection("DEVICE").contains("CH1_TITLE=" + marked.toUtf8()));
 }
 
 void TestPageDevice::typingLimitKeepsLoadedText()

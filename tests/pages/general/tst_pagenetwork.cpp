@@ -472,6 +472,15 @@ void TestPageNetwork::utf8SsidRoundTrip()
     m_fx.SaveAndReopen();
     QCOMPARE(m_page->m_WifiCred[1].ssid, QStringLiteral(u"Ölhafen"));
     QCOMPARE(m_page->m_WifiCred[7].ssid, QStringLiteral(u"Café Über 東京"));
+
+    // An SSID that begins with U+FEFF keeps it, on the page and in the file.
+    const QByteArray marked = "\xEF\xBB\xBFYard";
+    m_fx.Load("[3G/LTE]\r\nNET_3G_ENABLE=1\r\nNET_WIFI_SSID_03=" + marked + "\r\nNET_WIFI_APMODE_SSID=" + marked
+              + "\r\n");
+    QCOMPARE(m_page->m_WifiCred[3].ssid, QStringLiteral(u"\uFEFFYard"));
+    QCOMPARE(m_page->m_WifiCred[CDlgSetNetwork::kApElement].ssid, QStringLiteral(u"\uFEFFYard"));
+    QCOMPARE(m_fx.SavedValue("3G/LTE", "NET_WIFI_SSID_03"), marked);
+    QCOMPARE(m_fx.SavedValue("3G/LTE", "NET_WIFI_APMODE_SSID"), marked);
 }
 
 void TestPageNetwork::longSsidIsCutByTheRead()

@@ -178,7 +178,7 @@ void TestPageSystem::SaveTo(const QString& root)
         return int(QDialog::Rejected);
     });
     m_messages.clear();
-    QCOMPARE(m_fx.Dlg()->SaveSettingsFile(), 1);
+    m_fx.Dlg()->SaveSettingsFile();
     QTRY_VERIFY(!m_fx.Dlg()->IsSaving());
     QTRY_VERIFY(!m_messages.isEmpty() && m_messages.last().startsWith(QStringLiteral("Settings File Save")));
 }
@@ -934,16 +934,20 @@ void TestPageSystem::userFileRead_data()
     const QByteArray a126(126, 'A');
     // clang-format off
     QTest::newRow("127 bytes whole") << QByteArray(127, 'B') << QString(127, QLatin1Char('B'));
-    QTest::newRow("longer: first 127") << QByteArray(200, 'C') << QString(127, QLatin1Char('C'));
+    QTest::newRow("200 bytes: first 127") << QByteArray(200, 'C') << QString(127, QLatin1Char('C'));
     // The cut falls inside "é" (2 bytes) or "€" (3 bytes): the partial character is dropped.
     QTest::newRow("cut inside 2-byte") << a126 + "\xc3\xa9Z" << QString::fromLatin1(a126);
     QTest::newRow("cut inside 3-byte") << QByteArray(125, 'A') + "\xe2\x82\xac" << QString(125, QLatin1Char('A'));
     QTest::newRow("3-byte ends at the cut") << QByteArray(124, 'A') + "\xe2\x82\xacZZ" << QString(124, QLatin1Char('A')) + QChar(0x20AC);
     QTest::newRow("stops at a zero byte") << QByteArray("AB\0CD", 5) << QStringLiteral("AB");
+    QTest::newRow("first byte zero") << QByteArray("\0AB", 3) << QString();
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xff\xfe\x31\x00\x32\x00", 6) << QString::fromUtf8("\xff\xfe\x31");
     QTest::newRow("blanks and line end kept") << QByteArray(" X1 \r\n") << QStringLiteral(" X1 \r\n");
     // clang-format on
 }
 
+// A user file shows at most its first 127 bytes, up to a first zero byte; a save that did not edit the value
+// writes the whole file back byte for byte.
 void TestPageSystem::userFileRead()
 {
     QFETCH(QByteArray, bytes);
@@ -955,12 +959,21 @@ void TestPageSystem::userFileRead()
     QVERIFY(m_svc->m_chkVehicleNo->isChecked());
     QCOMPARE(m_svc->m_edtVehicleNo->text(), shown);
     QCOMPARE(m_svc->m_edtDriverId->text(), shown);
-    // What is shown is what a save writes back.
-    platform::FileBatch files;
-    m_fx.Dlg()->BuildSettingsDocument(settings, &files);
-    QByteArray saved;
-    QVERIFY(files.Find(m_fx.Path(QStringLiteral("in/vehicleno.ini")), &saved));
-    QCOMPARE(saved, shown.toUtf8());
+    SaveTo(Root());
+    QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Complete."));
+    QCOMPARE(ReadFile(ConfigFile("vehicleno.ini")), bytes);
+    QCOMPARE(ReadFile(ConfigFile("driverid.ini")), bytes);
+    // An emptied driver ID removes its file; one that showed empty and stays so is left alone.
+    TypeInto(m_svc->m_edtDriverId, QString());
+    SaveTo(Root());
+    QCOMPARE(ReadFile(ConfigFile("driverid.ini")), shown.isEmpty() ? bytes : QByteArray());
+    QCOMPARE(QFileInfo::exists(ConfigFile("driverid.ini")), shown.isEmpty());
+    // What the user types is written as its UTF-8 bytes.
+    TypeInto(m_svc->m_edtVehicleNo, QStringLiteral("Z-1"));
+    TypeInto(m_svc->m_edtDriverId, QStringLiteral("Ü-2"));
+    SaveTo(Root());
+    QCOMPARE(ReadFile(ConfigFile("vehicleno.ini")), QByteArray("Z-1"));
+    QCOMPARE(ReadFile(ConfigFile("driverid.ini")), QStringLiteral("Ü-2").toUtf8());
 }
 
 // A vehicle number or driver ID in a legacy code page is no UTF-8: it shows with replacement characters, but
@@ -1028,7 +1041,8 @@ void TestPageSystem::failedSaveKeepsAllThreeFiles()
     });
     SaveTo(Root());
     platform::SetCommitFaultHook(nullptr);
-    QVERIFY2(m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n") + failing),
+    QVERIFY2(m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n") + Root()
+                                          + QStringLiteral("config/") + failing + QStringLiteral(": ")),
              qPrintable(m_messages.last()));
     QVERIFY(!m_messages.contains(QStringLiteral("Settings File Save Complete.")));
     QCOMPARE(ReadFile(ConfigFile("setting.ini")), oldSettings);
@@ -1101,8 +1115,9 @@ void TestPageSystem::failureWhileReplacing()
     }
     TypeInto(m_svc->m_edtDriverId, QStringLiteral("NEW-DRIVER"));
     SaveTo(Root());
-    QVERIFY2(m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n") + blocked),
-             qPrintable(m_messages.last()));
+    QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Canceled.\nThis is not a regular file (a folder, a "
+                                               "pipe or a device); it is not replaced.\n")
+                                    + Root() + QStringLiteral("config/") + blocked);
     QCOMPARE(ReadFile(ConfigFile("setting.ini")), oldSettings);
     QCOMPARE(ReadFile(ConfigFile("vehicleno.ini")), vehicleAfter);
     QCOMPARE(ReadFile(ConfigFile("driverid.ini")), driverAfter);
