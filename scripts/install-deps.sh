@@ -15,7 +15,7 @@ PACKAGES=(
   dosfstools mtools util-linux fdisk
   dbus-daemon
   python3-skimage
-  xvfb xauth imagemagick openbox
+  xvfb xauth imagemagick openbox libxcb1-dev
   locales
 )
 

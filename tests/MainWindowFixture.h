@@ -9,6 +9,7 @@
 #include "platform/Environment.h"
 
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -29,6 +30,23 @@ inline QList<QByteArray> SectionLines(const QByteArray& file, const QByteArray& 
             lines << line;
     }
     return lines;
+}
+
+// The page that tab `index` of `tabs` shows, out of the scroll area that holds it where it scrolls.
+inline QWidget* TabPage(const QTabWidget* tabs, int index)
+{
+    QWidget* shown = tabs->widget(index);
+    if (auto* area = qobject_cast<QScrollArea*>(shown))
+        return area->widget();
+    return shown;
+}
+
+// Makes the tab of `tabs` that shows `page` the current one.
+inline void ShowTab(QTabWidget* tabs, const QWidget* page)
+{
+    for (int i = 0; i < tabs->count(); ++i)
+        if (TabPage(tabs, i) == page)
+            tabs->setCurrentIndex(i);
 }
 
 // Every button below the pages that shows lies inside `area` (a screen's free area), nothing of it cut off.

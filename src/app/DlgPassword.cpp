@@ -63,6 +63,6 @@ void CDlgPassword::OnBnClickedOk()
     m_edtNumber->clear();
     ui::ToolMessage(this,
                     theApp.GetLangText("MESSAGE", "INVALIDPASSWORD",
-                                       "Invaild Encryption No. Valid range is 1000 ~ 99999999"),
+                                       "Invalid Encryption No. Valid range is 1000 ~ 99999999"),
                     ui::MB_OK, ui::MB_ICONWARNING);
 }

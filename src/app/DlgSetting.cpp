@@ -6,6 +6,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -41,6 +43,22 @@ void CDlgSetting::OnBnClickedOk()
 {
     const int oldLanguage = theApp.m_nLanguage;
     const int newLanguage = m_cboLanguage->currentIndex() < 0 ? -1 : m_cboLanguage->currentData().toInt();
+    if (newLanguage != oldLanguage && !theApp.HasLanguage(newLanguage)) {
+        // A language without its file would come back in English after the restart: the tool stays as it is.
+        const QFileInfo file(theApp.LanguageFilePath(newLanguage));
+        QString text = theApp.GetLangText("MESSAGE", "LANGUAGEFILEMISSING",
+                                          "The language file %s is missing; it belongs in the folder %s. The "
+                                          "language stays as it is.");
+        for (const QString& part : {file.fileName(), QDir::toNativeSeparators(file.absolutePath())}) {
+            const qsizetype at = text.indexOf(QLatin1String("%s"));
+            if (at >= 0)
+                text.replace(at, 2, part);
+        }
+        ui::MessageBox(parentWidget(), text, theApp.GetLangText("ETC", "SETTINGS", "Settings"), ui::MB_OK,
+                       ui::MB_ICONWARNING);
+        reject();
+        return;
+    }
     theApp.m_nLanguage = newLanguage;
     theApp.SetLanguageFile(theApp.m_strLangFile, newLanguage);
     platform::ProfileWriteString(QStringLiteral("GUI"), QStringLiteral("Language"), QString::number(newLanguage),

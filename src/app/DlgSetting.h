@@ -1,6 +1,7 @@
 #pragma once
 // The settings dialog: the language of the tool. A change is stored in the per-user App.ini and takes
-// effect through a restart of the program.
+// effect through a restart of the program; a language whose file is missing is refused, with a box naming
+// the file and its folder.
 
 #include <QDialog>
 
@@ -19,6 +20,7 @@ public:
     QPushButton* m_btnCancel = nullptr;
 
 public slots:
-    // Stores the chosen language; restarts the program when it changed.
+    // Stores the chosen language; restarts the program when it changed. A new language without its file
+    // changes nothing: the box says which file is missing where.
     void OnBnClickedOk();
 };

@@ -104,3 +104,9 @@ void CDlgWelcome::SetStep(int step)
     // Let the window system put the new picture on the screen before the next step's work.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
+
+void CDlgWelcome::Release()
+{
+    hide();
+    destroy();
+}

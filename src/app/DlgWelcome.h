@@ -32,6 +32,10 @@ public:
     // it waits (at most kExposeWaitMs) until the window system has put the window on the screen.
     void SetStep(int step);
 
+    // Gives the window system's window back once the main window is up; the object stays until the main
+    // window goes.
+    void Release();
+
     static constexpr int kExposeWaitMs = 1000;
 
     CWndWelcomePane m_pane;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -80,7 +81,60 @@ private:
     QList<QPointer<QWidget>> m_controls;
 };
 
+// A page in a tab. It asks for the page's whole size; given less height, the page keeps its height and
+// scrolls; given less width, it takes the tab's width where its layout allows.
+class PageScroller : public QScrollArea {
+public:
+    explicit PageScroller(QWidget* page)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(page);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            FitVerticalBar();
+        return QScrollArea::event(event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        FitVerticalBar();
+        QScrollArea::resizeEvent(event);
+    }
+
+private:
+    // A page whose height follows its width gets a vertical bar only where it needs one at the whole width of
+    // the area: else the narrower width beside a bar could keep it so tall that it keeps needing the bar.
+    void FitVerticalBar()
+    {
+        const QWidget* page = widget();
+        if (!page || !page->hasHeightForWidth())
+            return;
+        const QSize room = maximumViewportSize();
+        const bool fits =
+            page->minimumSizeHint().width() <= room.width() && page->heightForWidth(room.width()) <= room.height();
+        setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    }
+};
+
 }  // namespace
+
+QWidget* ScrolledPage(CKvPage* page)
+{
+    if (qobject_cast<CKvTabHost*>(page))
+        return page;
+    return new PageScroller(page);
+}
 
 CKvPage::CKvPage(QWidget* parent) : QWidget(parent) {}
 
@@ -100,7 +154,7 @@ void CKvTabHost::OnInitDialog()
 void CKvTabHost::AddTab(const char* section, const char* key, const char* def, CKvPage* page)
 {
     page->OnInitDialog();
-    m_tab->addTab(page,
+    m_tab->addTab(ScrolledPage(page),
                   theApp.GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(def)));
 }
 
@@ -296,6 +350,74 @@ int SelectComboByData(QComboBox* combo, int value)
 int ComboData(const QComboBox* combo)
 {
     return combo->currentIndex() < 0 ? 0 : qint32(combo->currentData().toLongLong());
+}
+
+FoldingRow::FoldingRow() : QBoxLayout(QBoxLayout::LeftToRight) {}
+
+QList<QLayoutItem*> FoldingRow::ShownItems() const
+{
+    QList<QLayoutItem*> items;
+    for (int i = 0; i < count(); ++i)
+        if (!itemAt(i)->isEmpty())
+            items << itemAt(i);
+    return items;
+}
+
+int FoldingRow::Gaps(qsizetype items) const { return int(std::max<qsizetype>(0, items - 1)) * std::max(0, spacing()); }
+
+int FoldingRow::SideBySideWidth() const
+{
+    const QList<QLayoutItem*> items = ShownItems();
+    int width = Gaps(items.size());
+    for (const QLayoutItem* item : items)
+        width += item->minimumSize().width();
+    const QMargins m = contentsMargins();
+    return width + m.left() + m.right();
+}
+
+QSize FoldingRow::sizeHint() const
+{
+    // The size side by side, whichever way the row lies now.
+    const QList<QLayoutItem*> items = ShownItems();
+    QSize size(Gaps(items.size()), 0);
+    for (const QLayoutItem* item : items) {
+        const QSize hint = item->sizeHint();
+        size.rwidth() += hint.width();
+        size.setHeight(std::max(size.height(), hint.height()));
+    }
+    return size.grownBy(contentsMargins());
+}
+
+QSize FoldingRow::minimumSize() const
+{
+    // As narrow as the widest item (folded); the height a width needs comes from heightForWidth.
+    QSize size;
+    for (const QLayoutItem* item : ShownItems())
+        size = size.expandedTo(item->minimumSize());
+    return size.grownBy(contentsMargins());
+}
+
+int FoldingRow::heightForWidth(int width) const
+{
+    const bool sideBySide = width >= SideBySideWidth();
+    const QMargins m = contentsMargins();
+    const int inner = width - m.left() - m.right();
+    const QList<QLayoutItem*> items = ShownItems();
+    int height = sideBySide ? 0 : Gaps(items.size());
+    for (const QLayoutItem* item : items) {
+        const int h =
+            item->hasHeightForWidth() && !sideBySide ? item->heightForWidth(inner) : item->sizeHint().height();
+        height = sideBySide ? std::max(height, h) : height + h;
+    }
+    return height + m.top() + m.bottom();
+}
+
+void FoldingRow::setGeometry(const QRect& rect)
+{
+    const Direction wanted = rect.width() >= SideBySideWidth() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (direction() != wanted)
+        setDirection(wanted);
+    QBoxLayout::setGeometry(rect);
 }
 
 QHBoxLayout* PackedRow(std::initializer_list<QWidget*> widgets)

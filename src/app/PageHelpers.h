@@ -5,6 +5,7 @@
 
 #include "app/NumberText.h"
 
+#include <QBoxLayout>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -17,7 +18,6 @@
 class QAbstractButton;
 class QComboBox;
 class QGridLayout;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
@@ -76,6 +76,11 @@ protected:
 private:
     QList<CKvPage*> m_loadOrder;
 };
+
+// What a tab shows for `page`: a tab host as it is, since each of its own pages scrolls under its tab bar;
+// any other page in a scroll area of its own that makes it as wide as the tab and scrolls it up and down
+// where the tab is shorter than the page. The tab bars stay in view: nothing scrolls them away.
+QWidget* ScrolledPage(CKvPage* page);
 
 // Makes Enter and Escape typed anywhere inside `widget` (a settings page, or a dialog that behaves like
 // one) go no further: they neither press a default button nor close a window.
@@ -176,6 +181,28 @@ void ClampEdit(QLineEdit* edit, int lo, int hi);
 // Keeps `label` (a row's caption, a unit or range text) enabled exactly while one of `controls` is enabled,
 // so the text of a row that is off is drawn dimmed like its controls.
 void FollowEnabled(QWidget* label, const QList<QWidget*>& controls);
+
+// Widgets side by side, as a row of a QBoxLayout lays them out, where its width holds their minimum widths;
+// given less, it folds into a column, each widget as wide as the column, so that a page fits a narrow window
+// and grows in height instead. Its height follows its width: the page it lies in scrolls, not squeezes.
+class FoldingRow : public QBoxLayout {
+public:
+    FoldingRow();
+
+    // The width the items need side by side.
+    int SideBySideWidth() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    QList<QLayoutItem*> ShownItems() const;
+    // The room between `items` shown in a line.
+    int Gaps(qsizetype items) const;
+};
 
 // A layout row holding `widgets` side by side, packed to the left.
 QHBoxLayout* PackedRow(std::initializer_list<QWidget*> widgets);

@@ -160,7 +160,11 @@ void CPathDialog::OnCardChanged(int row)
 void CPathDialog::OnChangeEditPath(const QString& text)
 {
     m_strPath = text;
-    m_btnOk->setEnabled(!text.isEmpty());
+    // Removable-only: a listed card, or a path on one (which the caller then judges); anything else stays
+    // unconfirmable however it was typed.
+    const bool onCard = !m_nRemovableOnly || !IsInvalidPath(text, this)
+                        || (QDir::isAbsolutePath(text) && platform::RemovableVolumeOfPath(text));
+    m_btnOk->setEnabled(!text.isEmpty() && onCard);
 }
 
 void CPathDialog::OnBnClickedOk()

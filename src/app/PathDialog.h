@@ -1,8 +1,9 @@
 #pragma once
 // The folder browser: a path edit above a tree of the file system, with OK and Cancel. In its normal mode
 // any folder can be chosen; in its removable-only mode the tree enables OK only on the mount point of a
-// removable volume, and a list of the removable cards, mounted or not, offers each card by its mount point
-// or, when it is not mounted, by its device. Symbolic links stand in for shortcuts: a link to a folder is
+// removable volume, a list of the removable cards, mounted or not, offers each card by its mount point
+// or, when it is not mounted, by its device, and a typed path enables OK only when it is a listed card or a
+// path on one. Symbolic links stand in for shortcuts: a link to a folder is
 // chosen as its target.
 
 #include <QDialog>

@@ -108,10 +108,20 @@ QString CVarnelApp::ToolTitle() const
 
 int CVarnelApp::SetLanguageFile(QString& path, int index) const
 {
-    path = QStringLiteral("%1/selvolang_%2.ini").arg(m_strExeFolder, QString::fromLatin1(LanguageCode(index)));
+    path = LanguageFilePath(index);
     if (!CanOpenForReading(path))
-        path = QStringLiteral("%1/selvolang_en.ini").arg(m_strExeFolder);
+        path = LanguageFilePath(0);
     return 1;
+}
+
+QString CVarnelApp::LanguageFilePath(int index) const
+{
+    return QStringLiteral("%1/selvolang_%2.ini").arg(m_strExeFolder, QString::fromLatin1(LanguageCode(index)));
+}
+
+bool CVarnelApp::HasLanguage(int index) const
+{
+    return qstrcmp(LanguageCode(index), "en") == 0 || CanOpenForReading(LanguageFilePath(index));
 }
 
 QString CVarnelApp::GetLangText(const QString& section, const QString& key, const QString& def) const

@@ -27,6 +27,11 @@ public:
 
     // Sets `path` to the language file of `index` (English outside 0..29 or when the file is missing).
     int SetLanguageFile(QString& path, int index) const;
+    // The file of language `index` beside the executable (the English one outside 0..29), there or not.
+    QString LanguageFilePath(int index) const;
+    // Whether language `index` can be shown: English always (its texts are the callers' defaults), any other
+    // only while its file is there.
+    bool HasLanguage(int index) const;
 
     // printf-style formatting in the C locale, whatever the user's locale ("%.5f" always prints a dot).
     // QString arguments go with %s.

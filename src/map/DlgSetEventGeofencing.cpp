@@ -212,8 +212,19 @@ void CDlgSetEventGeofencing::DrawAllZones()
 
 QString CDlgSetEventGeofencing::ZoneTitle() const { return platform::ProfileSettledText(m_edtTitle->text()); }
 
+bool CDlgSetEventGeofencing::SayNoMap()
+{
+    const QString reason = m_browser->NoMapReason();
+    if (reason.isNull())
+        return false;
+    Message("NOMAPSHOWN", "No map is shown, so no zone can be added or deleted.\n%s", reason);
+    return true;
+}
+
 void CDlgSetEventGeofencing::OnBnClickedAdd()
 {
+    if (SayNoMap())
+        return;
     const QString title = ZoneTitle();
     if (title.isEmpty()) {
         Message("INPUTTITLE", "Please enter a title");
@@ -229,7 +240,7 @@ void CDlgSetEventGeofencing::OnBnClickedAdd()
 
 void CDlgSetEventGeofencing::OnBnClickedDelete()
 {
-    if (!m_pZoneTitles || !m_pZonePoints)
+    if (SayNoMap() || !m_pZoneTitles || !m_pZonePoints)
         return;
     for (int row = m_lstZones->rowCount() - 1; row >= 0; --row) {
         const QTableWidgetItem* number = m_lstZones->item(row, 0);

@@ -61,6 +61,8 @@ private:
     // The title edit's text as a zone title: without the surrounding blanks and enclosing double quotes that
     // the settings file drops, so the list shows what the next open gives. Add refuses an empty one.
     QString ZoneTitle() const;
+    // While no map is shown, says why (zones are added and deleted on the map) and returns true.
+    bool SayNoMap();
     int OnCreate();
     void OnInitDialog();
     // The description addGeofence draws: title, number, colour, opacity, note, then the points in degrees.

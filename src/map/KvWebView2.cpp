@@ -165,7 +165,7 @@ int CKvWebView2::OnCreate(const MapServiceSettings& settings)
     m_settings = settings;
     const QString problem = settings.Problem();
     if (!problem.isEmpty()) {
-        AddNote(QStringLiteral("mapProblem"), problem);
+        m_problem = AddNote(QStringLiteral("mapProblem"), problem);
         return 0;
     }
 
@@ -221,15 +221,17 @@ void CKvWebView2::InitializeMap()
     if (m_page && !m_bMapStarted && !m_startTimer) {
         m_startTimer = new QTimer(this);
         m_startTimer->setSingleShot(true);
-        connect(m_startTimer, &QTimer::timeout, this, &CKvWebView2::OnStartTimeout);
+        connect(m_startTimer, &QTimer::timeout, this, &CKvWebView2::OnMapNotStarted);
         m_startTimer->start(m_nStartTimeoutMs);
     }
 }
 
-void CKvWebView2::OnStartTimeout()
+void CKvWebView2::OnMapNotStarted()
 {
     if (m_bMapStarted || !m_view)
         return;
+    if (m_startTimer)
+        m_startTimer->stop();
     if (!m_unreachable) {
         QString text = theApp.GetLangText(QStringLiteral("MESSAGE"), QStringLiteral("MAPUNREACHABLE"),
                                           QStringLiteral("The map service %s could not be reached."));
@@ -238,6 +240,18 @@ void CKvWebView2::OnStartTimeout()
     }
     m_view->hide();
     m_unreachable->show();
+}
+
+QString CKvWebView2::NoMapReason() const
+{
+    if (m_bMapStarted)
+        return QString();
+    if (m_problem)
+        return m_problem->text();
+    if (m_unreachable && m_unreachable->isVisibleTo(this))
+        return m_unreachable->text();
+    return theApp.GetLangText(QStringLiteral("MESSAGE"), QStringLiteral("MAPLOADING"),
+                              QStringLiteral("The map is still loading."));
 }
 
 void CKvWebView2::ExecuteScript(const QString& script)
@@ -265,6 +279,10 @@ CDlgSetEventGeofencing* CKvWebView2::MapDialog() const
 void CKvWebView2::OnWebMessageReceived(const QString& message)
 {
     emit webMessage(message);
+    if (message == QLatin1String("LoadFailed")) {
+        OnMapNotStarted();
+        return;
+    }
     if (message == QLatin1String("Initialized") && !m_bMapStarted) {
         // The map started, late or not: it takes its place back.
         m_bMapStarted = true;

@@ -51,6 +51,9 @@ public:
     void CallPage(const char* function);
 
     bool HasBrowser() const { return m_view != nullptr; }
+    // Why no map is shown (the note in the map's place, or that the map is still loading); a null text once
+    // the map has started.
+    QString NoMapReason() const;
     // The time the map script has, from the page's initialize, to start the map before the map's place
     // says that the map service could not be reached.
     int m_nStartTimeoutMs = 15000;
@@ -63,6 +66,7 @@ public:
     QWebEnginePage* m_page = nullptr;
     QWebChannel* m_channel = nullptr;
     QTimer* m_startTimer = nullptr;
+    QLabel* m_problem = nullptr;  // in the map's place when the map settings are missing
     QLabel* m_unreachable = nullptr;
     bool m_bMapStarted = false;
 
@@ -72,8 +76,9 @@ signals:
 
 private:
     CDlgSetEventGeofencing* MapDialog() const;
-    // The map script has not started in time: a note naming the server takes the map's place.
-    void OnStartTimeout();
+    // The map script could not be loaded, or has not started the map in time: a note naming the server takes
+    // the map's place.
+    void OnMapNotStarted();
     // A centred note in the map's place, its text selectable.
     QLabel* AddNote(const QString& name, const QString& text);
     void OnZoneMessage(const QStringList& items, CDlgSetEventGeofencing* dlg);

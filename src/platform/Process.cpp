@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <fcntl.h>
+
 namespace platform {
 
 QString FindSystemTool(const QString& name)
@@ -17,10 +19,14 @@ QString FindSystemTool(const QString& name)
     return QString();
 }
 
-int RunProgram(const QString& program, const QStringList& arguments, QByteArray* output, QByteArray* errors)
+int RunProgram(const QString& program, const QStringList& arguments, QByteArray* output, QByteArray* errors,
+               int inherit)
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
+    // The tool opens its descriptors close-on-exec; the one to hand on stays open in the child alone.
+    if (inherit >= 0)
+        process.setChildProcessModifier([inherit] { ::fcntl(inherit, F_SETFD, 0); });
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         return -1;

@@ -13,8 +13,9 @@ QString FindSystemTool(const QString& name);
 
 // Runs `program` with `arguments`, waits without a time limit and returns its exit code; -1 when it could not
 // be started or did not end normally. Its standard output goes to `output`, its standard error to `errors`,
-// each when given.
+// each when given. It inherits the descriptor `inherit` (when not -1) under the same number, so that it can
+// open "/dev/fd/N".
 int RunProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
-               QByteArray* errors = nullptr);
+               QByteArray* errors = nullptr, int inherit = -1);
 
 }  // namespace platform

@@ -27,7 +27,6 @@ namespace {
 
 struct Hooks {
     QMutex mutex;
-    std::function<bool(const QString&)> removable;
     std::function<bool(const QString&, quint64)> write;
 };
 
@@ -117,6 +116,7 @@ std::optional<RawVolumeTarget> ResolveBlockDevice(const QString& node, dev_t dev
         if (!okNumber || !okStart || !okDev || target.parentPath.isEmpty()
             || !SameBlockDevice(target.parentPath, diskDev))
             return Refuse(reason, QStringLiteral("the disk holding %1 cannot be found").arg(node));
+        target.parentDevice = quint64(diskDev);
     } else {
         target.diskName = QFileInfo(sysfs).fileName();
     }
@@ -241,6 +241,81 @@ bool LooksLikePartitionTable(const unsigned char* sector, quint32 sectorSize, qu
     return !IsConsistentFatBootSector(sector, sectorSize, diskSectors);
 }
 
+// Whether the first two sectors of a whole disk hold a GPT (behind its protective MBR) or an MBR partition
+// table (LooksLikePartitionTable).
+bool StartsWithPartitionTable(const unsigned char* s, quint32 sectorSize, quint64 diskSectors)
+{
+    if (HasMbrSignature(s) && HasProtectiveEntry(s) && std::memcmp(s + sectorSize, "EFI PART", 8) == 0)
+        return true;
+    return LooksLikePartitionTable(s, sectorSize, diskSectors);
+}
+
+// Whether the kernel lists partitions of the whole disk `dev`.
+bool KernelListsPartitions(dev_t dev)
+{
+    const QDir sysfs(QStringLiteral("/sys/dev/block/%1:%2").arg(major(dev)).arg(minor(dev)));
+    for (const QString& child : sysfs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFileInfo::exists(sysfs.filePath(child + QStringLiteral("/partition"))))
+            return true;
+    }
+    return false;
+}
+
+bool IsExtendedType(quint8 type) { return type == 0x05 || type == 0x0F || type == 0x85; }
+
+// Reads the 512 bytes at `offset` of `fd`, which must end in the boot signature.
+bool ReadBootRecord(int fd, quint64 offset, unsigned char* sector)
+{
+    return ::pread(fd, sector, 512, off_t(offset)) == 512 && HasMbrSignature(sector);
+}
+
+// The byte offset of the type of MBR entry `number` (1 to 4) of the disk open as `fd`, when that entry
+// describes the partition at byte `start` (sectors of `pss` bytes).
+std::optional<quint64> PrimaryEntryType(int fd, int number, quint64 start, quint32 pss)
+{
+    unsigned char sector[512];
+    const int entry = 446 + 16 * (number - 1);
+    if (!ReadBootRecord(fd, 0, sector) || sector[entry + 4] == 0 || IsExtendedType(sector[entry + 4])
+        || quint64(Le32(sector + entry + 8)) * pss != start)
+        return std::nullopt;
+    return quint64(entry + 4);
+}
+
+// The byte offset of the type of the entry that describes the logical partition at byte `start`: in the
+// chain of extended boot records of the MBR's extended partition, each entry's start counts from its own
+// record, each link's from the extended partition.
+std::optional<quint64> LogicalEntryType(int fd, quint64 start, quint32 pss)
+{
+    unsigned char sector[512];
+    if (!ReadBootRecord(fd, 0, sector))
+        return std::nullopt;
+    quint64 extended = 0;
+    for (int i = 0; i < 4 && !extended; ++i)
+        if (IsExtendedType(sector[446 + 16 * i + 4]))
+            extended = Le32(sector + 446 + 16 * i + 8);
+    quint64 record = extended;
+    for (int hops = 0; extended && hops < 256; ++hops) {
+        if (!ReadBootRecord(fd, record * pss, sector))
+            return std::nullopt;
+        quint64 next = 0;
+        for (int i = 0; i < 4; ++i) {
+            const unsigned char* e = sector + 446 + 16 * i;
+            if (e[4] == 0)
+                continue;
+            if (IsExtendedType(e[4])) {
+                next = next ? next : extended + Le32(e + 8);
+                continue;
+            }
+            if ((record + Le32(e + 8)) * pss == start)
+                return record * pss + 446 + 16 * i + 4;
+        }
+        if (!next || next == record)
+            break;
+        record = next;
+    }
+    return std::nullopt;
+}
+
 struct AlignedFree {
     void operator()(void* p) const { std::free(p); }
 };
@@ -309,22 +384,35 @@ std::optional<RawVolumeTarget> ResolveImagePartition(const QString& imagePath, i
     return target;
 }
 
-bool IsRemovableDisk(const QString& diskName)
+std::optional<RawVolumeTarget> ResolveOpenVolume(int fd, QString* reason)
 {
-    std::function<bool(const QString&)> probe;
-    {
-        QMutexLocker lock(&TheHooks().mutex);
-        probe = TheHooks().removable;
-    }
-    if (probe)
-        return probe(diskName);
-    return DiskIsRemovable(QStringLiteral("/sys"), diskName);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return Refuse(reason, QStringLiteral("no open volume given"));
+    const QString path = QStringLiteral("/dev/fd/%1").arg(fd);
+    if (S_ISBLK(st.st_mode))
+        return ResolveBlockDevice(path, st.st_rdev, reason);
+    if (!S_ISREG(st.st_mode))
+        return Refuse(reason, QStringLiteral("%1 is not a block device or an image file").arg(path));
+    RawVolumeTarget target;
+    target.kind = RawVolumeTarget::Kind::ImageFile;
+    target.path = path;
+    return target;
 }
 
-void SetRemovableDiskOverride(std::function<bool(const QString& diskName)> probe)
+bool DiskCarriesPartitionTable(int fd, quint32 sectorSize, quint64 bytes)
 {
-    QMutexLocker lock(&TheHooks().mutex);
-    TheHooks().removable = std::move(probe);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (S_ISBLK(st.st_mode) && KernelListsPartitions(st.st_rdev))
+        return true;
+    if (sectorSize < 512 || bytes < 2ull * sectorSize)
+        return false;
+    AlignedBuffer buf = AllocateAligned(2 * sectorSize);
+    if (!buf || ::pread(fd, buf.get(), 2 * sectorSize, 0) != ssize_t(2 * sectorSize))
+        return false;
+    return StartsWithPartitionTable(buf.get(), sectorSize, bytes / sectorSize);
 }
 
 void SetRawVolumeWriteHook(std::function<bool(const QString& path, quint64 offset)> hook)
@@ -503,13 +591,8 @@ bool RawVolume::CarriesPartitionTable()
         return false;  // a partition, not a whole disk
     if (m_target.kind == RawVolumeTarget::Kind::BlockDevice) {
         struct stat st {};
-        if (::fstat(m_fd, &st) == 0) {
-            const QDir sysfs(QStringLiteral("/sys/dev/block/%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)));
-            for (const QString& child : sysfs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                if (QFileInfo::exists(sysfs.filePath(child + QStringLiteral("/partition"))))
-                    return true;
-            }
-        }
+        if (::fstat(m_fd, &st) == 0 && KernelListsPartitions(st.st_rdev))
+            return true;
     }
     Geometry g;
     if (!GetGeometry(&g) || VolumeLength() < 2ull * g.bytesPerSector)
@@ -517,10 +600,7 @@ bool RawVolume::CarriesPartitionTable()
     AlignedBuffer buf = AllocateAligned(2 * g.bytesPerSector);
     if (!buf || !ReadAt(0, buf.get(), 2 * g.bytesPerSector))
         return false;
-    const unsigned char* s = buf.get();
-    if (HasMbrSignature(s) && HasProtectiveEntry(s) && std::memcmp(s + g.bytesPerSector, "EFI PART", 8) == 0)
-        return true;
-    return LooksLikePartitionTable(s, g.bytesPerSector, VolumeLength() / g.bytesPerSector);
+    return StartsWithPartitionTable(buf.get(), g.bytesPerSector, VolumeLength() / g.bytesPerSector);
 }
 
 bool RawVolume::ReadAt(quint64 offset, void* data, std::size_t size)
@@ -567,26 +647,33 @@ bool RawVolume::SetPartitionType(quint8 type)
 {
     if (m_fd < 0)
         return Fail(EBADF);
-    if (m_target.parentPath.isEmpty() || m_target.partitionNumber < 1 || m_target.partitionNumber > 4)
-        return Fail(ENOTSUP);  // no table, or a logical partition whose entry is not in the MBR
+    if (m_target.parentPath.isEmpty() || m_target.partitionNumber < 1)
+        return Fail(ENOTSUP);  // no table
     quint32 pss = 0;
     if (ParentStyle(&pss) != TableStyle::Mbr)
         return Fail(ENOTSUP);
     const int fd = ::open(Native(m_target.parentPath).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return Fail(errno);
-    unsigned char sector[512];
-    const off_t entry = 446 + 16 * (m_target.partitionNumber - 1);
-    const off_t typeOffset = entry + 4;
+    struct stat st {};
+    if (m_target.kind == RawVolumeTarget::Kind::BlockDevice
+        && (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != dev_t(m_target.parentDevice))) {
+        ::close(fd);
+        return Fail(ENODEV);  // the disk's node no longer leads to the disk that holds the volume
+    }
+    // A primary partition's entry stands in the MBR, a logical one's in the extended boot record before it.
+    const std::optional<quint64> typeOffset =
+        m_target.partitionNumber <= 4 ? PrimaryEntryType(fd, m_target.partitionNumber, m_target.partitionStart, pss)
+                                      : LogicalEntryType(fd, m_target.partitionStart, pss);
+    unsigned char current = 0;
     int error = 0;
-    if (::pread(fd, sector, sizeof sector, 0) != ssize_t(sizeof sector) || !HasMbrSignature(sector)
-        || sector[typeOffset] == 0 || quint64(Le32(sector + entry + 8)) * pss != m_target.partitionStart)
-        error = EINVAL;  // not the entry of this volume
-    else if (sector[typeOffset] == type)
+    if (!typeOffset || ::pread(fd, &current, 1, off_t(*typeOffset)) != 1)
+        error = EINVAL;  // no entry of this volume
+    else if (current == type)
         error = 0;
-    else if (!WriteAllowed(m_target.parentPath, quint64(typeOffset)))
+    else if (!WriteAllowed(m_target.parentPath, *typeOffset))
         error = EIO;
-    else if (::pwrite(fd, &type, 1, typeOffset) != 1 || ::fsync(fd) != 0)
+    else if (::pwrite(fd, &type, 1, off_t(*typeOffset)) != 1 || ::fsync(fd) != 0)
         error = errno ? errno : EIO;
     ::close(fd);
     return error == 0 || Fail(error);

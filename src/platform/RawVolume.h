@@ -23,7 +23,8 @@ struct RawVolumeTarget {
     QString diskName;               // block devices: kernel name of the whole disk ("sdb", "mmcblk0")
     // The partition-table entry; an empty parentPath means the volume is not a partition.
     QString parentPath;             // disk (device node or image file) whose table lists the volume
-    int partitionNumber = 0;        // the entry's number as the kernel counts (1 to 4 primary)
+    quint64 parentDevice = 0;       // block devices: the device number of that disk
+    int partitionNumber = 0;        // the entry's number as the kernel counts (1 to 4 primary, 5 on logical)
     quint64 partitionStart = 0;     // byte offset of the volume on the parent
 };
 
@@ -36,10 +37,13 @@ std::optional<RawVolumeTarget> ResolveRawVolume(const QString& mountPointOrPath,
 std::optional<RawVolumeTarget> ResolveImagePartition(const QString& imagePath, int number,
                                                      QString* reason = nullptr);
 
-// Whether the whole disk `diskName` is removable, by the same rule as the volume list (DiskIsRemovable).
-bool IsRemovableDisk(const QString& diskName);
-// Tests: decides IsRemovableDisk in place of sysfs; nullptr goes back to sysfs.
-void SetRemovableDiskOverride(std::function<bool(const QString& diskName)> probe);
+// Resolves the block device or image file open as descriptor `fd`. The target reaches it through /dev/fd/N,
+// never through its node, so it is the very device that was opened whatever became of the node since.
+std::optional<RawVolumeTarget> ResolveOpenVolume(int fd, QString* reason = nullptr);
+
+// Whether the whole disk or image file open as `fd` (`bytes` long, in sectors of `sectorSize`) carries a
+// partition table, as RawVolume::CarriesPartitionTable tells.
+bool DiskCarriesPartitionTable(int fd, quint32 sectorSize, quint64 bytes);
 
 // Tests: called before every write of a RawVolume with the target path and the byte offset on it; returning
 // false fails the write with EIO as a vanished device would. nullptr removes the hook.
@@ -79,15 +83,17 @@ public:
     bool GetPartitionInfo(PartitionInfo* info);
     // The same for every volume, with the style of the table that lists it (Unknown when it cannot be read).
     bool GetPartitionInfoEx(PartitionInfo* info);
-    // A volume that is a whole disk starting with a partition table (MBR or GPT).
+    // A volume that is a whole disk with a partition table: partitions the kernel lists for it, or an MBR or
+    // GPT at its start.
     bool CarriesPartitionTable();
 
     // Reads or writes whole sectors at a byte offset of the volume. `data` must be aligned to 4096 bytes.
     bool ReadAt(quint64 offset, void* data, std::size_t size);
     bool WriteAt(quint64 offset, const void* data, std::size_t size);
 
-    // Sets the type byte of the volume's MBR entry after checking the table's signature and that the entry
-    // starts where the volume starts. Fails for volumes that are no MBR partition.
+    // Sets the type byte of the volume's entry in its MBR, or for a logical partition in the extended boot
+    // record that holds it, after checking the record's signature and that the entry starts where the
+    // volume starts. Fails for volumes that are no MBR partition.
     bool SetPartitionType(quint8 type);
 
     // Writes everything out to the medium.

@@ -140,19 +140,22 @@ QList<VolumeInfo> UDisksClient::RemovableDevices(bool* answered) const
     for (auto object = objects.constBegin(); object != objects.constEnd(); ++object) {
         const Interfaces& interfaces = object.value();
         const auto block = interfaces.constFind(QLatin1String(kUDisksBlockInterface));
-        // A disk with a partition table is listed through its partitions.
-        if (block == interfaces.constEnd() || interfaces.contains(QLatin1String(kUDisksPartitionTableInterface)))
+        // A disk with a partition table is listed through its partitions; an extended partition's container
+        // holds nothing to format.
+        if (block == interfaces.constEnd() || interfaces.contains(QLatin1String(kUDisksPartitionTableInterface))
+            || interfaces.value(QLatin1String(kUDisksPartitionInterface)).value(QStringLiteral("IsContainer")).toBool())
             continue;
         const QString drivePath = Unwrap<QDBusObjectPath>(block->value(QStringLiteral("Drive"))).path();
         const QVariantMap drive = objects.value(QDBusObjectPath(drivePath.isEmpty() ? QStringLiteral("/") : drivePath))
                                       .value(QLatin1String(kUDisksDriveInterface));
-        const bool removable =
-            drive.value(QStringLiteral("Removable")).toBool() || drive.value(QStringLiteral("MediaRemovable")).toBool();
         const quint64 size = block->value(QStringLiteral("Size")).toULongLong();
-        if (!removable || drive.value(QStringLiteral("Optical")).toBool() || size == 0)
+        if (drive.value(QStringLiteral("Optical")).toBool() || size == 0)
             continue;
         VolumeInfo v;
         v.device = text(Unwrap<QByteArray>(block->value(QStringLiteral("Device"))));
+        // The service calls any drive on a hot-pluggable bus removable: the kernel decides what is a card.
+        if (v.device.isEmpty() || !IsCardDevice(v.device))
+            continue;
         v.label = block->value(QStringLiteral("IdLabel")).toString();
         v.fileSystem = block->value(QStringLiteral("IdType")).toString();
         v.totalBytes = size;
@@ -162,8 +165,7 @@ QList<VolumeInfo> UDisksClient::RemovableDevices(bool* answered) const
             interfaces.value(QLatin1String(kUDisksFilesystemInterface)).value(QStringLiteral("MountPoints")));
         if (!mountPoints.isEmpty())
             v.mountPoint = QDir::cleanPath(text(mountPoints.constFirst()));
-        if (!v.device.isEmpty())
-            devices.append(v);
+        devices.append(v);
     }
     std::stable_sort(devices.begin(), devices.end(),
                      [](const VolumeInfo& a, const VolumeInfo& b) { return DeviceNameLess(a.device, b.device); });
@@ -189,6 +191,24 @@ QString UDisksClient::BlockObject(const QString& device, QString* error) const
         return QString();
     }
     return objects.constFirst().path();
+}
+
+QString UDisksClient::MatchingBlockObject(const QString& device, const DeviceIdentity& identity, QString* error,
+                                          bool* partitionTable) const
+{
+    const QString block = BlockObject(device, error);
+    if (block.isEmpty())
+        return QString();
+    const QVariantMap properties = Properties(block, kUDisksBlockInterface);
+    if (properties.value(QStringLiteral("DeviceNumber")).toULongLong() != identity.number
+        || properties.value(QStringLiteral("Size")).toULongLong() != identity.size) {
+        if (error)
+            *error = QStringLiteral("the storage service's %1 is not the device that was checked").arg(device);
+        return QString();
+    }
+    if (partitionTable)
+        *partitionTable = !Properties(block, kUDisksPartitionTableInterface).isEmpty();
+    return block;
 }
 
 bool UDisksClient::Unmount(const QString& block, QString* error) const

@@ -3,6 +3,7 @@
 // format service of the card formatter, and unmount, mount and eject of removable drives. The service is
 // looked up at run time; every call fails cleanly when it is missing.
 
+#include "platform/DeviceIdentity.h"
 #include "platform/Volumes.h"
 
 #include <QList>
@@ -20,6 +21,7 @@ inline constexpr char kUDisksManagerInterface[] = "org.freedesktop.UDisks2.Manag
 inline constexpr char kUDisksBlockInterface[] = "org.freedesktop.UDisks2.Block";
 inline constexpr char kUDisksFilesystemInterface[] = "org.freedesktop.UDisks2.Filesystem";
 inline constexpr char kUDisksPartitionTableInterface[] = "org.freedesktop.UDisks2.PartitionTable";
+inline constexpr char kUDisksPartitionInterface[] = "org.freedesktop.UDisks2.Partition";
 inline constexpr char kUDisksDriveInterface[] = "org.freedesktop.UDisks2.Drive";
 inline constexpr char kUDisksJobInterface[] = "org.freedesktop.UDisks2.Job";
 
@@ -32,11 +34,17 @@ public:
     bool TakesMkfsArguments() const;
 
     // The removable devices the service knows, as ListRemovableDevices describes them (free space not
-    // filled in). `answered` tells whether the service answered at all.
+    // filled in): those the kernel's rule takes for cards (IsCardDevice), whatever the service's own
+    // removable hints say. `answered` tells whether the service answered at all.
     QList<VolumeInfo> RemovableDevices(bool* answered) const;
 
     // The service's object of block device `device` (a device node); empty when it knows none.
     QString BlockObject(const QString& device, QString* error = nullptr) const;
+    // The service's object of `device` when it is the device `identity` describes (the same device number and
+    // size); empty, with a reason, when the service knows none or another. `partitionTable` tells whether the
+    // service sees a partition table on it.
+    QString MatchingBlockObject(const QString& device, const DeviceIdentity& identity, QString* error = nullptr,
+                                bool* partitionTable = nullptr) const;
 
     // Unmounts the file system of block object `block`; one that is not mounted is no error.
     bool Unmount(const QString& block, QString* error = nullptr) const;

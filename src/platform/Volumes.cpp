@@ -21,6 +21,8 @@ struct ProviderState {
     QMutex mutex;
     std::function<QList<VolumeInfo>()> provider;
     std::function<QList<VolumeInfo>()> devices;
+    std::optional<VolumeSources> sources;
+    std::function<bool(const QString&)> removableDisk;
 };
 
 ProviderState& Provider()
@@ -50,18 +52,158 @@ QString KernelName(const QString& device)
     return QFileInfo(canonical.isEmpty() ? device : canonical).fileName();
 }
 
-// Whether the disk of block device `name` is removable. A partition has no removable flag of its own; its
-// disk is the parent folder of its sysfs entry.
-bool IsRemovable(const QString& sysRoot, const QString& name)
+// The removable flag of the whole disk `diskName`: a test's override where one is set, else sysfs.
+bool DiskRemovable(const QString& sysRoot, const QString& diskName)
+{
+    std::function<bool(const QString&)> probe;
+    {
+        QMutexLocker lock(&Provider().mutex);
+        probe = Provider().removableDisk;
+    }
+    return probe ? probe(diskName) : DiskIsRemovable(sysRoot, diskName);
+}
+
+// The kernel name of the whole disk that holds block device `name` (itself when it is a disk); empty when
+// sysfs does not know it. A partition's disk is the parent folder of its sysfs entry.
+QString DiskOfName(const QString& sysRoot, const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return QString();
+    const QString entry = sysRoot + QStringLiteral("/class/block/") + name;
+    if (!QFileInfo::exists(entry))
+        return QString();
+    if (!QFileInfo::exists(entry + QStringLiteral("/partition")))
+        return name;
+    const QString canonical = QFileInfo(entry).canonicalFilePath();
+    return canonical.isEmpty() ? QString() : QFileInfo(QFileInfo(canonical).path()).fileName();
+}
+
+// Adds the whole disks beneath block device `name`: its disk, or for a mapped device (device-mapper, RAID)
+// the disks of the devices it is built on.
+void AddDisksBeneath(const QString& sysRoot, const QString& name, QSet<QString>* disks, int depth = 0)
+{
+    const QString disk = DiskOfName(sysRoot, name);
+    if (disk.isEmpty() || depth > 8)
+        return;
+    const QStringList below = QDir(sysRoot + QStringLiteral("/class/block/") + disk + QStringLiteral("/slaves"))
+                                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    if (below.isEmpty())
+        disks->insert(disk);
+    for (const QString& b : below)
+        AddDisksBeneath(sysRoot, b, disks, depth + 1);
+}
+
+// The visible mounts of a mountinfo file: a mount point that is mounted over shows only its last mount.
+QList<VolumeInfo> ReadMounts(const QString& mountInfo)
+{
+    QFile file(mountInfo);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QList<VolumeInfo> mounts;
+    QHash<QString, qsizetype> byMountPoint;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> f = line.split(' ');
+        const qsizetype sep = f.indexOf(QByteArray("-"));
+        if (f.size() < 6 || sep < 6 || sep + 3 > f.size())
+            continue;
+        VolumeInfo v;
+        v.mountPoint = DecodeMountField(f[4]);
+        v.fileSystem = DecodeMountField(f[sep + 1]);
+        v.device = DecodeMountField(f[sep + 2]);
+        const QByteArray superOptions = sep + 3 < f.size() ? f[sep + 3] : QByteArray();
+        v.readOnly = HasOption(f[5], "ro") || HasOption(superOptions, "ro");
+        if (v.mountPoint.size() > 1 && v.mountPoint.endsWith(QLatin1Char('/')))
+            v.mountPoint.chop(1);
+        if (const auto it = byMountPoint.constFind(v.mountPoint); it != byMountPoint.constEnd()) {
+            mounts[*it] = v;
+        } else {
+            byMountPoint.insert(v.mountPoint, mounts.size());
+            mounts.append(v);
+        }
+    }
+    return mounts;
+}
+
+// The disks that hold what the running system uses: the root, /boot, /usr and /home of `mounts`, and the
+// swap areas of `swapsFile` (a swap file counts for the volume of `mounts` that holds it).
+QSet<QString> SystemDisks(const QString& sysRoot, const QList<VolumeInfo>& mounts, const QString& swapsFile)
+{
+    QStringList devices;
+    for (const VolumeInfo& v : mounts)
+        for (const char* point : {"/", "/boot", "/usr", "/home"})
+            if (v.mountPoint == QLatin1String(point))
+                devices << v.device;
+    QFile swaps(swapsFile);
+    if (swaps.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = swaps.readAll().split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> f = lines[i].simplified().split(' ');
+            const QString area = DecodeMountField(f.constFirst());
+            if (area.isEmpty())
+                continue;
+            if (f.value(1) == "partition" || area.startsWith(QLatin1String("/dev/"))) {
+                devices << area;
+                continue;
+            }
+            const VolumeInfo* holder = nullptr;
+            for (const VolumeInfo& v : mounts) {
+                const bool holds =
+                    v.mountPoint == QLatin1String("/") || area.startsWith(v.mountPoint + QLatin1Char('/'));
+                if (holds && (!holder || v.mountPoint.size() > holder->mountPoint.size()))
+                    holder = &v;
+            }
+            if (holder)
+                devices << holder->device;
+        }
+    }
+    QSet<QString> disks;
+    for (const QString& device : devices)
+        if (device.startsWith(QLatin1String("/dev/")))
+            AddDisksBeneath(sysRoot, KernelName(device), &disks);
+    return disks;
+}
+
+// Whether block device `name` is the container of an extended partition, which the kernel shows as a
+// partition of one or two sectors: nothing to format.
+bool IsContainer(const QString& sysRoot, const QString& name)
 {
     const QString entry = sysRoot + QStringLiteral("/class/block/") + name;
-    QString disk = entry;
-    if (!QFileInfo::exists(entry + QStringLiteral("/removable"))) {
-        const QString canonical = QFileInfo(entry).canonicalFilePath();
-        if (!canonical.isEmpty())
-            disk = QFileInfo(canonical).path();
+    return QFileInfo::exists(entry + QStringLiteral("/partition"))
+           && ReadSmallFile(entry + QStringLiteral("/size")).toULongLong() <= 2;
+}
+
+// The kernel's rule of what may be a card: a block device on a removable disk that holds nothing the running
+// system uses.
+struct CardRule {
+    QString sysRoot;
+    QSet<QString> systemDisks;
+
+    bool IsCardDisk(const QString& disk) const
+    {
+        return !disk.isEmpty() && DiskRemovable(sysRoot, disk) && !systemDisks.contains(disk);
     }
-    return DiskIsRemovable(sysRoot, QFileInfo(disk).fileName());
+    bool IsCardName(const QString& name) const
+    {
+        return IsCardDisk(DiskOfName(sysRoot, name)) && !IsContainer(sysRoot, name);
+    }
+};
+
+CardRule MakeCardRule(const VolumeSources& sources, const QList<VolumeInfo>& mounts)
+{
+    return CardRule{sources.sysRoot, SystemDisks(sources.sysRoot, mounts, sources.swaps)};
+}
+
+// The rule for the current sources, with the mounts of the volume provider where a test set one.
+CardRule CurrentCardRule()
+{
+    const VolumeSources sources = CurrentVolumeSources();
+    bool replaced = false;
+    {
+        QMutexLocker lock(&Provider().mutex);
+        replaced = bool(Provider().provider);
+    }
+    return MakeCardRule(sources, replaced ? ListVolumes() : ReadMounts(sources.mountInfo));
 }
 
 // Labels by kernel device name, from udev's by-label links.
@@ -140,6 +282,16 @@ bool DiskIsRemovable(const QString& sysRoot, const QString& diskName)
     return ReadSmallFile(disk + QStringLiteral("/removable")) == "1";
 }
 
+bool IsCardDevice(const QString& device) { return CurrentCardRule().IsCardName(KernelName(device)); }
+
+bool IsCardDisk(const QString& diskName) { return CurrentCardRule().IsCardDisk(diskName); }
+
+void SetRemovableDiskOverride(std::function<bool(const QString& diskName)> probe)
+{
+    QMutexLocker lock(&Provider().mutex);
+    Provider().removableDisk = std::move(probe);
+}
+
 QString DecodeMountField(const QByteArray& field)
 {
     QByteArray out;
@@ -216,34 +368,8 @@ bool DeviceNameLess(const QString& a, const QString& b)
 
 QList<VolumeInfo> ReadVolumes(const VolumeSources& sources)
 {
-    QFile file(sources.mountInfo);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> lines = file.readAll().split('\n');
-
-    // Every mount by its mount point; a later mount over the same point hides the earlier one, whatever it is.
-    QList<VolumeInfo> mounts;
-    QHash<QString, qsizetype> byMountPoint;
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> f = line.split(' ');
-        const qsizetype sep = f.indexOf(QByteArray("-"));
-        if (f.size() < 6 || sep < 6 || sep + 3 > f.size())
-            continue;
-        VolumeInfo v;
-        v.mountPoint = DecodeMountField(f[4]);
-        v.fileSystem = DecodeMountField(f[sep + 1]);
-        v.device = DecodeMountField(f[sep + 2]);
-        const QByteArray superOptions = sep + 3 < f.size() ? f[sep + 3] : QByteArray();
-        v.readOnly = HasOption(f[5], "ro") || HasOption(superOptions, "ro");
-        if (v.mountPoint.size() > 1 && v.mountPoint.endsWith(QLatin1Char('/')))
-            v.mountPoint.chop(1);
-        if (const auto it = byMountPoint.constFind(v.mountPoint); it != byMountPoint.constEnd()) {
-            mounts[*it] = v;
-        } else {
-            byMountPoint.insert(v.mountPoint, mounts.size());
-            mounts.append(v);
-        }
-    }
+    QList<VolumeInfo> mounts = ReadMounts(sources.mountInfo);
+    const CardRule rule = MakeCardRule(sources, mounts);
 
     const bool haveLabelDir = QFileInfo(sources.byLabelDir).isDir();
     const QHash<QString, QString> labels = ReadLabels(sources.byLabelDir);
@@ -252,7 +378,7 @@ QList<VolumeInfo> ReadVolumes(const VolumeSources& sources)
         if (!v.device.startsWith(QLatin1String("/dev/")))
             continue;  // not a block device (proc, tmpfs, network shares, ...)
         const QString name = KernelName(v.device);
-        v.removable = IsRemovable(sources.sysRoot, name);
+        v.removable = rule.IsCardName(name);
         v.label = labels.value(name);
         // Without udev there are no label links; the labels that matter are those of removable cards.
         if (!haveLabelDir && sources.blkidFallback && v.removable)
@@ -271,6 +397,7 @@ QList<VolumeInfo> ReadVolumes(const VolumeSources& sources)
 QList<VolumeInfo> ReadRemovableDevices(const VolumeSources& sources)
 {
     const QList<VolumeInfo> mounted = ReadVolumes(sources);
+    const CardRule rule = MakeCardRule(sources, ReadMounts(sources.mountInfo));
     const QHash<QString, QString> labels = ReadLabels(sources.byLabelDir);
     const QString classBlock = sources.sysRoot + QStringLiteral("/class/block/");
     QList<VolumeInfo> devices;
@@ -278,7 +405,7 @@ QList<VolumeInfo> ReadRemovableDevices(const VolumeSources& sources)
         QDir(classBlock).entryList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& disk : names) {
         const QString entry = classBlock + disk;
-        if (QFileInfo::exists(entry + QStringLiteral("/partition")) || !DiskIsRemovable(sources.sysRoot, disk))
+        if (QFileInfo::exists(entry + QStringLiteral("/partition")) || !rule.IsCardDisk(disk))
             continue;  // partitions come with their disk
         if (ReadSmallFile(entry + QStringLiteral("/device/type")) == "5")
             continue;  // an optical drive
@@ -286,10 +413,15 @@ QList<VolumeInfo> ReadRemovableDevices(const VolumeSources& sources)
             continue;  // a reader without a card
         QStringList parts;
         const QString diskFolder = QFileInfo(entry).canonicalFilePath();
-        for (const QString& sub : QDir(diskFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (QFileInfo::exists(diskFolder + QLatin1Char('/') + sub + QStringLiteral("/partition")))
+        bool partitioned = false;
+        for (const QString& sub : QDir(diskFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (!QFileInfo::exists(diskFolder + QLatin1Char('/') + sub + QStringLiteral("/partition")))
+                continue;
+            partitioned = true;
+            if (!IsContainer(sources.sysRoot, sub))
                 parts << sub;
-        if (parts.isEmpty())
+        }
+        if (!partitioned)
             parts << disk;
         for (const QString& name : parts) {
             VolumeInfo v;
@@ -324,7 +456,7 @@ QList<VolumeInfo> ListVolumes()
     }
     if (provider)
         return provider();
-    return ReadVolumes(VolumeSources());
+    return ReadVolumes(CurrentVolumeSources());
 }
 
 std::optional<VolumeInfo> RemovableVolumeAt(const QString& mountPoint)
@@ -363,7 +495,7 @@ QList<VolumeInfo> ListRemovableDevices()
     bool answered = false;
     QList<VolumeInfo> list = UDisksClient().RemovableDevices(&answered);
     if (!answered)
-        return ReadRemovableDevices(VolumeSources());
+        return ReadRemovableDevices(CurrentVolumeSources());
     for (VolumeInfo& v : list)
         FillFreeBytes(v);
     return list;
@@ -410,6 +542,18 @@ void SetVolumeProvider(std::function<QList<VolumeInfo>()> provider)
 {
     QMutexLocker lock(&Provider().mutex);
     Provider().provider = std::move(provider);
+}
+
+void SetVolumeSources(std::optional<VolumeSources> sources)
+{
+    QMutexLocker lock(&Provider().mutex);
+    Provider().sources = std::move(sources);
+}
+
+VolumeSources CurrentVolumeSources()
+{
+    QMutexLocker lock(&Provider().mutex);
+    return Provider().sources.value_or(VolumeSources());
 }
 
 void SetRemovableDeviceProvider(std::function<QList<VolumeInfo>()> provider)

@@ -1,7 +1,9 @@
 #pragma once
 // Mounted volumes: what the tool calls a drive. A drive root is the mount point of a volume; a removable
-// drive is a volume whose disk the kernel marks removable. Tests inject a fake list (or read a fake
-// mountinfo/sysfs tree), so they never look at the machine's real disks.
+// drive is a volume whose disk the kernel marks removable and that holds nothing the running system uses.
+// That one rule (IsCardDevice) decides what is a card wherever the tool asks; the storage service's own
+// removable hints never do. Tests inject a fake list (or read a fake mountinfo/sysfs tree), so they never
+// look at the machine's real disks.
 
 #include <QList>
 #include <QString>
@@ -18,7 +20,7 @@ struct VolumeInfo {
     quint64 totalBytes = 0;
     quint64 freeBytes = 0;   // available to the user
     bool readOnly = false;   // mounted read-only (write protection)
-    bool removable = false;  // its disk is removable
+    bool removable = false;  // it may hold a card (IsCardDevice)
 };
 
 // Mounted block-device volumes, sorted by device name (digits compared as numbers, so sdb2 before sdb10).
@@ -39,7 +41,8 @@ std::optional<VolumeInfo> RemovableVolumeOfPath(const QString& path);
 void SetVolumeProvider(std::function<QList<VolumeInfo>()> provider);
 
 // The removable block devices that can hold a card's volume, mounted or not: every partition of a removable
-// disk, or the disk itself when it has none. A reader without a card and an optical drive are left out.
+// disk, or the disk itself when it has none. A reader without a card, an optical drive and an extended
+// partition's container are left out.
 // `totalBytes` is the size of the device; mountPoint, fileSystem and freeBytes are empty or 0 for a device
 // that is not mounted. Sorted by device name. The list comes from the storage service when it answers, else
 // from the kernel (sysfs and the mount table). While a test has replaced the volume list, the removable
@@ -58,8 +61,14 @@ struct VolumeSources {
     QString mountInfo = QStringLiteral("/proc/self/mountinfo");
     QString sysRoot = QStringLiteral("/sys");                   // holds class/block/<name>
     QString byLabelDir = QStringLiteral("/dev/disk/by-label");  // udev's label links
+    QString swaps = QStringLiteral("/proc/swaps");              // the swap areas in use
     bool blkidFallback = true;  // without a by-label folder, ask blkid for the labels of removable volumes
 };
+
+// The sources the volume layer reads when no provider stands in (tests point them at a fake tree);
+// nullopt: the real ones again.
+void SetVolumeSources(std::optional<VolumeSources> sources);
+VolumeSources CurrentVolumeSources();
 
 // Reads the volume list from `sources` (no provider involved).
 QList<VolumeInfo> ReadVolumes(const VolumeSources& sources);
@@ -70,6 +79,15 @@ QList<VolumeInfo> ReadRemovableDevices(const VolumeSources& sources);
 // Whether the whole disk `diskName` (kernel name, e.g. sdb or mmcblk0) under `sysRoot` is removable: its
 // removable flag, or for an SD slot (mmcblk) any card that sysfs does not type as soldered eMMC ("MMC").
 bool DiskIsRemovable(const QString& sysRoot, const QString& diskName);
+// Tests: decides the removable flag of a disk in place of sysfs (DiskIsRemovable); nullptr goes back to sysfs.
+void SetRemovableDiskOverride(std::function<bool(const QString& diskName)> probe);
+
+// Whether block device `device` (a device node) may hold a card, by the kernel's word (CurrentVolumeSources):
+// its disk is removable (DiskIsRemovable) and holds none of the running system's root, /boot, /usr or /home
+// (also through a mapped device) nor a swap area in use.
+bool IsCardDevice(const QString& device);
+// The same for the whole disk `diskName` (kernel name, e.g. sdb or mmcblk0).
+bool IsCardDisk(const QString& diskName);
 
 // Decodes the octal escapes of a mountinfo field ("\040" is a space).
 QString DecodeMountField(const QByteArray& field);

@@ -3,6 +3,7 @@
 #include "app/DlgMessage.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
+#include "platform/RawVolume.h"
 #include "platform/Volumes.h"
 #include "sdcard/Fat32Writer.h"
 #include "sdcard/FormatEngines.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 std::atomic<CDlgFormatSD*> g_pFormatDlg{nullptr};
 
@@ -43,16 +46,36 @@ QString MkfsFailure(int code, const QByteArray& errors)
     return text;
 }
 
-// Runs mkfs.fat on `device` and returns its exit code; when it failed, logs its error output and sets `reason`.
-int RunMkfsFat(const QString& device, bool fat32, QString& reason)
+// Runs mkfs.fat on the held `card` and returns its exit code; when it failed, logs its error output and sets
+// `reason`.
+int RunMkfsFat(const platform::HeldDevice& card, bool fat32, QString& reason)
 {
     QByteArray errors;
-    const int code = RunCommandLineFormat(device, fat32, nullptr, &errors);
+    const int code = RunCommandLineFormat(card, fat32, nullptr, &errors);
     if (code != 0) {
         LogPrintf(VARNEL_LOG_SOURCE(1), "mkfs.fat ended with %d: %s", code, errors.left(900).constData());
         reason = MkfsFailure(code, errors);
     }
     return code;
+}
+
+// The last line of a tool's error output, as the second line of a message.
+QString LastLine(const QByteArray& errors)
+{
+    return QString::fromLocal8Bit(errors.trimmed().split('\n').constLast().trimmed()).left(300);
+}
+
+QString CardChangedText()
+{
+    return Text("MESSAGE", "SDCARDCHANGED", "The SD card has changed since it was chosen. Choose the card again.");
+}
+
+// Every engine refuses a whole card with a partition table alike, with what to do instead.
+QString PartitionTableText()
+{
+    return Text("MESSAGE", "SDPARTITIONTABLE",
+                "The SD card has a partition table but no partition that can be formatted. Give it one FAT "
+                "partition, or remove its partition table, with a disk utility; then choose the card again.");
 }
 
 }  // namespace
@@ -143,6 +166,13 @@ bool CDlgFormatSD::OnInitDialog()
                        ui::MB_ICONWARNING);
         return false;
     }
+    const std::optional<platform::DeviceIdentity> identity = platform::ReadDeviceIdentity(volume->device);
+    if (!identity || (m_cardIdentity && *m_cardIdentity != *identity)) {
+        ui::MessageBox(this, identity ? CardChangedText() : Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive"),
+                       CVarnelApp::AppName(), ui::MB_OK, ui::MB_ICONWARNING);
+        return false;
+    }
+    m_cardIdentity = identity;
     m_strDrive = volume->mountPoint;
     m_strDevice = volume->device;
 
@@ -209,32 +239,65 @@ void CDlgFormatSD::SetOptionsEnabled(bool enabled)
         w->setEnabled(enabled);
 }
 
-bool CDlgFormatSD::RecheckDrive(Job* job)
+bool CDlgFormatSD::RecheckDrive(Job* job, QString* refusal)
 {
     job->device = m_strDevice;
     job->mountPoint.clear();
     job->totalBytes.reset();
-    if (m_strDevice.isEmpty())
-        return false;
+    *refusal = Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive");
+    bool listed = false;
     // Mounted: it must still be listed as removable (a format may have mounted it somewhere new).
     for (const platform::VolumeInfo& v : platform::ListVolumes()) {
-        if (v.device != m_strDevice)
+        if (m_strDevice.isEmpty() || v.device != m_strDevice)
             continue;
         if (!v.removable)
             return false;
         job->mountPoint = v.mountPoint;
         if (v.totalBytes)
             job->totalBytes = v.totalBytes;
-        return true;
+        listed = true;
+        break;
     }
     // Not mounted (never, or an earlier format left it so): it must still be listed as a removable device.
-    for (const platform::VolumeInfo& v : platform::ListRemovableDevices()) {
-        if (v.device != m_strDevice)
+    for (const platform::VolumeInfo& v : listed ? QList<platform::VolumeInfo>() : platform::ListRemovableDevices()) {
+        if (m_strDevice.isEmpty() || v.device != m_strDevice)
             continue;
         if (v.totalBytes)
             job->totalBytes = v.totalBytes;
-        return true;
+        listed = true;
+        break;
     }
+    if (!listed || !m_cardIdentity)
+        return false;
+    // And it must be the card that was chosen, not another one behind the same node.
+    const std::optional<platform::DeviceIdentity> now = platform::ReadDeviceIdentity(m_strDevice);
+    if (!now || *now != *m_cardIdentity) {
+        *refusal = CardChangedText();
+        return false;
+    }
+    job->identity = *now;
+    return true;
+}
+
+bool CDlgFormatSD::CheckCard(const Job& job, platform::HeldDevice& card, bool mustOpen, QString& reason)
+{
+    QString error;
+    if (!card.IsOpen() && !card.Open(job.device, &error) && (mustOpen || (errno != EACCES && errno != EPERM))) {
+        reason =
+            CVarnelApp::FormatString("%s %s", Text("MESSAGE", "SDOPENFAIL", "The card could not be opened:"), error);
+        return false;
+    }
+    const std::optional<platform::DeviceIdentity> now =
+        card.IsOpen() ? card.Identity() : platform::ReadDeviceIdentity(job.device);
+    if (!now || *now != job.identity)
+        reason = CardChangedText();
+    else if (!platform::IsCardDevice(job.device))
+        reason = Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive");
+    else if (card.IsOpen() && card.CarriesPartitionTable())
+        reason = PartitionTableText();
+    else
+        return true;
+    LogPrintf(VARNEL_LOG_SOURCE(1), "Not formatting %s: %s", qUtf8Printable(job.device), qUtf8Printable(reason));
     return false;
 }
 
@@ -243,9 +306,9 @@ void CDlgFormatSD::OnStart()
     if (m_bFormatting)
         return;
     Job job;
-    if (!RecheckDrive(&job)) {
-        ui::MessageBox(this, Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive"), CVarnelApp::AppName(), ui::MB_OK,
-                       ui::MB_ICONWARNING);
+    QString refusal;
+    if (!RecheckDrive(&job, &refusal)) {
+        ui::MessageBox(this, refusal, CVarnelApp::AppName(), ui::MB_OK, ui::MB_ICONWARNING);
         return;
     }
     job.quickFormat = m_chkQuickFormat->isChecked();
@@ -348,20 +411,33 @@ void CDlgFormatSD::FormatDrive()
         return;
     }
 
+    // From here on every engine reaches the card through this descriptor, or through the service's object of
+    // the very device, and only after it has checked that the card is still the one chosen.
+    platform::HeldDevice card;
     OfflineVolume offline;
     QString error;
     QString reason;  // why a format failed, for the second line of its box
     bool waitShown = false;
-    if (!TakeVolumeOffline(service, serviceUp, job.device, job.mountPoint, &offline, &error)) {
+    const bool checked = CheckCard(job, card, plan.engine != FormatEngine::Service, reason);
+    if (checked && !TakeVolumeOffline(service, serviceUp, job.device, job.identity, job.mountPoint, &offline, &error)) {
         LogPrintf(VARNEL_LOG_SOURCE(1), "Failed to unmount %s: %s", qUtf8Printable(job.device), qUtf8Printable(error));
         reason = CVarnelApp::FormatString("%s %s", Text("MESSAGE", "SDUNMOUNTFAIL", "The card could not be unmounted:"),
                                           error);
-    } else {
+    } else if (checked) {
         switch (plan.engine) {
         case FormatEngine::Service: {
-            if (offline.block.isEmpty()) {
-                LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service does not know %s", qUtf8Printable(job.device));
+            if (!CheckCard(job, card, false, reason))
+                break;
+            bool partitionTable = false;
+            const QString block = service.MatchingBlockObject(job.device, job.identity, &error, &partitionTable);
+            if (block.isEmpty()) {
+                LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service does not know %s: %s", qUtf8Printable(job.device),
+                          qUtf8Printable(error));
                 reason = LastLogMessage().trimmed();
+                break;
+            }
+            if (partitionTable) {
+                reason = PartitionTableText();
                 break;
             }
             // The service fills the card with zeros and shows the progress. The file system is the one the
@@ -370,9 +446,11 @@ void CDlgFormatSD::FormatDrive()
             const bool layoutByService = service.TakesMkfsArguments();
             int lastPercent = 0;
             bool ok = service.Format(
-                offline.block, layoutByService ? QStringLiteral("vfat") : QStringLiteral("empty"),
+                block, layoutByService ? QStringLiteral("vfat") : QStringLiteral("empty"),
                 layoutByService ? QLatin1String(kCardVolumeLabel) : QString(), true,
-                layoutByService ? MkfsFatLayout(plan.fat32, LogicalSectorSize(job.device)) : QStringList(),
+                layoutByService ? MkfsFatLayout(plan.fat32, card.IsOpen() ? card.LogicalSectorSize()
+                                                                          : LogicalSectorSize(job.device))
+                                : QStringList(),
                 [&lastPercent](int percent) {
                     if (percent >= 0)
                         lastPercent = percent;
@@ -383,28 +461,48 @@ void CDlgFormatSD::FormatDrive()
                 LogPrintf(VARNEL_LOG_SOURCE(1), "Format failed: %s", qUtf8Printable(error));
                 reason = error;
             } else if (!layoutByService) {
-                ok = RunMkfsFat(job.device, plan.fat32, reason) == 0;
+                ok = CheckCard(job, card, true, reason) && RunMkfsFat(card, plan.fat32, reason) == 0;
             }
             FormatExCallback(kFormatDone, 0, ok ? 1 : 0);
             break;
         }
-        case FormatEngine::OwnWriter:
+        case FormatEngine::OwnWriter: {
             emit ShowWaitMessage();
             waitShown = true;
-            if (!FormatFat32Volume(job.device))
-                reason = LastLogMessage().trimmed();  // the writer's own account of its failure
+            if (!CheckCard(job, card, true, reason))
+                break;
+            const std::optional<platform::RawVolumeTarget> target =
+                platform::ResolveOpenVolume(card.Descriptor(), &error);
+            if (!target || !FormatFat32Volume(*target)) {
+                reason = target ? LastLogMessage().trimmed() : error;  // the writer's own account of its failure
+                break;
+            }
             QThread::msleep(100);
-            SetCardVolumeLabel(job.device);
+            // The label only on the card just formatted; a label that cannot be written fails the format.
+            QByteArray errors;
+            if (!CheckCard(job, card, true, reason) || !SetCardVolumeLabel(card, &errors)) {
+                if (reason.isEmpty()) {
+                    LogPrintf(VARNEL_LOG_SOURCE(1), "fatlabel failed: %s", errors.left(900).constData());
+                    reason = Text("MESSAGE", "SDLABELFAIL", "The volume label could not be written.");
+                    if (!LastLine(errors).isEmpty())
+                        reason += QLatin1Char('\n') + LastLine(errors);
+                }
+                FormatState = 1;
+            }
             break;
+        }
         case FormatEngine::CommandLine: {
             emit ShowWaitMessage();
             waitShown = true;
-            const int code = RunMkfsFat(job.device, plan.fat32, reason);
+            if (!CheckCard(job, card, true, reason))
+                break;
+            const int code = RunMkfsFat(card, plan.fat32, reason);
             if (code >= 0)
                 FormatState = code == 0 ? 0 : 1;
             break;
         }
         }
+        card.Close();
         // Back on-line, so that the card's folders can be made.
         const QString mountPoint = BringVolumeOnline(service, offline, &error);
         if (mountPoint.isEmpty())

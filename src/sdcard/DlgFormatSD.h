@@ -4,6 +4,7 @@
 // widgets. The dialog closes with IDOK only after a successful format; the caller then reads the options.
 
 #include "app/WorkerThread.h"
+#include "platform/DeviceIdentity.h"
 #include "platform/PowerInhibit.h"
 
 #include <QDialog>
@@ -27,7 +28,8 @@ public:
     ~CDlgFormatSD() override;
 
     // Refuses a drive that is neither the mount point of a removable volume nor a removable device
-    // ("Invalid SD Card Drive") and returns false; else sets the texts and options up and returns true.
+    // ("Invalid SD Card Drive"), or a card that is no longer the one the caller chose, and returns false; else
+    // takes the card's identity (where the caller gave none), sets the texts and options up and returns true.
     bool OnInitDialog();
     // Sets the dialog up and runs it through ui::RunModal: ui::IDOK after a successful format, else
     // ui::IDCANCEL (closed by the user, or the drive refused).
@@ -61,6 +63,9 @@ public:
 
     QString m_strDrive;   // the card's mount point (empty: not mounted); after a format where it is mounted again
     QString m_strDevice;  // the card's block device, as the volume layer gave it when the dialog opened
+    // What the card was when it was chosen: set by the caller that chose it, else taken by OnInitDialog. A
+    // card that no longer matches it is refused at Start and before any engine writes.
+    std::optional<platform::DeviceIdentity> m_cardIdentity;
     std::atomic<int> m_bCancel{0};
     CDlgMessage* m_pWaitDlg = nullptr;
     int m_bBackupConfig = 0;
@@ -102,12 +107,20 @@ private:
     // What the worker formats, taken on the GUI thread when Start is pressed.
     struct Job {
         QString device;
+        platform::DeviceIdentity identity;
         QString mountPoint;
         std::optional<quint64> totalBytes;
         bool quickFormat = true;
     };
-    // Checks at Start that the card is still the removable device the dialog opened with.
-    bool RecheckDrive(Job* job);
+    // Checks at Start that the card is still the removable device the dialog opened with and the card that
+    // was chosen; else `refusal` is what the user is told.
+    bool RecheckDrive(Job* job, QString* refusal);
+    // Checks on the worker thread, just before an engine writes, that the card is still the one chosen: the
+    // kernel still takes its device for a card, it has the identity it had when chosen, and it is no whole
+    // disk with a partition table. Opens `card` when it is not yet open; `mustOpen`: an engine that writes
+    // through the descriptor cannot go on without it (the service can, when the tool may not open the
+    // device itself). On refusal `reason` says why.
+    static bool CheckCard(const Job& job, platform::HeldDevice& card, bool mustOpen, QString& reason);
     void SetOptionsEnabled(bool enabled);
 
     Job m_job;

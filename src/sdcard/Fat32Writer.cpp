@@ -1,6 +1,7 @@
 #include "sdcard/Fat32Writer.h"
 
 #include "platform/Environment.h"
+#include "platform/Volumes.h"
 #include "sdcard/FormatState.h"
 #include "sdcard/LogSink.h"
 
@@ -150,7 +151,7 @@ int FormatFat32Volume(const platform::RawVolumeTarget& target)
     FormatState = 1;
     platform::RawVolume volume;
 
-    if (target.kind == platform::RawVolumeTarget::Kind::BlockDevice && !platform::IsRemovableDisk(target.diskName)) {
+    if (target.kind == platform::RawVolumeTarget::Kind::BlockDevice && !platform::IsCardDisk(target.diskName)) {
         FAT32_LOG("Refusing to format %s: the disk is not removable", qUtf8Printable(target.path));
         return 0;
     }
@@ -251,7 +252,7 @@ int FormatFat32Volume(const platform::RawVolumeTarget& target)
     }
 
     if (!gpt && !volume.SetPartitionType(kPartitionTypeFat32Lba) && hidden != 0) {
-        FAT32_LOG("Failed to set parition info");
+        FAT32_LOG("Failed to set partition info");
         return Failed(volume);
     }
 

@@ -52,31 +52,38 @@ quint32 LogicalSectorSize(const QString& device)
     return size >= 512 ? size : 512;
 }
 
-int RunCommandLineFormat(const QString& device, bool fat32, QByteArray* output, QByteArray* errors)
+int RunCommandLineFormat(const platform::HeldDevice& card, bool fat32, QByteArray* output, QByteArray* errors)
 {
     const QString mkfs = platform::FindSystemTool(QStringLiteral("mkfs.fat"));
-    if (mkfs.isEmpty())
+    if (mkfs.isEmpty() || !card.IsOpen())
         return -1;
-    return platform::RunProgram(mkfs, MkfsFatArguments(device, fat32, LogicalSectorSize(device)), output, errors);
+    return platform::RunProgram(mkfs, MkfsFatArguments(card.Path(), fat32, card.LogicalSectorSize()), output, errors,
+                                card.Descriptor());
 }
 
-bool SetCardVolumeLabel(const QString& device)
+bool SetCardVolumeLabel(const platform::HeldDevice& card, QByteArray* errors)
 {
     const QString fatlabel = platform::FindSystemTool(QStringLiteral("fatlabel"));
-    if (fatlabel.isEmpty())
+    if (fatlabel.isEmpty() || !card.IsOpen()) {
+        if (errors)
+            *errors = "fatlabel is not installed";
         return false;
-    return platform::RunProgram(fatlabel, {device, QLatin1String(kCardVolumeLabel)}) == 0;
+    }
+    return platform::RunProgram(fatlabel, {card.Path(), QLatin1String(kCardVolumeLabel)}, nullptr, errors,
+                                card.Descriptor())
+           == 0;
 }
 
 bool TakeVolumeOffline(const platform::UDisksClient& service, bool serviceUp, const QString& device,
-                       const QString& mountPoint, OfflineVolume* state, QString* error)
+                       const platform::DeviceIdentity& identity, const QString& mountPoint, OfflineVolume* state,
+                       QString* error)
 {
     state->way = OfflineVolume::Way::NotMounted;
     state->device = device;
     state->mountPoint = mountPoint;
     state->block.clear();
     if (serviceUp) {
-        const QString block = service.BlockObject(device);
+        const QString block = service.MatchingBlockObject(device, identity);
         if (!block.isEmpty()) {
             if (!service.Unmount(block, error))
                 return false;

@@ -3,6 +3,7 @@
 // format, mkfs.fat for a quick format, and the tool's own FAT32 writer for cards too big for either. Also
 // taking the card's volume off-line before an engine touches it and on-line again afterwards.
 
+#include "platform/DeviceIdentity.h"
 #include "platform/UDisks.h"
 
 #include <QString>
@@ -38,12 +39,15 @@ QStringList MkfsFatArguments(const QString& device, bool fat32, quint32 bytesPer
 // The logical sector size of the disk that holds `device`; 512 for image files and when unknown.
 quint32 LogicalSectorSize(const QString& device);
 
-// The command-line engine: runs mkfs.fat on `device`. Returns its exit code, -1 when it could not be started;
-// its standard output goes to `output`, its error output to `errors`.
-int RunCommandLineFormat(const QString& device, bool fat32, QByteArray* output = nullptr, QByteArray* errors = nullptr);
+// The command-line engine: runs mkfs.fat on the held `card` (it opens the card through the descriptor, never
+// through the card's node). Returns its exit code, -1 when it could not be started; its standard output goes
+// to `output`, its error output to `errors`.
+int RunCommandLineFormat(const platform::HeldDevice& card, bool fat32, QByteArray* output = nullptr,
+                         QByteArray* errors = nullptr);
 
-// Gives the FAT file system on `device` the card's label (fatlabel). True on success.
-bool SetCardVolumeLabel(const QString& device);
+// Gives the FAT file system on the held `card` the card's label (fatlabel, through the descriptor). True on
+// success; else `errors` holds fatlabel's error output.
+bool SetCardVolumeLabel(const platform::HeldDevice& card, QByteArray* errors = nullptr);
 
 // How a card's volume was taken off-line, so that it is put on-line the same way.
 struct OfflineVolume {
@@ -54,10 +58,12 @@ struct OfflineVolume {
     QString block;  // the service's object
 };
 
-// Unmounts the volume of `device` at `mountPoint`: through the storage service when it is up and knows the
-// device, else through the kernel when the device is mounted there. Nothing to do when it is not mounted.
+// Unmounts the volume of `device` (the card `identity` describes) at `mountPoint`: through the storage service
+// when it is up and its object of the device is that card, else through the kernel when the device is mounted
+// there. Nothing to do when it is not mounted.
 bool TakeVolumeOffline(const platform::UDisksClient& service, bool serviceUp, const QString& device,
-                       const QString& mountPoint, OfflineVolume* state, QString* error = nullptr);
+                       const platform::DeviceIdentity& identity, const QString& mountPoint, OfflineVolume* state,
+                       QString* error = nullptr);
 
 // Mounts the volume again the way it was unmounted and returns its mount point (the service may choose a new
 // one); empty when it could not be mounted.

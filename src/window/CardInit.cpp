@@ -3,6 +3,7 @@
 #include "app/PathDialog.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
+#include "platform/DeviceIdentity.h"
 #include "platform/Environment.h"
 #include "platform/FileBatch.h"
 #include "platform/UDisks.h"
@@ -91,12 +92,29 @@ QString MakeBackupFolder()
         base = theApp.m_strUserFolder;
     if (base.isEmpty())
         return QString();
-    const QString parent = Join(base, CVarnelApp::AppName() + QStringLiteral("/SD card backups"));
+    const QString title = Join(base, CVarnelApp::AppName());
+    const QString parent = Join(title, QStringLiteral("SD card backups"));
     const QString stamp = platform::Now().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
     QString folder = Join(parent, stamp);
     for (int n = 2; QFileInfo::exists(folder); ++n)
         folder = Join(parent, stamp + QStringLiteral(" (%1)").arg(n));
-    return QDir().mkpath(folder) ? folder : QString();
+    // The backups hold the Wi-Fi passwords and the encryption number: their folders are the user's alone,
+    // whatever the umask.
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const bool madeTitle = !QFileInfo::exists(title);
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(parent, owner) || !QFile::setPermissions(folder, owner)
+        || (madeTitle && !QFile::setPermissions(title, owner))) {
+        QDir(folder).removeRecursively();
+        return QString();
+    }
+    return folder;
+}
+
+// Copies a settings file of the card into the backup folder, readable and writable by the user alone
+// whatever the card's modes.
+bool BackUp(const QString& from, const QString& to)
+{
+    return CopyOver(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // Whether `folder` holds the backup file `name`.
@@ -160,6 +178,12 @@ void CVarnelDlg::OnBnClickedInitSdCard()
         ui::ToolMessage(this, Text("MESSAGE", "NOTSUPORTSD", "Invalid SD Card Size"), ui::MB_OK, ui::MB_ICONWARNING);
         return;
     }
+    // What the card is as chosen: the format dialog refuses it once it is another.
+    const std::optional<platform::DeviceIdentity> chosen = platform::ReadDeviceIdentity(volume->device);
+    if (!chosen) {
+        ui::ToolMessage(this, Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive"), ui::MB_OK, ui::MB_ICONWARNING);
+        return;
+    }
     // A card that is not mounted has no files to back up.
     const QString root = volume->mountPoint;
 
@@ -174,7 +198,7 @@ void CVarnelDlg::OnBnClickedInitSdCard()
         const QString configCopy = Join(root, QStringLiteral("config/") + file);
         if (!backup.isEmpty()) {
             const QString target = Join(backup, file);
-            if (CopyOver(recorderCopy, target) || CopyOver(configCopy, target))
+            if (BackUp(recorderCopy, target) || BackUp(configCopy, target))
                 continue;
             QFile::remove(target);
         }
@@ -198,6 +222,7 @@ void CVarnelDlg::OnBnClickedInitSdCard()
     }
 
     CDlgFormatSD format(root.isEmpty() ? volume->device : root, this);
+    format.m_cardIdentity = chosen;
     if (format.DoModal() != ui::IDOK) {
         // Closed without a format the card is as it was; after a failed or cancelled one the copies stay.
         if (format.m_nStarts == 0)
@@ -210,10 +235,16 @@ void CVarnelDlg::OnBnClickedInitSdCard()
     const QString card = format.m_strDrive;
     SetLastDrive(card.isEmpty() ? format.m_strDevice : QDir::cleanPath(card) + QLatin1Char('/'), format.m_strDevice);
     if (card.isEmpty() || !QFileInfo(card).isDir()) {
+        // Taking the card out and putting it back mounts it again only where it was mounted before.
         ui::ToolMessage(this,
-                        Text("MESSAGE", "SDNOTREMOUNTED",
-                             "The SD card is formatted but could not be mounted again, so its folders and settings "
-                             "file were not made.\nRemove the card, insert it again and initialize it once more."),
+                        root.isEmpty()
+                            ? Text("MESSAGE", "SDNOTMOUNTED",
+                                   "The SD card is formatted but is not mounted, so its folders and settings file "
+                                   "were not made.")
+                            : Text("MESSAGE", "SDNOTREMOUNTED",
+                                   "The SD card is formatted but could not be mounted again, so its folders and "
+                                   "settings file were not made.\nRemove the card, insert it again and initialize "
+                                   "it once more."),
                         ui::MB_OK, ui::MB_ICONWARNING);
         KeepBackups(this, backup);
         return;

@@ -16,13 +16,13 @@
 #include "platform/TextCodePage.h"
 #include "platform/Volumes.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLibrary>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -42,24 +42,6 @@ QString ToolVersion()
 
 namespace {
 
-// A page in the tab control. It asks for the page's whole size; given less, the page keeps its size and
-// scrolls.
-class CPageScroller : public QScrollArea {
-public:
-    explicit CPageScroller(QWidget* page)
-    {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setWidget(page);
-    }
-
-    QSize sizeHint() const override
-    {
-        const int frame = 2 * frameWidth();
-        return widget()->sizeHint() + QSize(frame, frame);
-    }
-};
-
 // What a window manager's frame is expected to take while the window system has not said yet (before the
 // window is first on the screen): a title bar and thin borders.
 constexpr QMargins kExpectedFrame(8, 40, 8, 8);
@@ -69,8 +51,9 @@ constexpr QMargins kExpectedFrame(8, 40, 8, 8);
 CVarnelDlg::CVarnelDlg(QWidget* parent) : QDialog(parent), m_hIcon(ToolIcon()), m_dlgWelcome(this)
 {
     g_pMainDlg = this;
-    // A window with a minimise box and no help button; it fits the screen it opens on (see FitToScreen).
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+    // The application's own window, not a dialog over another one, so that taskbars and window switchers list
+    // it; with a minimise box and no help button. It fits the screen it opens on (see FitToScreen).
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
 
     m_tab = new QTabWidget(this);
@@ -123,6 +106,8 @@ void CVarnelDlg::showEvent(QShowEvent* event)
     if (!m_bFitted) {
         m_bFitted = true;
         FitToScreen();
+        // The splash has done its work: its hidden window does not stay for the whole session.
+        m_dlgWelcome.Release();
     }
     QDialog::showEvent(event);
 }
@@ -148,7 +133,22 @@ void CVarnelDlg::FitToScreen()
     resize(wanted.boundedTo(room).expandedTo(minimumSizeHint()));
     QRect placed(QPoint(), size().grownBy(frame));
     placed.moveCenter(area.center());
-    move(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
+    const QPoint at(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
+    move(at);
+    // Where the frame goes: a window manager that does not know the frame yet takes the point as the frame's.
+    if (QWindow* window = windowHandle())
+        window->setFramePosition(at);
+}
+
+int CVarnelDlg::exec()
+{
+    // Modal, it would carry the window system's modal state (on X11 _NET_WM_STATE_MODAL), which desktops give
+    // dialogs; its own boxes and dialogs are modal over it all the same.
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    loop.exec(QEventLoop::DialogExec);
+    return result();
 }
 
 void CVarnelDlg::done(int result)
@@ -188,7 +188,7 @@ void CVarnelDlg::OnInitDialog()
     m_dlgWelcome.SetStep(0);
 
     setWindowTitle(theApp.ToolTitle());
-    m_btnOpen->setText(theApp.GetLangText("ETC", "OPEN", "Oepn"));
+    m_btnOpen->setText(theApp.GetLangText("ETC", "OPEN", "Open"));
     m_btnSave->setText(theApp.GetLangText("ETC", "SAVE", "Save"));
     m_btnClose->setText(theApp.GetLangText("ETC", "CLOSE", "Close"));
     m_btnClose->hide();
@@ -212,7 +212,7 @@ void CVarnelDlg::OnInitDialog()
     for (const Tab& t : tabs) {
         m_dlgWelcome.SetStep(step++);
         t.page->OnInitDialog();
-        m_tab->addTab(new CPageScroller(t.page), theApp.GetLangText(t.section, t.key, t.text));
+        m_tab->addTab(ScrolledPage(t.page), theApp.GetLangText(t.section, t.key, t.text));
     }
     m_tab->setCurrentIndex(0);
 
@@ -465,7 +465,7 @@ void CVarnelDlg::OnBnClickedSave()
         return;  // one save at a time
     const QString t = m_pageRecord.EncryptionText();
     const auto invalid = [this] {
-        Say(this, "INVALIDPASSWORD", "Invaild Encryption No. Valid range is 1000 ~ 99999999.", ui::MB_ICONWARNING);
+        Say(this, "INVALIDPASSWORD", "Invalid Encryption No. Valid range is 1000 ~ 99999999.", ui::MB_ICONWARNING);
     };
     if (t.startsWith(QLatin1Char('0'))) {
         invalid();

@@ -106,6 +106,9 @@ public slots:
     void OnBnClickedInitSdCard();
     void OnBnClickedEjectSdCard();
 
+    // Shows the window and runs until it ends, as QDialog::exec does, but not modal: the tool's main window is
+    // an ordinary window of the application, not a dialog over others. Returns the result.
+    int exec() override;
     // Ends the window; waits for a running save first.
     void done(int result) override;
 

@@ -151,13 +151,13 @@ void TestApplication::languageFileReadOnce()
     const QString file = m_exe + QStringLiteral("/selvolang_fr.ini");
     WriteFile(file, "[ETC]\r\nOPEN=Ouvrir\r\n");
     StartWith("[GUI]\r\nLanguage=16\r\n");
-    QCOMPARE(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OPEN"), QStringLiteral("Oepn")),
+    QCOMPARE(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OPEN"), QStringLiteral("Open")),
              QStringLiteral("Ouvrir"));
     WriteFile(file, "[ETC]\r\nOPEN=Changed\r\n");
-    QCOMPARE(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OPEN"), QStringLiteral("Oepn")),
+    QCOMPARE(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OPEN"), QStringLiteral("Open")),
              QStringLiteral("Ouvrir"));
     StartWith(QByteArray());
-    QCOMPARE(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OPEN"), QStringLiteral("Oepn")),
+    QCOMPARE(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OPEN"), QStringLiteral("Open")),
              QStringLiteral("Changed"));
 }
 
@@ -183,8 +183,8 @@ void TestApplication::missingAppIniGivesDefaults()
     QCOMPARE(theApp.m_nLanguage, 0);
     QCOMPARE(theApp.m_strLangFile, m_exe + QStringLiteral("/selvolang_en.ini"));
     QVERIFY(!QFileInfo::exists(theApp.m_strUserAppIni));
-    QCOMPARE(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OPEN"), QStringLiteral("Oepn")),
-             QStringLiteral("Oepn"));
+    QCOMPARE(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OPEN"), QStringLiteral("Open")),
+             QStringLiteral("Open"));
 }
 
 void TestApplication::unusableUserFolder_data()

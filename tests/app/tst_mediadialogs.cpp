@@ -425,13 +425,21 @@ void TestMediaDialogs::typedTextEnablesOk_data()
 {
     QTest::addColumn<bool>("removableOnly");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("result");
+    // In the removable-only mode typed text enables OK only for a listed card or a path on one.
     // clang-format off
-    QTest::newRow("removable: anything typed") << true << "/no/such/card" << "/no/such/card";
-    QTest::newRow("removable: a folder on the card") << true << "@card/config" << "@card/config";
-    QTest::newRow("normal: not even a path") << false << "not a path" << "not a path";
-    QTest::newRow("normal: typed link resolves") << false << "@link-to-folder" << "@folder";
-    QTest::newRow("normal: typed dangling link stays") << false << "@dangling-link" << "@dangling-link";
+    QTest::newRow("removable: the card's mount point") << true << "@card" << true << "@card";
+    QTest::newRow("removable: a folder on the card") << true << "@card/config" << true << "@card/config";
+    QTest::newRow("removable: a listed card that is not mounted") << true << "/dev/sdc1" << true << "/dev/sdc1";
+    QTest::newRow("removable: no such path") << true << "/no/such/card" << false << "";
+    QTest::newRow("removable: a folder on no card") << true << "@folder" << false << "";
+    QTest::newRow("removable: a fixed disk") << true << "@disk" << false << "";
+    QTest::newRow("removable: a device that is no card") << true << "/dev/sda1" << false << "";
+    QTest::newRow("removable: a drive letter") << true << "E:" << false << "";
+    QTest::newRow("normal: not even a path") << false << "not a path" << true << "not a path";
+    QTest::newRow("normal: typed link resolves") << false << "@link-to-folder" << true << "@folder";
+    QTest::newRow("normal: typed dangling link stays") << false << "@dangling-link" << true << "@dangling-link";
     // clang-format on
 }
 
@@ -439,8 +447,14 @@ void TestMediaDialogs::typedTextEnablesOk()
 {
     QFETCH(bool, removableOnly);
     QFETCH(QString, typed);
+    QFETCH(bool, ok);
     QFETCH(QString, result);
     MakeTree();
+    const QString card = Tmp(QStringLiteral("card"));
+    platform::SetRemovableDeviceProvider([card] {
+        return QList<VolumeInfo>{Card(card, "/dev/sdb1", "KAVLN", GiB, 2 * GiB),
+                                 Card(QString(), "/dev/sdc1", "OLD", 0, 31 * GiB)};
+    });
     const QString root = m_dir->path() + QLatin1Char('/');
     typed.replace(QLatin1Char('@'), root);
     result.replace(QLatin1Char('@'), root);
@@ -448,15 +462,16 @@ void TestMediaDialogs::typedTextEnablesOk()
         dlg.SelectPath(Tmp(QStringLiteral("file.txt")));
         QVERIFY(!dlg.m_btnOk->isEnabled());
         QTest::keyClicks(dlg.m_edtPath, typed);
-        QVERIFY(dlg.m_btnOk->isEnabled());
+        QCOMPARE(dlg.m_btnOk->isEnabled(), ok);
         dlg.m_edtPath->clear();
         QVERIFY(!dlg.m_btnOk->isEnabled());
         QTest::keyClicks(dlg.m_edtPath, typed);
         QTest::keyClick(dlg.m_edtPath, Qt::Key_Return);  // OK is the default button
     };
     CPathDialog dlg(QStringLiteral("Title"), QString(), removableOnly);
-    QCOMPARE(dlg.DoModal(), 1);
-    QCOMPARE(dlg.m_strPath, result);
+    QCOMPARE(dlg.DoModal(), ok ? 1 : -1);
+    if (ok)
+        QCOMPARE(dlg.m_strPath, result);
 }
 
 void TestMediaDialogs::cancelReturnsMinusOne_data()

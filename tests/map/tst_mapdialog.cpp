@@ -1,7 +1,9 @@
 // The map dialog opened by the geofence page's "Zone Selection" in the real main window: the zone list
 // (numbering, 20-zone limit, Add and Delete), the checks on the page's messages, the missing map settings,
-// and, with the fake map API on a local server, the whole road from "Initialized" to a zone added from
-// points clicked on the map, address search, and numbers in script calls under a comma-decimal locale.
+// a map service that cannot be reached (said at once when the map script fails to load), Add and Delete
+// saying why while no map is shown, and, with the fake map API on a local server, the whole road from
+// "Initialized" to a zone added from points clicked on the map, address search, and numbers in script calls
+// under a comma-decimal locale.
 
 #include "FakeMapServer.h"
 
@@ -71,6 +73,8 @@ private slots:
     void missingSettingsShownInPlaceOfTheMap();
     void unreachableServiceShownInPlaceOfTheMap_data();
     void unreachableServiceShownInPlaceOfTheMap();
+    void addAndDeleteSayWhyWithoutAMap_data();
+    void addAndDeleteSayWhyWithoutAMap();
     void closeButtonSizesToItsText_data();
     void closeButtonSizesToItsText();
     void zoneListAndDelete();
@@ -97,6 +101,11 @@ private:
     void UseFakeMap();
     // Waits until the page reported "Initialized" and the dialog listed the zones.
     static bool WaitInitialized(CDlgSetEventGeofencing& dlg);
+    // The page's report that the map exists, as the page sends it once it has made the map.
+    static void MapStarted(CDlgSetEventGeofencing& dlg)
+    {
+        dlg.m_browser->OnWebMessageReceived(QStringLiteral("Initialized"));
+    }
     static QVariant Js(CDlgSetEventGeofencing& dlg, const QString& script)
     {
         return Eval(dlg.m_browser->m_page, script);
@@ -191,42 +200,47 @@ void TestMapDialog::missingSettingsShownInPlaceOfTheMap()
         QVERIFY(!dlg.m_btnSave->isEnabled());
         QCOMPARE(dlg.m_btnGo->text(), QStringLiteral("Go"));
         QCOMPARE(dlg.m_edtAddress->m_nFilterMode, 0);
-        // The map never reports ready: the list stays empty and Add asks for a title.
+        // The map never reports ready: the list stays empty.
         QCOMPARE(dlg.m_lstZones->rowCount(), 0);
-        Click(dlg.m_btnAdd);
-        QCOMPARE(m_boxes, QStringList{"Geofence: Please enter a title"});
     });
     QCOMPARE(m_page->ZoneTitles.size(), 2);
 }
 
 void TestMapDialog::unreachableServiceShownInPlaceOfTheMap_data()
 {
-    QTest::addColumn<QString>("server");  // "refused": nothing listens; "silent": no answer; "empty": no script
+    QTest::addColumn<QString>("server");  // "refused": nothing listens; "error": an error status; "silent": no
+                                          // answer; "empty": an answer without the map
+    QTest::addColumn<int>("timeoutMs");   // the time the map has to start
+    // A map script that cannot be loaded is known at once: no waiting for the time to pass.
     // clang-format off
-    QTest::newRow("connection refused") << "refused";
-    QTest::newRow("no answer") << "silent";
-    QTest::newRow("answer without the map") << "empty";
+    QTest::newRow("connection refused") << "refused" << 600000;
+    QTest::newRow("error status") << "error" << 600000;
+    QTest::newRow("no answer") << "silent" << 300;
+    QTest::newRow("answer without the map") << "empty" << 300;
     // clang-format on
 }
 
 void TestMapDialog::unreachableServiceShownInPlaceOfTheMap()
 {
-    // A server that is set but does not start the map: once the time allowed has passed, the map's place
-    // says the service could not be reached, naming the server but never the key. A map that starts after
-    // all takes its place back.
+    // A server that is set but does not start the map: once the map script has failed to load, or the time
+    // allowed has passed, the map's place says the service could not be reached, naming the server but never
+    // the key. A map that starts after all takes its place back.
     QFETCH(QString, server);
+    QFETCH(int, timeoutMs);
     UseFakeMap();
     const QString base = m_server->Base();
     if (server == QLatin1String("refused"))
         m_server->Close();
+    else if (server == QLatin1String("error"))
+        m_server->m_scriptAnswer = LocalHttpServer::Answer{500, "text/plain", "failure", false};
     else
         m_server->m_scriptAnswer = LocalHttpServer::Answer{200, "text/javascript", "", server == "silent"};
     m_fx.Load(ZoneFile(1));
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
         QCOMPARE(dlg.m_browser->m_nStartTimeoutMs, 15000);
-        dlg.m_browser->m_nStartTimeoutMs = 300;
+        dlg.m_browser->m_nStartTimeoutMs = timeoutMs;
         QVERIFY(dlg.m_browser->HasBrowser());
-        QTRY_VERIFY(dlg.findChild<QLabel*>(QStringLiteral("mapUnreachable")));
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.findChild<QLabel*>(QStringLiteral("mapUnreachable")), 30000);
         const QLabel* note = dlg.findChild<QLabel*>(QStringLiteral("mapUnreachable"));
         QTRY_VERIFY(note->isVisible());
         QCOMPARE(note->text(), QStringLiteral("The map service %1 could not be reached.").arg(base));
@@ -234,13 +248,70 @@ void TestMapDialog::unreachableServiceShownInPlaceOfTheMap()
         QVERIFY(!dlg.m_browser->m_view->isVisible());
         QCOMPARE(dlg.m_lstZones->rowCount(), 0);
 
-        if (server == QLatin1String("refused"))
+        if (server == QLatin1String("refused") || server == QLatin1String("error"))
             return;
         Js(dlg, QString::fromUtf8(m_server->m_script) + QStringLiteral("\nkvMap.start();"));
         QTRY_VERIFY(dlg.m_browser->m_view->isVisible());
         QVERIFY(!note->isVisible());
         QCOMPARE(dlg.m_lstZones->rowCount(), 1);
     });
+}
+
+void TestMapDialog::addAndDeleteSayWhyWithoutAMap_data()
+{
+    QTest::addColumn<QString>("server");  // "none": no map settings; "refused": nothing listens; "silent": no
+                                          // answer yet
+    QTest::addColumn<QString>("reason");  // what the box says after its first line; %1: the server
+    // clang-format off
+    QTest::newRow("no map settings") << "none" << "";
+    QTest::newRow("service not reached") << "refused" << "The map service %1 could not be reached.";
+    QTest::newRow("still loading") << "silent" << "The map is still loading.";
+    // clang-format on
+}
+
+// While no map is shown, Add and Delete do nothing, and say why: the map is missing, as its place says, or
+// still loading. With the map shown again, they work.
+void TestMapDialog::addAndDeleteSayWhyWithoutAMap()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, reason);
+    if (server != QLatin1String("none")) {
+        UseFakeMap();
+        reason = reason.arg(m_server->Base());
+        if (server == QLatin1String("refused"))
+            m_server->Close();
+        else
+            m_server->m_scriptAnswer = LocalHttpServer::Answer{200, "text/javascript", "", true};
+    }
+    m_fx.Load(ZoneFile(2));
+    RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        dlg.m_browser->m_nStartTimeoutMs = 600000;
+        if (server == QLatin1String("none"))
+            reason = dlg.findChild<QLabel*>(QStringLiteral("mapProblem"))->text();
+        if (server == QLatin1String("refused"))
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.findChild<QLabel*>(QStringLiteral("mapUnreachable")), 30000);
+        if (server == QLatin1String("silent"))
+            QTRY_VERIFY(!m_server->m_targets.isEmpty());  // the map script is asked for and not answered
+        const QString box = QStringLiteral("Geofence: No map is shown, so no zone can be added or deleted.\n") + reason;
+        Click(dlg.m_btnAdd);
+        QCOMPARE(m_boxes, QStringList{box});
+        TypeInto(dlg.m_edtTitle, QStringLiteral("Yard"));
+        Click(dlg.m_btnAdd);
+        QVERIFY(!dlg.m_browser->m_bAwaitingZone);
+        Click(dlg.m_btnDelete);
+        QCOMPARE(m_boxes, (QStringList{box, box, box}));
+        QCOMPARE(dlg.ZoneCount(), 2);
+
+        MapStarted(dlg);
+        m_boxes.clear();
+        CheckRow(dlg.m_lstZones, 0);
+        Click(dlg.m_btnDelete);
+        QCOMPARE(dlg.ZoneCount(), 1);
+        Click(dlg.m_btnAdd);
+        QVERIFY(dlg.m_browser->m_bAwaitingZone);
+        QCOMPARE(m_boxes, QStringList());
+    });
+    QCOMPARE(m_page->ZoneTitles, QStringList{"Z2"});
 }
 
 void TestMapDialog::closeButtonSizesToItsText_data()
@@ -271,7 +342,7 @@ void TestMapDialog::zoneListAndDelete()
 {
     m_fx.Load(ZoneFile(5));
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
-        dlg.DrawAllZones();  // what "Initialized" runs
+        MapStarted(dlg);
         QCOMPARE(Column(dlg.m_lstZones, 0), (QStringList{"1", "2", "3", "4", "5"}));
         QCOMPARE(Column(dlg.m_lstZones, 1), (QStringList{"Z1", "Z2", "Z3", "Z4", "Z5"}));
         QCOMPARE(dlg.m_edtTitle->text(), QStringLiteral("Geofence"));
@@ -297,7 +368,7 @@ void TestMapDialog::twentyZoneLimit()
 {
     m_fx.Load(ZoneFile(20));
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
-        dlg.DrawAllZones();
+        MapStarted(dlg);
         QCOMPARE(dlg.m_lstZones->rowCount(), 20);
         QVERIFY(!dlg.m_btnAdd->isEnabled());
         // A zone arriving all the same (an answer to an earlier Add) is not taken.
@@ -318,7 +389,7 @@ void TestMapDialog::zoneNumbersShownWhole()
     // is cut to "...".
     m_fx.Load(ZoneFile(20));
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
-        dlg.DrawAllZones();
+        MapStarted(dlg);
         QTableWidget* list = dlg.m_lstZones;
         QStyle* style = list->style();
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
@@ -440,7 +511,7 @@ void TestMapDialog::pageMessagesAreChecked()
     QFETCH(QString, message);
     QFETCH(QString, zone);
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
-        dlg.DrawAllZones();
+        MapStarted(dlg);
         dlg.m_edtTitle->setText(QStringLiteral("New"));
         if (asked)
             Click(dlg.m_btnAdd);
@@ -459,6 +530,7 @@ void TestMapDialog::pageMessagesAreChecked()
 void TestMapDialog::titleWithCommaRefused()
 {
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
+        MapStarted(dlg);
         TypeInto(dlg.m_edtTitle, QStringLiteral("A,B"));
         Click(dlg.m_btnAdd);
         QVERIFY(!dlg.m_browser->m_bAwaitingZone);
@@ -555,7 +627,7 @@ void TestMapDialog::titleComesBackAsListed()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
-        dlg.DrawAllZones();
+        MapStarted(dlg);
         TypeInto(dlg.m_edtTitle, typed);
         QCOMPARE(dlg.m_edtTitle->text(), typed);
         Click(dlg.m_btnAdd);

@@ -1,3 +1,4 @@
+#include "FakeSysfs.h"
 #include "TestFiles.h"
 #include "platform/Volumes.h"
 
@@ -17,6 +18,21 @@ void Link(const QString& target, const QString& link)
 {
     QDir().mkpath(QFileInfo(link).absolutePath());
     QVERIFY(QFile::link(target, link));
+}
+
+// Whether every way of asking takes `device` for a card as `card` says: the kernel's device list, the volume
+// list (where it is mounted) and IsCardDevice.
+void ExpectCard(const FakeSysfs& fake, const QString& device, bool card)
+{
+    QStringList listed;
+    for (const VolumeInfo& v : platform::ReadRemovableDevices(fake.Sources()))
+        listed << v.device;
+    QCOMPARE(listed.contains(device), card);
+    for (const VolumeInfo& v : platform::ReadVolumes(fake.Sources()))
+        if (v.device == device)
+            QCOMPARE(v.removable, card);
+    platform::SetVolumeSources(fake.Sources());
+    QCOMPARE(platform::IsCardDevice(device), card);
 }
 
 VolumeInfo Vol(const QString& mountPoint, const QString& device)
@@ -48,6 +64,10 @@ private slots:
     void removableDevices_data();
     void removableDevices();
     void removableDevicesStandIn();
+    void cardRule_data();
+    void cardRule();
+    void systemDiskIsNoCard_data();
+    void systemDiskIsNoCard();
 
     void volumeOfPath_data();
     void volumeOfPath();
@@ -71,6 +91,7 @@ void TestVolumes::cleanup()
 {
     platform::SetVolumeProvider(nullptr);
     platform::SetRemovableDeviceProvider(nullptr);
+    platform::SetVolumeSources(std::nullopt);
     m_dir.reset();
 }
 
@@ -335,6 +356,97 @@ void TestVolumes::removableDevicesStandIn()
     QVERIFY(!platform::RemovableDeviceAt(QStringLiteral("/dev/sdb1")));
     QVERIFY(!platform::RemovableDeviceAt(QStringLiteral("/media/card/config")));
     platform::SetRemovableDeviceProvider(nullptr);
+}
+
+// What the kernel says decides what is a card: a USB hard disk is none, a card in a USB reader or in a slot is
+// one, and an extended partition's container is nothing to format.
+void TestVolumes::cardRule_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("card");
+    // clang-format off
+    QTest::newRow("card in a USB reader") << "/dev/sdr1" << true;
+    QTest::newRow("card in a USB reader, not mounted") << "/dev/sdr2" << true;
+    QTest::newRow("SD card in a slot") << "/dev/mmcblk0p1" << true;
+    QTest::newRow("USB hard disk") << "/dev/sdu1" << false;
+    QTest::newRow("USB hard disk, not mounted") << "/dev/sdu2" << false;
+    QTest::newRow("soldered eMMC") << "/dev/mmcblk1p1" << false;
+    QTest::newRow("logical partition") << "/dev/sdx5" << true;
+    QTest::newRow("extended partition's container") << "/dev/sdx2" << false;
+    // clang-format on
+}
+
+void TestVolumes::cardRule()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, card);
+    FakeSysfs fake(m_dir->filePath(QStringLiteral("fake")));
+    fake.AddDisk(QStringLiteral("sdr"), QStringLiteral("usb1"), true, 31116288);
+    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr1"), 2048, 20000000);
+    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr2"), 20002048, 11000000);
+    fake.AddDisk(QStringLiteral("sdu"), QStringLiteral("usb2"), false, 976773168);
+    fake.AddPartition(QStringLiteral("sdu"), QStringLiteral("sdu1"), 2048, 500000000);
+    fake.AddPartition(QStringLiteral("sdu"), QStringLiteral("sdu2"), 500002048, 400000000);
+    fake.AddDisk(QStringLiteral("mmcblk0"), QStringLiteral("mmc0"), false, 62333952, QStringLiteral("SD"));
+    fake.AddPartition(QStringLiteral("mmcblk0"), QStringLiteral("mmcblk0p1"), 8192, 62325760);
+    fake.AddDisk(QStringLiteral("mmcblk1"), QStringLiteral("mmc1"), false, 62333952, QStringLiteral("MMC"));
+    fake.AddPartition(QStringLiteral("mmcblk1"), QStringLiteral("mmcblk1p1"), 8192, 62325760);
+    fake.AddDisk(QStringLiteral("sdx"), QStringLiteral("usb3"), true, 62333952);
+    fake.AddPartition(QStringLiteral("sdx"), QStringLiteral("sdx1"), 2048, 1000000);
+    fake.AddPartition(QStringLiteral("sdx"), QStringLiteral("sdx2"), 1002048, 2);
+    fake.AddPartition(QStringLiteral("sdx"), QStringLiteral("sdx5"), 1004096, 61000000);
+    for (const char* m : {"reader", "usb", "sd", "emmc", "logical"})
+        QDir().mkpath(Mnt(QLatin1String(m)));
+    fake.Mount(QStringLiteral("/dev/sdr1"), Mnt(QStringLiteral("reader")));
+    fake.Mount(QStringLiteral("/dev/sdu1"), Mnt(QStringLiteral("usb")), QStringLiteral("ext4"));
+    fake.Mount(QStringLiteral("/dev/mmcblk0p1"), Mnt(QStringLiteral("sd")));
+    fake.Mount(QStringLiteral("/dev/mmcblk1p1"), Mnt(QStringLiteral("emmc")), QStringLiteral("ext4"));
+    fake.Mount(QStringLiteral("/dev/sdx5"), Mnt(QStringLiteral("logical")));
+    ExpectCard(fake, device, card);
+}
+
+// A disk that holds what the running system uses is no card, however removable: the root, /boot, /usr or
+// /home mounted from it (directly or through a mapped device), or swap on it.
+void TestVolumes::systemDiskIsNoCard_data()
+{
+    QTest::addColumn<QString>("use");  // of the stick's second partition
+    QTest::addColumn<bool>("card");
+    // clang-format off
+    QTest::newRow("not used by the system") << "/media/data" << true;
+    QTest::newRow("root") << "/" << false;
+    QTest::newRow("/boot") << "/boot" << false;
+    QTest::newRow("/usr") << "/usr" << false;
+    QTest::newRow("/home") << "/home" << false;
+    QTest::newRow("a folder below /home") << "/home/user/stick" << true;
+    QTest::newRow("swap") << "swap" << false;
+    QTest::newRow("root through device-mapper") << "mapped /" << false;
+    // clang-format on
+}
+
+void TestVolumes::systemDiskIsNoCard()
+{
+    QFETCH(QString, use);
+    QFETCH(bool, card);
+    FakeSysfs fake(m_dir->filePath(QStringLiteral("fake")));
+    fake.AddDisk(QStringLiteral("sds"), QStringLiteral("usb1"), true, 62333952);
+    fake.AddPartition(QStringLiteral("sds"), QStringLiteral("sds1"), 2048, 30000000);
+    fake.AddPartition(QStringLiteral("sds"), QStringLiteral("sds2"), 30002048, 30000000);
+    fake.AddDisk(QStringLiteral("sdr"), QStringLiteral("usb2"), true, 31116288);
+    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr1"), 2048, 31000000);
+    QDir().mkpath(Mnt(QStringLiteral("stick")));
+    fake.Mount(QStringLiteral("/dev/sds1"), Mnt(QStringLiteral("stick")));
+    if (use == QLatin1String("swap")) {
+        fake.AddSwap(QStringLiteral("/dev/sds2"));
+    } else if (use.startsWith(QLatin1String("mapped "))) {
+        fake.AddMapped(QStringLiteral("dm-0"), QStringLiteral("sds2"), 30000000);
+        fake.Mount(QStringLiteral("/dev/dm-0"), use.mid(7), QStringLiteral("ext4"));
+    } else {
+        fake.Mount(QStringLiteral("/dev/sds2"), use, QStringLiteral("ext4"));
+    }
+
+    ExpectCard(fake, QStringLiteral("/dev/sds1"), card);  // mounted
+    ExpectCard(fake, QStringLiteral("/dev/sdr1"), true);  // another card is not affected
+    QCOMPARE(platform::IsCardDisk(QStringLiteral("sds")), card);
 }
 
 void TestVolumes::volumeOfPath_data()

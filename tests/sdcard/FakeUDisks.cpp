@@ -13,8 +13,11 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fakebus {
@@ -94,10 +97,11 @@ struct FakeUDisks::State {
         QString drive;
         QString mountPoint;
         QString mountTarget;
-        quint64 size = 16000ull << 20;
+        std::optional<quint64> size;  // none: that of the image file the device is, else 16000 MiB
         QString idType = QStringLiteral("vfat");
         QString idLabel;
         bool partitionTable = false;
+        bool container = false;
     };
     struct Drive {
         bool ejectable = true;
@@ -177,6 +181,20 @@ private:
         return m_state->failing.contains(method);
     }
 
+    // What the kernel numbers the device: a block device node's own number, 0 for an image file.
+    static quint64 DeviceNumber(const QString& device)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(device).constData(), &st) == 0 && S_ISBLK(st.st_mode) ? quint64(st.st_rdev) : 0;
+    }
+    static quint64 Size(const FakeUDisks::State::Block& b)
+    {
+        if (b.size)
+            return *b.size;
+        const QFileInfo image(b.device);
+        return image.isFile() ? quint64(image.size()) : 16000ull << 20;
+    }
+
     QVariantMap PropertiesOf(const QString& path, const QString& interface)
     {
         QMutexLocker lock(&m_state->mutex);
@@ -184,11 +202,17 @@ private:
             return {{QStringLiteral("Version"), m_state->version}};
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path); b && interface.endsWith(QLatin1String(".Block")))
             return {{QStringLiteral("Device"), QByteArray(b->device.toUtf8() + '\0')},
+                    {QStringLiteral("DeviceNumber"), DeviceNumber(b->device)},
                     {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(kDrivePrefix + b->drive))},
-                    {QStringLiteral("Size"), b->size},
+                    {QStringLiteral("Size"), Size(*b)},
                     {QStringLiteral("IdType"), b->idType},
                     {QStringLiteral("IdLabel"), b->idLabel},
                     {QStringLiteral("ReadOnly"), false}};
+        if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
+            b && b->partitionTable && interface.endsWith(QLatin1String(".PartitionTable")))
+            return {{QStringLiteral("Type"), QStringLiteral("dos")}};
+        if (FakeUDisks::State::Block* b = m_state->BlockAt(path); b && interface.endsWith(QLatin1String(".Partition")))
+            return {{QStringLiteral("IsContainer"), b->container}};
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
             b && interface.endsWith(QLatin1String(".Filesystem"))) {
             QList<QByteArray> mountPoints;
@@ -328,9 +352,13 @@ private:
             const QString path = kBlockPrefix + b.name;
             QMap<QString, QVariantMap>& interfaces = objects[QDBusObjectPath(path)];
             interfaces.insert(block, PropertiesOf(path, block));
+            if (b.container)
+                interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Partition"),
+                                  PropertiesOf(path, QStringLiteral("org.freedesktop.UDisks2.Partition")));
             if (b.partitionTable)
-                interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.PartitionTable"), QVariantMap());
-            else if (!b.idType.isEmpty())
+                interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.PartitionTable"),
+                                  PropertiesOf(path, QStringLiteral("org.freedesktop.UDisks2.PartitionTable")));
+            else if (!b.idType.isEmpty() && !b.container)
                 interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Filesystem"),
                                   PropertiesOf(path, QStringLiteral("org.freedesktop.UDisks2.Filesystem")));
         }
@@ -565,6 +593,17 @@ void FakeUDisks::SetMedium(const QString& device, quint64 size, const QString& i
             b.idType = idType;
             b.idLabel = idLabel;
             b.partitionTable = partitionTable;
+        }
+}
+
+void FakeUDisks::MakeContainer(const QString& device)
+{
+    QMutexLocker lock(&m_state->mutex);
+    for (State::Block& b : m_state->blocks)
+        if (b.device == device) {
+            b.container = true;
+            b.size = 1024;
+            b.idType.clear();
         }
 }
 

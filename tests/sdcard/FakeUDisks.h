@@ -56,10 +56,13 @@ public:
     void AddBlock(const QString& device, const QString& name, const QString& drive, const QString& mountPoint);
     // What Drive.Eject and Drive.PowerOff can do for `drive`, and whether its medium is removable (default).
     void SetDrive(const QString& drive, bool ejectable, bool canPowerOff, bool removable = true);
-    // The medium of block `device`: its size (default 16000 MiB), file-system type (default vfat, empty:
-    // none) and label, or a partition table in place of a file system.
+    // The medium of block `device`: its size (default: that of the image file the device is, else 16000 MiB),
+    // file-system type (default vfat, empty: none) and label, or a partition table in place of a file system.
+    // Its device number is that of the device node, 0 for an image file.
     void SetMedium(const QString& device, quint64 size, const QString& idType, const QString& idLabel = QString(),
                    bool partitionTable = false);
+    // Makes block `device` the container of an extended partition (1 KiB, no file system).
+    void MakeContainer(const QString& device);
     // Where Mount puts the block `device` next (default: where it was mounted before).
     void SetMountTarget(const QString& device, const QString& mountPoint);
     void SetFormatMode(FormatMode mode);

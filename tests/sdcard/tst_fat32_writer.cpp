@@ -6,6 +6,7 @@
 
 #include "platform/Environment.h"
 #include "platform/RawVolume.h"
+#include "platform/Volumes.h"
 #include "sdcard/Fat32Writer.h"
 #include "sdcard/FormatState.h"
 
@@ -151,6 +152,20 @@ QByteArray MakeMbr(int number, quint32 start, quint32 count)
     return s;
 }
 
+// Partition `number` of the disk image `image`: `count` sectors of 512 bytes from sector `start`.
+platform::RawVolumeTarget ImagePartition(const QString& image, int number, quint32 start, quint32 count)
+{
+    platform::RawVolumeTarget target;
+    target.kind = platform::RawVolumeTarget::Kind::ImageFile;
+    target.path = image;
+    target.offset = quint64(start) * 512;
+    target.length = quint64(count) * 512;
+    target.parentPath = image;
+    target.partitionNumber = number;
+    target.partitionStart = quint64(start) * 512;
+    return target;
+}
+
 // A loop device over an image file, detached when it goes out of scope.
 class LoopDevice {
 public:
@@ -193,6 +208,8 @@ private slots:
     void leavesMismatchedEntryAlone_data();
     void leavesMismatchedEntryAlone();
     void skipsTypeUpdateOnGpt();
+    void formatsLogicalPartition_data();
+    void formatsLogicalPartition();
     void refusesWholeDiskWithTable();
     void wholeDiskFirstSector_data();
     void wholeDiskFirstSector();
@@ -498,7 +515,7 @@ void TestFat32Writer::leavesMismatchedEntryAlone_data()
     QTest::addColumn<QByteArray>("mutation");
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("messages");
-    const QStringList setFailed {"Failed to set parition info"};
+    const QStringList setFailed {"Failed to set partition info"};
     // The entry no longer starts where the volume does: the type is not written and the format fails.
     // clang-format off
     QTest::newRow("entry starts elsewhere") << 446 + 8 << QByteArray("\x00\x10\x00\x00", 4) << 0 << setFailed;
@@ -544,14 +561,7 @@ void TestFat32Writer::skipsTypeUpdateOnGpt()
     QVERIFY(WriteBytes(image, 0, mbr));
     QVERIFY(WriteBytes(image, 512, QByteArray("EFI PART\x00\x00\x01\x00", 12)));
 
-    platform::RawVolumeTarget target;
-    target.kind = platform::RawVolumeTarget::Kind::ImageFile;
-    target.path = image;
-    target.offset = quint64(start) * 512;
-    target.length = quint64(count) * 512;
-    target.parentPath = image;
-    target.partitionNumber = 1;
-    target.partitionStart = quint64(start) * 512;
+    const platform::RawVolumeTarget target = ImagePartition(image, 1, start, count);
 
     int result = -1;
     QCOMPARE(Format(target, &result),
@@ -561,6 +571,69 @@ void TestFat32Writer::skipsTypeUpdateOnGpt()
     QCOMPARE(ReadBytes(image, 0, 512), mbr);
     QCOMPARE(Le(ReadBytes(image, quint64(start) * 512, 512), 28, 4), start);
     Judge(image, quint64(start) * 512, quint64(count) * 512);
+}
+
+// A logical partition's type stands in the extended boot record that holds it: that entry gets the FAT32 type,
+// and nothing else of the tables changes.
+void TestFat32Writer::formatsLogicalPartition_data()
+{
+    QTest::addColumn<int>("number");       // of the logical partition formatted: 5 or 6
+    QTest::addColumn<quint8>("extended");  // the container's type in the MBR
+    // clang-format off
+    QTest::newRow("first logical partition") << 5 << quint8(0x0F);
+    QTest::newRow("second logical partition") << 6 << quint8(0x0F);
+    QTest::newRow("second, CHS container") << 6 << quint8(0x05);
+    // clang-format on
+}
+
+void TestFat32Writer::formatsLogicalPartition()
+{
+    QFETCH(int, number);
+    QFETCH(quint8, extended);
+    m_dir.emplace();
+    // Primary 1 from 2048; the container from 1050624 to the end; logical 5 and 6 each behind an EBR.
+    const quint32 extStart = 1050624;
+    const quint32 logicalCount = 4400000;
+    const quint32 ebr5 = extStart, ebr6 = extStart + 2048 + logicalCount;
+    const quint32 extCount = 2 * (2048 + logicalCount);
+    const QString image = MakeImage(*m_dir, "disk.img", (quint64(extStart) + extCount) * 512);
+    QVERIFY(!image.isEmpty());
+    QByteArray mbr = MakeMbr(1, 2048, 1048576);
+    auto put = [](QByteArray& sector, int entry, quint8 type, quint32 first, quint32 count) {
+        const int e = 446 + 16 * entry;
+        sector[e + 4] = char(type);
+        for (int i = 0; i < 4; ++i) {
+            sector[e + 8 + i] = char(first >> (8 * i));
+            sector[e + 12 + i] = char(count >> (8 * i));
+        }
+    };
+    put(mbr, 1, extended, extStart, extCount);
+    QByteArray first(512, '\0'), second(512, '\0');
+    put(first, 0, 0x83, 2048, logicalCount);  // relative to its own EBR
+    put(first, 1, 0x05, ebr6 - extStart, 2048 + logicalCount);  // the next EBR, relative to the container
+    put(second, 0, 0x83, 2048, logicalCount);
+    for (QByteArray* s : {&first, &second}) {
+        (*s)[510] = 0x55;
+        (*s)[511] = char(0xAA);
+    }
+    QVERIFY(WriteBytes(image, 0, mbr));
+    QVERIFY(WriteBytes(image, quint64(ebr5) * 512, first));
+    QVERIFY(WriteBytes(image, quint64(ebr6) * 512, second));
+
+    const quint32 start = (number == 5 ? ebr5 : ebr6) + 2048;
+    const platform::RawVolumeTarget target = ImagePartition(image, number, start, logicalCount);
+
+    int result = -1;
+    QCOMPARE(Format(target, &result), QStringList());
+    QCOMPARE(result, 1);
+    QCOMPARE(FormatState.load(), 0);
+    QCOMPARE(ReadBytes(image, 0, 512), mbr);
+    QByteArray& changed = number == 5 ? first : second;
+    changed[446 + 4] = 0x0C;
+    QCOMPARE(ReadBytes(image, quint64(ebr5) * 512, 512), first);
+    QCOMPARE(ReadBytes(image, quint64(ebr6) * 512, 512), second);
+    QCOMPARE(Le(ReadBytes(image, quint64(start) * 512, 512), 28, 4), start);  // hidden sectors
+    Judge(image, quint64(start) * 512, quint64(logicalCount) * 512);
 }
 
 void TestFat32Writer::refusesWholeDiskWithTable()

@@ -2,14 +2,17 @@
 // over temporary folders, and image files that mkfs.fat and the own writer really format (judged by
 // fsck.fat and fatlabel).
 
+#include "FakeSysfs.h"
 #include "FakeUDisks.h"
 #include "ToolRun.h"
 
 #include "app/DlgMessage.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
+#include "platform/RawVolume.h"
 #include "platform/Volumes.h"
 #include "sdcard/DlgFormatSD.h"
+#include "sdcard/Fat32Writer.h"
 #include "sdcard/FormatEngines.h"
 #include "sdcard/FormatState.h"
 
@@ -26,10 +29,19 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 constexpr quint64 kMiB = 1024ull * 1024;
+
+// The three engines, as the Quick Format check and the card's size pick them.
+struct EngineRow {
+    const char* name;
+    bool quick;
+    quint64 mib;
+};
+constexpr EngineRow kEngineRows[] = {{"mkfs.fat", true, 16000}, {"service", false, 16000}, {"own writer", true, 56301}};
 
 QByteArray ReadBytes(const QString& path, qint64 offset, qint64 size)
 {
@@ -63,16 +75,25 @@ private slots:
     void failureLeavesDialogReady();
     void startRechecksDrive_data();
     void startRechecksDrive();
+    void kernelDecidesWhatIsACard_data();
+    void kernelDecidesWhatIsACard();
+    void changedCardIsRefused_data();
+    void changedCardIsRefused();
+    void labelOnlyAfterAFormat_data();
+    void labelOnlyAfterAFormat();
+    void partitionTableRefusedAlike_data();
+    void partitionTableRefusedAlike();
     void deviceNameIsOneArgument();
     void mkfsArguments_data();
     void mkfsArguments();
 
 private:
-    // A removable fake volume mounted at <tmp>/card with device `device` and a size of `mib` MiB (0: the
-    // size query fails); the fake service knows it as block "card1" of drive "reader".
+    // A removable fake volume mounted at <tmp>/card with device `device` (an image file) and a size of `mib`
+    // MiB (0: the size query fails); the fake service knows it as block "card1" of drive "reader", the fake
+    // sysfs as a disk of the image's name.
     void AddCard(const QString& device, quint64 mib, bool removable = true);
-    // The dialog for the card, set up and shown, with its worker's signals recorded in order.
-    std::unique_ptr<CDlgFormatSD> OpenDialog();
+    // The dialog for the card (or `drive`), set up and shown, with its worker's signals recorded in order.
+    std::unique_ptr<CDlgFormatSD> OpenDialog(const QString& drive = QString());
     // Waits until the worker has reported and the dialog is ready again or accepted.
     bool WaitForEnd(CDlgFormatSD* dlg, int timeoutMs = 60000);
     // Opens the dialog, starts a quick or a full format and waits for its end; null when it did not end.
@@ -83,6 +104,7 @@ private:
     fakebus::PrivateBus m_bus;
     fakebus::FakeUDisks m_fake;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeSysfs> m_sysfs;
     QString m_card;
     QMutex m_mutex;
     QList<platform::VolumeInfo> m_volumes;
@@ -113,6 +135,8 @@ void TestFormatDialog::init()
     QVERIFY(m_dir->isValid());
     m_card = m_dir->filePath("card");
     QDir().mkpath(m_card);
+    m_sysfs = std::make_unique<FakeSysfs>(m_dir->filePath("sysfs"));
+    platform::SetVolumeSources(m_sysfs->Sources());
     {
         QMutexLocker lock(&m_mutex);
         m_volumes.clear();
@@ -146,6 +170,10 @@ void TestFormatDialog::cleanup()
     m_fake.OnUnmount(nullptr);
     m_fake.OnMount(nullptr);
     m_fake.OnFormat(nullptr);
+    platform::SetRemovableDeviceProvider(nullptr);
+    platform::SetRawVolumeWriteHook(nullptr);
+    platform::SetVolumeSources(std::nullopt);
+    m_sysfs.reset();
     m_dir.reset();
 }
 
@@ -163,6 +191,7 @@ void TestFormatDialog::AddCard(const QString& device, quint64 mib, bool removabl
         m_volumes << v;
     }
     m_fake.AddBlock(device, "card1", "reader", m_card);
+    m_sysfs->AddDisk(QFileInfo(device).fileName(), "usb1", removable, QFileInfo(device).size() / 512);
 }
 
 QString TestFormatDialog::MakeImage(const QString& name, quint64 bytes)
@@ -174,9 +203,9 @@ QString TestFormatDialog::MakeImage(const QString& name, quint64 bytes)
     return path;
 }
 
-std::unique_ptr<CDlgFormatSD> TestFormatDialog::OpenDialog()
+std::unique_ptr<CDlgFormatSD> TestFormatDialog::OpenDialog(const QString& drive)
 {
-    auto dlg = std::make_unique<CDlgFormatSD>(m_card);
+    auto dlg = std::make_unique<CDlgFormatSD>(drive.isEmpty() ? m_card : drive);
     const auto record = [this](const QString& what) {
         QMutexLocker lock(&m_mutex);
         if (m_sequence.isEmpty() || m_sequence.constLast() != what)  // progress steps count once
@@ -239,7 +268,8 @@ QStringList TestFormatDialog::Sequence()
 
 void TestFormatDialog::opensReady()
 {
-    AddCard("/dev/fake-sdz1", 15000);
+    const QString image = MakeImage("card.img", 64 * kMiB);
+    AddCard(image, 15000);
     auto dlg = OpenDialog();
     QVERIFY(dlg);
     QCOMPARE(dlg->windowTitle(), QString("Initialize SD Card"));
@@ -258,7 +288,7 @@ void TestFormatDialog::opensReady()
     QCOMPARE(dlg->m_progress->value(), 0);
     QVERIFY(dlg->m_edtPercent->text().isEmpty());
     QCOMPARE(dlg->m_bBackupConfig, 1);
-    QCOMPARE(dlg->m_strDevice, QString("/dev/fake-sdz1"));
+    QCOMPARE(dlg->m_strDevice, image);
     QCOMPARE(g_pFormatDlg.load(), dlg.get());
     // Closing without a format is a cancel.
     dlg->m_btnClose->click();
@@ -268,7 +298,7 @@ void TestFormatDialog::opensReady()
 
 void TestFormatDialog::optionChecksExclude()
 {
-    AddCard("/dev/fake-sdz1", 15000);
+    AddCard(MakeImage("card.img", 64 * kMiB), 15000);
     auto dlg = OpenDialog();
     QVERIFY(dlg);
     dlg->m_chkNoCopyConfig->click();
@@ -305,7 +335,7 @@ void TestFormatDialog::refusesDrive()
 {
     QFETCH(QString, drive);
     QFETCH(bool, removable);
-    AddCard("/dev/fake-sdz1", 15000, removable);
+    AddCard(MakeImage("card.img", 64 * kMiB), 15000, removable);
     QDir().mkpath(m_card + "/config");
     const QString path = drive == "@" ? QString() : drive == "E:" ? drive : m_dir->filePath(drive);
     int modalRuns = 0;
@@ -521,7 +551,7 @@ void TestFormatDialog::cancelFullFormat_data()
 void TestFormatDialog::cancelFullFormat()
 {
     QFETCH(QString, cancelError);
-    AddCard("/dev/fake-sdz1", 30000);
+    AddCard(MakeImage("card.img", 64 * kMiB), 30000);
     m_fake.SetFormatMode(fakebus::FakeUDisks::FormatMode::Hold);
     m_fake.SetCancelError(cancelError);
     auto dlg = OpenDialog();
@@ -570,11 +600,10 @@ void TestFormatDialog::failureLeavesDialogReady_data()
 
     const QString jobFailed = "org.freedesktop.UDisks2.Error.Failed: *";
     // clang-format off
-    QTest::newRow("service job fails") << false << "" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 empty erase=zero", "Mount card1"} << true << jobFailed;
+    QTest::newRow("service job fails") << false << "" << true << quint64(64 * kMiB) << QStringList {"Unmount card1", "Format card1 empty erase=zero", "Mount card1"} << true << jobFailed;
     QTest::newRow("card busy") << true << "Unmount" << false << quint64(64 * kMiB) << QStringList {"Unmount card1"} << true << "The card could not be unmounted: org.freedesktop.UDisks2.Error.DeviceBusy: target is busy";
     QTest::newRow("mkfs.fat fails") << true << "" << false << quint64(4096) << QStringList {"Unmount card1", "Mount card1"} << true << "mkfs.fat ended with exit code 1: mkfs.fat: Too few blocks for viable filesystem";
-    QTest::newRow("mkfs.fat cannot open the card") << true << "" << false << quint64(0) << QStringList {"Unmount card1", "Mount card1"} << true << "mkfs.fat ended with exit code 1: mkfs.fat: unable to open /dev/fake-sdz1: No such file or directory";
-    QTest::newRow("card pulled") << false << "Mount" << true << quint64(0) << QStringList {"Unmount card1", "Format card1 empty erase=zero", "Mount card1"} << false << jobFailed;
+    QTest::newRow("card pulled") << false << "Mount" << true << quint64(64 * kMiB) << QStringList {"Unmount card1", "Format card1 empty erase=zero", "Mount card1"} << false << jobFailed;
     QTest::newRow("own writer fails") << true << "" << false << quint64(64 * kMiB) << QStringList {"Unmount card1", "Mount card1"} << true << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the default (i.e. don't use -cXX)";
     // clang-format on
 }
@@ -597,7 +626,7 @@ void TestFormatDialog::failureLeavesDialogReady()
         QMutexLocker lock(&m_mutex);
         m_volumes.removeIf([&](const platform::VolumeInfo& v) { return v.device == device; });
     });
-    const QString image = imageBytes ? MakeImage("card.img", imageBytes) : QString("/dev/fake-sdz1");
+    const QString image = MakeImage("card.img", imageBytes);
     platform::VolumeInfo v;
     v.mountPoint = m_card;
     v.device = image;
@@ -609,6 +638,7 @@ void TestFormatDialog::failureLeavesDialogReady()
         m_volumes << v;
     }
     fake.AddBlock(image, "card1", "reader", m_card);
+    m_sysfs->AddDisk("card.img", "usb1", true, imageBytes / 512);
     if (!failing.isEmpty())
         fake.FailMethod(failing);
     if (jobFails)
@@ -669,12 +699,239 @@ void TestFormatDialog::startRechecksDrive()
     QCOMPARE(ReadBytes(image, 0, 512), QByteArray(512, '\0'));
 }
 
+// The kernel decides what is a card, whatever the storage service says: a USB hard disk (removable to the
+// service, not to the kernel) is refused before any engine runs, while a card in a USB reader and an SD card
+// in a slot (which the service calls fixed) are formatted by each engine.
+void TestFormatDialog::kernelDecidesWhatIsACard_data()
+{
+    QTest::addColumn<QString>("disk");  // its kernel name, and the image's
+    QTest::addColumn<bool>("kernelRemovable");
+    QTest::addColumn<QString>("type");  // of its device in sysfs
+    QTest::addColumn<bool>("serviceRemovable");
+    QTest::addColumn<bool>("card");
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<quint64>("mib");  // the card's size, which picks the engine
+
+    const struct {
+        const char* name;
+        const char* disk;
+        bool kernelRemovable;
+        const char* type;
+        bool serviceRemovable;
+        bool card;
+    } kinds[] = {{"USB hard disk", "sdu", false, "", true, false},
+                 {"card in a USB reader", "sdr", true, "", true, true},
+                 {"SD card in a slot", "mmcblk7", false, "SD", false, true}};
+    for (const auto& k : kinds)
+        for (const EngineRow& e : kEngineRows)
+            QTest::addRow("%s, %s", k.name, e.name) << QString(k.disk) << k.kernelRemovable << QString(k.type)
+                                                    << k.serviceRemovable << k.card << e.quick << e.mib;
+}
+
+void TestFormatDialog::kernelDecidesWhatIsACard()
+{
+    QFETCH(QString, disk);
+    QFETCH(bool, kernelRemovable);
+    QFETCH(QString, type);
+    QFETCH(bool, serviceRemovable);
+    QFETCH(bool, card);
+    QFETCH(bool, quick);
+    QFETCH(quint64, mib);
+
+    const QString image = MakeImage(disk, mib * kMiB);
+    QVERIFY(!image.isEmpty());
+    m_sysfs->AddDisk(disk, "usb1", kernelRemovable, mib * 2048, type);
+    m_fake.AddBlock(image, "card1", "reader", QString());
+    m_fake.SetDrive("reader", true, false, serviceRemovable);
+    m_fake.SetMountTarget(image, m_card);
+    platform::SetRemovableDeviceProvider([] {
+        bool answered = false;
+        return platform::UDisksClient().RemovableDevices(&answered);
+    });
+    QStringList listed;
+    for (const platform::VolumeInfo& v : platform::ListRemovableDevices())
+        listed << v.device;
+    QCOMPARE(listed.contains(image), card);
+
+    auto dlg = OpenDialog(image);
+    if (!card) {
+        QVERIFY(!dlg);
+        QCOMPARE(m_messages, QStringList{"Invalid SD Card Drive"});
+        QVERIFY(m_fake.Calls().isEmpty());
+        QCOMPARE(ReadBytes(image, 0, 512), QByteArray(512, '\0'));
+        return;
+    }
+    QVERIFY(dlg);
+    if (!quick)
+        dlg->m_chkQuickFormat->click();
+    dlg->m_btnStart->click();
+    QVERIFY(WaitForEnd(dlg.get()));
+    QCOMPARE(m_messages, QStringList{"Format Complete"});
+    QString out;
+    QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}, &out), 0);
+    QCOMPARE(Run(Tool("fatlabel"), {image}, &out), 0);
+    QCOMPARE(out.trimmed(), QString("KAVLN"));
+}
+
+// A card that is not the one chosen any more is refused before anything is written to it: one put in place of
+// it before Start, a new medium behind the same device (here: the image grows) or a device the kernel no
+// longer takes for a card before the engine writes.
+void TestFormatDialog::changedCardIsRefused_data()
+{
+    QTest::addColumn<QString>("change");  // replaced, resized, fixed
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<quint64>("mib");  // the card's size, which picks the engine
+    for (const char* change : {"replaced", "resized", "fixed"})
+        for (const EngineRow& e : kEngineRows)
+            QTest::addRow("%s, %s", change, e.name) << QString(change) << e.quick << e.mib;
+}
+
+void TestFormatDialog::changedCardIsRefused()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, quick);
+    QFETCH(quint64, mib);
+
+    const QString image = MakeImage("card.img", 2200 * kMiB);
+    QCOMPARE(Run(Tool("mkfs.fat"), {"-n", "OLD", image}), 0);
+    const QByteArray before = ReadBytes(image, 0, 1 << 20);
+    AddCard(image, mib);
+    m_fake.OnUnmount([this, change, image](const QString& device) {
+        QMutexLocker lock(&m_mutex);
+        m_volumes.removeIf([&](const platform::VolumeInfo& v) { return v.device == device; });
+        if (change == "resized")
+            QFile(image).resize(QFileInfo(image).size() + qint64(kMiB));
+        else if (change == "fixed")
+            m_sysfs->SetRemovable("card.img", false);
+    });
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    if (change == "replaced") {
+        const QString other = MakeImage("other.img", 2200 * kMiB);
+        QVERIFY(QFile::remove(image) && QFile::rename(other, image));
+    }
+    if (!quick)
+        dlg->m_chkQuickFormat->click();
+    dlg->m_btnStart->click();
+
+    const QString changed = "The SD card has changed since it was chosen. Choose the card again.";
+    if (change == "replaced") {
+        QCOMPARE(m_messages, QStringList{changed});
+        QVERIFY(!dlg->IsFormatting());
+        QVERIFY(dlg->m_btnStart->isEnabled());
+        QTest::qWait(50);
+        QVERIFY(Sequence().isEmpty());
+        QVERIFY(m_fake.Calls().isEmpty());
+        QCOMPARE(ReadBytes(image, 0, 512), QByteArray(512, '\0'));
+        return;
+    }
+    QVERIFY(WaitForEnd(dlg.get()));
+    QCOMPARE(m_messages,
+             QStringList{"Format Error\n" + (change == "fixed" ? QString("Invalid SD Card Drive") : changed)});
+    QCOMPARE(FormatState.load(), 1);
+    QCOMPARE(m_fake.Calls(), QStringList({"Unmount card1", "Mount card1"}));
+    QCOMPARE(ReadBytes(image, 0, 1 << 20), before);
+}
+
+// The card gets its label only from a format that succeeded, and a label that cannot be written fails it.
+void TestFormatDialog::labelOnlyAfterAFormat_data()
+{
+    QTest::addColumn<QString>("fault");  // refused, label, changed
+    QTest::addColumn<quint64>("imageMiB");
+    QTest::addColumn<QString>("reason");  // the second line of "Format Error"; a trailing * matches any rest
+    // clang-format off
+    QTest::newRow("the writer refuses the card") << "refused" << quint64(64) << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the default (i.e. don't use -cXX)";
+    QTest::newRow("the label cannot be written") << "label" << quint64(2200) << "The volume label could not be written.\n*";
+    QTest::newRow("the card changes after the writer") << "changed" << quint64(2200) << "The SD card has changed since it was chosen. Choose the card again.";
+    // clang-format on
+}
+
+void TestFormatDialog::labelOnlyAfterAFormat()
+{
+    QFETCH(QString, fault);
+    QFETCH(quint64, imageMiB);
+    QFETCH(QString, reason);
+
+    const QString image = MakeImage("card.img", imageMiB * kMiB);
+    QCOMPARE(Run(Tool("mkfs.fat"), {"-n", "OLD", image}), 0);
+    AddCard(image, 56301);  // the own writer formats
+    // The writer's last write is the second FAT's first sector: then the label is all that is left.
+    const quint64 last = (32ull + ComputeFat32Layout(quint32(imageMiB * 2048), 512).fatSize) * 512;
+    platform::SetRawVolumeWriteHook([fault, image, last](const QString&, quint64 offset) {
+        if (offset == last && fault == "label") {
+            QFile f(image);
+            if (f.open(QIODevice::ReadWrite))
+                f.write(QByteArray(512, '\0'));
+        } else if (offset == last && fault == "changed") {
+            QFile(image).resize(QFileInfo(image).size() + qint64(kMiB));
+        }
+        return true;
+    });
+
+    const auto dlg = FormatOnce(true);
+    QVERIFY(dlg);
+    QCOMPARE(m_messages.size(), 1);
+    const QString expected = "Format Error\n" + reason;
+    QVERIFY2(reason.endsWith('*') ? m_messages[0].startsWith(expected.chopped(1)) : m_messages[0] == expected,
+             qPrintable(m_messages[0]));
+    QCOMPARE(FormatState.load(), 1);
+    QCOMPARE(m_fake.Calls(), QStringList({"Unmount card1", "Mount card1"}));
+    QString label;
+    Run(Tool("fatlabel"), {image}, &label);
+    if (fault == "refused")
+        QCOMPARE(label.trimmed(), QString("OLD"));
+    else
+        QVERIFY2(!label.contains("KAVLN"), qPrintable(label));
+}
+
+// A whole card with a partition table but no partition the system lists is refused alike by every engine,
+// with what to do, and nothing on it changes: not its table, not the backup GPT at its end.
+void TestFormatDialog::partitionTableRefusedAlike_data()
+{
+    QTest::addColumn<QString>("table");  // sfdisk's script
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<quint64>("mib");  // the card's size, which picks the engine
+    for (const auto& [name, table] : {std::pair{"empty GPT", "label: gpt\n"},
+                                      std::pair{"MBR with a partition", "label: dos\nstart=2048, type=c\n"}})
+        for (const EngineRow& e : kEngineRows)
+            QTest::addRow("%s, %s", name, e.name) << QString(table) << e.quick << e.mib;
+}
+
+void TestFormatDialog::partitionTableRefusedAlike()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, quick);
+    QFETCH(quint64, mib);
+
+    const QString image = MakeImage("card.img", 2200 * kMiB);
+    QProcess sfdisk;
+    sfdisk.start(Tool("sfdisk"), {"--no-reread", "--no-tell-kernel", image});
+    QVERIFY(sfdisk.waitForStarted());
+    sfdisk.write(table.toUtf8());
+    sfdisk.closeWriteChannel();
+    QVERIFY(sfdisk.waitForFinished(60000) && sfdisk.exitCode() == 0);
+    const qint64 end = qint64(2200 * kMiB) - (1 << 20);
+    const QByteArray head = ReadBytes(image, 0, 1 << 20), tail = ReadBytes(image, end, 1 << 20);
+    AddCard(image, mib);
+
+    QVERIFY(FormatOnce(quick));
+    QCOMPARE(m_messages, QStringList{"Format Error\nThe SD card has a partition table but no partition that can be "
+                                     "formatted. Give it one FAT partition, or remove its partition table, with a "
+                                     "disk utility; then choose the card again."});
+    QCOMPARE(FormatState.load(), 1);
+    QVERIFY(m_fake.Calls().isEmpty());  // refused before the card is even unmounted
+    QCOMPARE(ReadBytes(image, 0, 1 << 20), head);
+    QCOMPARE(ReadBytes(image, end, 1 << 20), tail);
+}
+
 void TestFormatDialog::deviceNameIsOneArgument()
 {
     // A device name with shell characters reaches mkfs.fat as one argument and nothing else runs.
     const QString image = MakeImage("card; touch pwned $(touch pwned2).img", 1024 * kMiB);
     QVERIFY(!image.isEmpty());
-    QCOMPARE(RunCommandLineFormat(image, false), 0);
+    platform::HeldDevice card;
+    QVERIFY(card.Open(image));
+    QCOMPARE(RunCommandLineFormat(card, false), 0);
     QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}), 0);
     QVERIFY(!QFile::exists(m_dir->filePath("pwned")));
     QVERIFY(!QFile::exists(m_dir->filePath("pwned2")));

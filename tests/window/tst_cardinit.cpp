@@ -2,6 +2,7 @@
 // fake storage service on a private bus (its format empties the card's folder), the folder browser and the
 // format dialog answered through the ui hooks.
 
+#include "FakeSysfs.h"
 #include "MainWindowFixture.h"
 #include "TestFiles.h"
 #include "sdcard/FakeUDisks.h"
@@ -27,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -64,7 +67,13 @@ private slots:
     void unreadableSettingsAsk_data();
     void unreadableSettingsAsk();
     void cardListFromService();
+    void initialisesCardNotMounted_data();
     void initialisesCardNotMounted();
+    void changedCardIsRefused();
+    void backupsArePrivate_data();
+    void backupsArePrivate();
+    void ejectByKernelRule_data();
+    void ejectByKernelRule();
     void eject_data();
     void eject();
     void ejectAfterFormat_data();
@@ -73,6 +82,8 @@ private slots:
 private:
     // The card: a removable volume at <tmp>/card of `mib` MiB, block "card1" of drive "reader".
     void AddVolume(const QString& mountPoint, const QString& device, quint64 mib, bool removable);
+    // The card list comes from the fake service (and the fake sysfs).
+    void ListCardsFromService();
     // Puts the recorder's files on the card: `where` is "device_info" or "config".
     void PutCardFiles(const QString& where);
     QString BackupRoot() const { return m_docs + "/" + CVarnelApp::AppName(); }
@@ -88,7 +99,11 @@ private:
     MainWindowFixture m_fixture;
     CVarnelDlg* m_dlg = nullptr;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeSysfs> m_sysfs;
     QString m_card;
+    // The card's device: a sparse image that the fake service really formats, a removable disk to the fake
+    // sysfs.
+    QString m_image;
     QString m_docs;
     QMutex m_mutex;
     QList<platform::VolumeInfo> m_volumes;
@@ -113,10 +128,6 @@ void TestCardInit::initTestCase()
     if (QStandardPaths::findExecutable("dbus-daemon", {"/usr/bin", "/bin"}).isEmpty())
         QSKIP("dbus-daemon is not installed (scripts/install-deps.sh installs it)");
     QVERIFY2(m_bus.Start(&error), qPrintable(error));
-    platform::SetVolumeProvider([this] {
-        QMutexLocker lock(&m_mutex);
-        return m_volumes;
-    });
 }
 
 void TestCardInit::init()
@@ -128,10 +139,19 @@ void TestCardInit::init()
     QDir().mkpath(m_card);
     QDir().mkpath(m_docs);
     platform::SetDocumentsFolderOverride(m_docs);
+    m_image = m_dir->filePath("sdz1");
+    QVERIFY(QFile(m_image).open(QIODevice::WriteOnly) && QFile(m_image).resize(qint64(2200 * kMiB)));
+    m_sysfs = std::make_unique<FakeSysfs>(m_dir->filePath("sysfs"));
+    m_sysfs->AddDisk("sdz1", "usb1", true, 2200 * 2048);
+    platform::SetVolumeSources(m_sysfs->Sources());
     {
         QMutexLocker lock(&m_mutex);
         m_volumes.clear();
     }
+    platform::SetVolumeProvider([this] {
+        QMutexLocker lock(&m_mutex);
+        return m_volumes;
+    });
     m_messages.clear();
     m_questionAnswer = ui::IDYES;
     m_browserPath = m_card;
@@ -208,6 +228,9 @@ void TestCardInit::cleanup()
 {
     platform::SetCommitFaultHook(nullptr);
     platform::SetRemovableDeviceProvider(nullptr);
+    platform::SetVolumeProvider(nullptr);
+    platform::SetVolumeSources(std::nullopt);
+    m_sysfs.reset();
     m_fixture.Stop();
     m_dlg = nullptr;
     m_fake.Reset();
@@ -225,6 +248,14 @@ void TestCardInit::AddVolume(const QString& mountPoint, const QString& device, q
     v.fileSystem = "vfat";
     QMutexLocker lock(&m_mutex);
     m_volumes << v;
+}
+
+void TestCardInit::ListCardsFromService()
+{
+    platform::SetRemovableDeviceProvider([] {
+        bool answered = false;
+        return platform::UDisksClient().RemovableDevices(&answered);
+    });
 }
 
 void TestCardInit::PutCardFiles(const QString& where)
@@ -264,8 +295,8 @@ void TestCardInit::initialisesCard()
     QFETCH(bool, defaultFile);
     QFETCH(QStringList, config);
 
-    AddVolume(m_card, "/dev/fake-sdz1", 12000, true);  // exactly the smallest card accepted
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    AddVolume(m_card, m_image, 12000, true);  // exactly the smallest card accepted
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
     for (const QString& where : cardFiles)
         PutCardFiles(where);
     if (defaultFile)
@@ -305,12 +336,13 @@ void TestCardInit::refusesBeforeTouchingCard_data()
     QTest::addColumn<QString>("message");  // empty: nothing is said
 
     // clang-format off
+    // What is neither a card nor a path on one cannot even be confirmed in the browser.
     QTest::newRow("browser cancelled") << "" << quint64(16000) << true << "";
-    QTest::newRow("drive letter typed") << "!E:" << quint64(16000) << true << "Invalid SD Card Drive";
-    QTest::newRow("drive root typed") << "!E:\\" << quint64(16000) << true << "Invalid SD Card Drive";
-    QTest::newRow("relative path") << "!card" << quint64(16000) << true << "Invalid SD Card Drive";
+    QTest::newRow("drive letter typed") << "!E:" << quint64(16000) << true << "";
+    QTest::newRow("drive root typed") << "!E:\\" << quint64(16000) << true << "";
+    QTest::newRow("relative path") << "!card" << quint64(16000) << true << "";
     QTest::newRow("folder on the card") << "card/config" << quint64(16000) << true << "Invalid SD Card Drive";
-    QTest::newRow("fixed disk") << "card" << quint64(16000) << false << "Invalid SD Card Drive";
+    QTest::newRow("fixed disk") << "card" << quint64(16000) << false << "";
     QTest::newRow("card of 11999 MiB") << "card" << quint64(11999) << true << "Invalid SD Card Size";
     // clang-format on
 }
@@ -322,8 +354,8 @@ void TestCardInit::refusesBeforeTouchingCard()
     QFETCH(bool, removable);
     QFETCH(QString, message);
 
-    AddVolume(m_card, "/dev/fake-sdz1", mib, removable);
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    AddVolume(m_card, m_image, mib, removable);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
     PutCardFiles("config");
     m_browserPath = chosen.isEmpty() ? QString() : chosen.startsWith('!') ? chosen.mid(1) : m_dir->filePath(chosen);
 
@@ -360,8 +392,8 @@ void TestCardInit::failedFormatKeepsBackups()
     QFETCH(QStringList, messages);
     QFETCH(bool, kept);
 
-    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
     if (cardFiles)
         PutCardFiles("device_info");
     WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
@@ -410,8 +442,8 @@ void TestCardInit::failedRestoreKeepsBackups()
     QFETCH(bool, writeFails);
     QFETCH(QStringList, restored);
 
-    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
     PutCardFiles("device_info");
     WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
     // A file goes back the way a save replaces one: never removed before its new content is complete.
@@ -464,8 +496,8 @@ void TestCardInit::unreadableSettingsAsk()
     QFETCH(bool, asked);
     QFETCH(bool, formatted);
 
-    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
     // The recorder's setting.ini cannot be read (a folder stands in its place, which even root cannot copy).
     QDir().mkpath(m_card + "/device_info/setting.ini");
     WriteFile(m_card + "/device_info/driverid.ini", "device_info:driverid.ini");
@@ -496,18 +528,47 @@ void TestCardInit::unreadableSettingsAsk()
 
 void TestCardInit::cardListFromService()
 {
+    // The kernel's word decides what is a card; the service's removable hints count for nothing either way.
+    FakeSysfs& sysfs = *m_sysfs;
+    sysfs.AddDisk("fake-sdz", "usb1", true, 32768000);
+    sysfs.AddPartition("fake-sdz", "fake-sdz1", 2048, 32765952);
     m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
     m_fake.SetMedium("/dev/fake-sdz1", 16000 * kMiB, "vfat", "OLD");
-    m_fake.AddBlock("/dev/fake-sdy", "card2", "reader2", QString());  // no partition table, no file system
+    sysfs.AddDisk("fake-sdy", "usb2", true, 61440000);  // no partition table, no file system
+    m_fake.AddBlock("/dev/fake-sdy", "card2", "reader2", QString());
     m_fake.SetMedium("/dev/fake-sdy", 30000 * kMiB, QString());
-    m_fake.AddBlock("/dev/fake-sdx", "card3", "reader3", QString());  // a partitioned card and its partition
+    sysfs.AddDisk("fake-sdx", "usb3", true, 131072000);  // a partitioned card, its partition and a container
+    sysfs.AddPartition("fake-sdx", "fake-sdx1", 2048, 129024000);
+    sysfs.AddPartition("fake-sdx", "fake-sdx2", 129026048, 2);
+    m_fake.AddBlock("/dev/fake-sdx", "card3", "reader3", QString());
     m_fake.SetMedium("/dev/fake-sdx", 64000 * kMiB, QString(), QString(), true);
     m_fake.AddBlock("/dev/fake-sdx1", "card3p1", "reader3", QString());
     m_fake.SetMedium("/dev/fake-sdx1", 63000 * kMiB, "exfat", "CAM");
-    m_fake.AddBlock("/dev/fake-sdw", "empty", "reader4", QString());  // a reader without a card
+    m_fake.AddBlock("/dev/fake-sdx2", "card3p2", "reader3", QString());
+    m_fake.MakeContainer("/dev/fake-sdx2");
+    sysfs.AddDisk("fake-sdw", "usb4", true, 0);  // a reader without a card
+    m_fake.AddBlock("/dev/fake-sdw", "empty", "reader4", QString());
     m_fake.SetMedium("/dev/fake-sdw", 0, QString());
-    m_fake.AddBlock("/dev/fake-sda1", "disk1", "ssd", "/");
+    sysfs.AddDisk("mmcblk9", "mmc0", false, 62333952, "SD");  // a card in a slot the service calls fixed
+    sysfs.AddPartition("mmcblk9", "mmcblk9p1", 8192, 62325760);
+    m_fake.AddBlock("/dev/mmcblk9p1", "slot1", "slot", QString());
+    m_fake.SetMedium("/dev/mmcblk9p1", 30000 * kMiB, "vfat", "SLOT");
+    m_fake.SetDrive("slot", false, false, false);
+    sysfs.AddDisk("fake-sda", "ata1", false, 1000000000);  // the machine's own disk
+    sysfs.AddPartition("fake-sda", "fake-sda1", 2048, 999000000);
+    m_fake.AddBlock("/dev/fake-sda1", "disk1", "ssd", "/srv");
     m_fake.SetDrive("ssd", false, false, false);
+    sysfs.AddDisk("fake-sdu", "usb5", false, 1953525168);  // a USB hard disk the service calls removable
+    sysfs.AddPartition("fake-sdu", "fake-sdu1", 2048, 1953523120);
+    m_fake.AddBlock("/dev/fake-sdu1", "usbdisk1", "usbdisk", QString());
+    m_fake.SetMedium("/dev/fake-sdu1", 953869 * kMiB, "ext4", "BACKUP");
+    m_fake.SetDrive("usbdisk", false, true, true);
+    sysfs.AddDisk("fake-sds", "usb6", true, 62333952);  // a stick the running system was started from
+    sysfs.AddPartition("fake-sds", "fake-sds1", 2048, 1048576);
+    sysfs.AddPartition("fake-sds", "fake-sds2", 1050624, 61280000);
+    m_fake.AddBlock("/dev/fake-sds1", "stick1", "stick", QString());
+    m_fake.SetMedium("/dev/fake-sds1", 512 * kMiB, "vfat", "EFI");
+    AddVolume("/", "/dev/fake-sds2", 29922, true);
 
     bool answered = false;
     const QList<platform::VolumeInfo> list = platform::UDisksClient().RemovableDevices(&answered);
@@ -520,40 +581,185 @@ void TestCardInit::cardListFromService()
                      .arg(v.totalBytes / kMiB)
                      .arg(v.mountPoint);
     }
-    QCOMPARE(shown, QStringList({"/dev/fake-sdx1 exfat CAM 63000 []", "/dev/fake-sdy   30000 []",
-                                 "/dev/fake-sdz1 vfat OLD 16000 [" + m_card + "]"}));
+    QCOMPARE(shown,
+             QStringList({"/dev/fake-sdx1 exfat CAM 63000 []", "/dev/fake-sdy   30000 []",
+                          "/dev/fake-sdz1 vfat OLD 16000 [" + m_card + "]", "/dev/mmcblk9p1 vfat SLOT 30000 []"}));
 
     m_fake.Stop();
     platform::UDisksClient().RemovableDevices(&answered);
     QVERIFY(!answered);
 }
 
+void TestCardInit::initialisesCardNotMounted_data()
+{
+    QTest::addColumn<bool>("mounts");  // the service mounts the card after the format
+    // clang-format off
+    QTest::newRow("mounted after the format") << true;
+    QTest::newRow("not mounted after the format") << false;
+    // clang-format on
+}
+
 void TestCardInit::initialisesCardNotMounted()
 {
+    QFETCH(bool, mounts);
     // A card that nothing has mounted (no file system, a damaged one, no automounter): the storage service
     // lists it, and it is chosen by its device.
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", QString());
-    m_fake.SetMedium("/dev/fake-sdz1", 16000 * kMiB, QString());
-    m_fake.SetMountTarget("/dev/fake-sdz1", m_card);
-    platform::SetRemovableDeviceProvider([] {
-        bool answered = false;
-        return platform::UDisksClient().RemovableDevices(&answered);
-    });
+    QVERIFY(QFile(m_image).resize(qint64(16000 * kMiB)));
+    m_fake.AddBlock(m_image, "card1", "reader", QString());
+    m_fake.SetMedium(m_image, 16000 * kMiB, QString());
+    m_fake.SetMountTarget(m_image, m_card);
+    if (!mounts)
+        m_fake.FailMethod("Mount");
+    ListCardsFromService();
     WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
-    m_browserPath = "/dev/fake-sdz1";
+    m_browserPath = m_image;
 
     m_dlg->m_btnInitSdCard->click();
 
     QCOMPARE(m_formatRuns, 1);
-    QCOMPARE(m_formatDrive, QString("Drive : /dev/fake-sdz1"));
-    QCOMPARE(m_messages, QStringList({"Format Complete", "SD Card Initialized."}));
+    QCOMPARE(m_formatDrive, "Drive : " + m_image);
     QCOMPARE(m_fake.Calls(),
              QStringList(
                  {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN mkfs-args=-F,32,-s,64", "Mount card1"}));
+    QVERIFY(!QFileInfo::exists(BackupRoot()));
+    if (!mounts) {
+        // It was never mounted: removing it and initialising it again would not help, so that is not said.
+        QCOMPARE(m_messages, QStringList({"Format Complete", "The SD card is formatted but is not mounted, so its "
+                                                             "folders and settings file were not made."}));
+        QVERIFY(FilesBelow(m_card).isEmpty());
+        return;
+    }
+    QCOMPARE(m_messages, QStringList({"Format Complete", "SD Card Initialized."}));
     QCOMPARE(FilesBelow(m_card), QStringList{"config/setting.ini"});
     for (const char* folder : {"config", "driving", "media", "program", "media/normal", "media/event"})
         QVERIFY2(QFileInfo(m_card + "/" + folder).isDir(), folder);
-    QVERIFY(!QFileInfo::exists(BackupRoot()));
+}
+
+// The card is what it was when it was chosen, or it is not formatted: another card put in its place while the
+// user is asked about its settings files is refused.
+void TestCardInit::changedCardIsRefused()
+{
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
+    QDir().mkpath(m_card + "/device_info/setting.ini");  // cannot be backed up: the user is asked
+    WriteFile(m_card + "/device_info/driverid.ini", "device_info:driverid.ini");
+    const QString other = m_dir->filePath("other");
+    QVERIFY(QFile(other).open(QIODevice::WriteOnly) && QFile(other).resize(qint64(2200 * kMiB)));
+    ui::SetMessageBoxHook([this, other](const QString& text, const QString&, int buttons) {
+        m_messages << text;
+        if (buttons == ui::MB_YESNO && QFile::remove(m_image))
+            QFile::rename(other, m_image);  // the reader's node now leads to another card
+        return int(buttons == ui::MB_YESNO ? ui::IDYES : ui::IDOK);
+    });
+
+    m_dlg->m_btnInitSdCard->click();
+
+    QCOMPARE(m_messages.size(), 2);
+    QCOMPARE(m_messages[1], QString("The SD card has changed since it was chosen. Choose the card again."));
+    QCOMPARE(m_formatRuns, 0);
+    QVERIFY(m_fake.Calls().isEmpty());
+    QCOMPARE(QFile(m_image).size(), qint64(2200 * kMiB));
+    QVERIFY(FilesBelow(BackupRoot()).isEmpty());
+}
+
+// The backups hold the card's settings, Wi-Fi passwords included: only their owner may read them, whatever
+// the umask and the modes the card's files have.
+void TestCardInit::backupsArePrivate_data()
+{
+    QTest::addColumn<int>("cardMode");
+    // clang-format off
+    QTest::newRow("card files 0644") << 0644;
+    QTest::newRow("card files 0755") << 0755;
+    QTest::newRow("card files 0444") << 0444;
+    // clang-format on
+}
+
+void TestCardInit::backupsArePrivate()
+{
+    QFETCH(int, cardMode);
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
+    m_fake.SetFormatMode(fakebus::FakeUDisks::FormatMode::Fail);  // the backups stay
+    PutCardFiles("device_info");
+    for (const char* name : kFiles)
+        QVERIFY(::chmod(QFile::encodeName(m_card + "/device_info/" + name).constData(), mode_t(cardMode)) == 0);
+    const mode_t previous = ::umask(022);
+
+    m_dlg->m_btnInitSdCard->click();
+
+    ::umask(previous);
+    const QStringList backups = FilesBelow(BackupRoot());
+    QCOMPARE(backups.size(), 3);
+    const QString folder = BackupRoot() + "/" + QFileInfo(backups.first()).path();
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    for (const QString& dir : {BackupRoot(), QFileInfo(folder).path(), folder})
+        QCOMPARE(mode(dir), 0700);
+    for (const char* name : kFiles) {
+        QCOMPARE(mode(folder + "/" + name), 0600);
+        QCOMPARE(ReadFile(folder + "/" + name), QByteArray("device_info:") + name);
+    }
+}
+
+// An eject asks the kernel's rule too: a USB hard disk that the service calls removable is not ejected, a
+// card in a USB reader or in a slot is; whether the card is known by the mount point a file was opened from
+// or, as an initialisation that could not mount it again leaves it, by its device.
+void TestCardInit::ejectByKernelRule_data()
+{
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<bool>("kernelRemovable");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("byDevice");
+    QTest::addColumn<bool>("ejected");
+    const struct {
+        const char* name;
+        const char* disk;
+        bool kernelRemovable;
+        const char* type;
+        bool ejected;
+    } kinds[] = {{"card in a USB reader", "fake-sdr", true, "", true},
+                 {"SD card in a slot", "mmcblk7", false, "SD", true},
+                 {"USB hard disk", "fake-sdu", false, "", false}};
+    for (const auto& k : kinds)
+        for (const bool byDevice : {false, true})
+            QTest::addRow("%s, by %s", k.name, byDevice ? "device" : "mount point")
+                << QString(k.disk) << k.kernelRemovable << QString(k.type) << byDevice << k.ejected;
+}
+
+void TestCardInit::ejectByKernelRule()
+{
+    QFETCH(QString, disk);
+    QFETCH(bool, kernelRemovable);
+    QFETCH(QString, type);
+    QFETCH(bool, byDevice);
+    QFETCH(bool, ejected);
+    // The kernel's own mount table and sysfs, and the service's list, not lists of the test's.
+    platform::SetVolumeProvider(nullptr);
+    const QString device = "/dev/" + disk + (disk.startsWith("mmcblk") ? "p1" : "1");
+    m_sysfs->AddDisk(disk, "usb2", kernelRemovable, 32768000, type);
+    m_sysfs->AddPartition(disk, device.mid(5), 2048, 32765952);
+    m_fake.AddBlock(device, "card1", "reader", byDevice ? QString() : m_card);
+    m_fake.SetDrive("reader", true, false, true);
+    QString root = device;
+    if (byDevice) {
+        m_dlg->SetLastDrive(device, device);
+    } else {
+        m_sysfs->Mount(device, m_card);
+        WriteFile(m_card + "/config/setting.ini", "[DEVICE]\r\n");
+        ui::SetOpenFileHook([this](const QString&) { return m_card + "/config/setting.ini"; });
+        m_dlg->m_btnOpen->click();
+        ui::SetOpenFileHook(nullptr);
+        root = m_card + (ejected ? "/" : "/config/");  // the file's folder where it is on no card
+        QCOMPARE(m_dlg->m_strLastDriveRoot, root);
+    }
+    m_messages.clear();
+
+    m_dlg->m_btnEjectSdCard->click();
+
+    QCOMPARE(m_fake.Calls(), ejected ? QStringList({"Unmount card1", "Eject reader"}) : QStringList());
+    QCOMPARE(m_messages, QStringList{EjectText(root, ejected, "This is not the drive of a removable SD card.")});
 }
 
 void TestCardInit::eject_data()
@@ -590,9 +796,9 @@ void TestCardInit::eject()
     QFETCH(bool, ejected);
     QFETCH(QString, reason);
 
-    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
+    AddVolume(m_card, m_image, 16000, true);
     AddVolume(m_dir->path(), "/dev/fake-sda1", 500000, false);
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
     m_fake.AddBlock("/dev/fake-sda1", "disk1", "ssd", m_dir->path());
     m_fake.SetDrive("reader", ejectable, !ejectable);
     if (!failing.isEmpty())
@@ -651,15 +857,12 @@ void TestCardInit::ejectAfterFormat()
     QFETCH(bool, opened);
     QFETCH(QString, after);
 
-    AddVolume(m_card, "/dev/fake-sdz1", 16000, true);
-    m_fake.AddBlock("/dev/fake-sdz1", "card1", "reader", m_card);
-    platform::SetRemovableDeviceProvider([] {
-        bool answered = false;
-        return platform::UDisksClient().RemovableDevices(&answered);
-    });
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
+    ListCardsFromService();
     const QString elsewhere = m_dir->filePath("KAVLN");
     if (after == "elsewhere")
-        m_fake.SetMountTarget("/dev/fake-sdz1", elsewhere);
+        m_fake.SetMountTarget(m_image, elsewhere);
     else if (after == "unmounted")
         m_fake.FailMethod("Mount");
     if (opened) {
@@ -677,7 +880,7 @@ void TestCardInit::ejectAfterFormat()
     m_dlg->m_btnEjectSdCard->click();
 
     QCOMPARE(m_fake.Calls(), QStringList({"Unmount card1", "Eject reader"}));
-    const QString root = after == "same" ? m_card + "/" : after == "elsewhere" ? elsewhere + "/" : "/dev/fake-sdz1";
+    const QString root = after == "same" ? m_card + "/" : after == "elsewhere" ? elsewhere + "/" : m_image;
     QCOMPARE(m_messages, QStringList{EjectText(root, true, QString())});
     QVERIFY(m_dlg->m_strLastDriveRoot.isEmpty());
 }

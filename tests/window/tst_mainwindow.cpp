@@ -81,7 +81,7 @@ void TestMainWindow::defaultWindow()
                            dlg->m_btnSave, dlg->m_btnEjectSdCard})
         if (b->isVisible())
             shown << b->text();
-    QCOMPARE(shown, (QStringList{"About", "Settings", "Initialize SD Card", "Oepn", "Save", "Eject SD Card"}));
+    QCOMPARE(shown, (QStringList{"About", "Settings", "Initialize SD Card", "Open", "Save", "Eject SD Card"}));
     QVERIFY(dlg->m_btnSave->isDefault());
     QVERIFY(!dlg->m_dlgWelcome.isVisible());
     QCOMPARE(dlg->m_dlgWelcome.m_pane.m_nStep, 8);

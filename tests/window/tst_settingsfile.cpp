@@ -302,7 +302,7 @@ void TestSettingsFile::passwordJudge_data()
     QTest::addColumn<int>("expected");
     QTest::addColumn<QString>("message");  // empty: accepted
     const QString wrong = QStringLiteral("Encryption No is Incorrect.");
-    const QString invalid = QStringLiteral("Invaild Encryption No. Valid range is 1000 ~ 99999999");
+    const QString invalid = QStringLiteral("Invalid Encryption No. Valid range is 1000 ~ 99999999");
     // clang-format off
     QTest::newRow("the number") << false << "12345678" << 12345678 << "";
     QTest::newRow("trailing letters") << false << "1234abc" << 1234 << "";
@@ -827,7 +827,7 @@ void TestSettingsFile::encryptionTexts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("prompts");
     QTest::addColumn<QString>("message");  // the first message box
-    const QString invalid = QStringLiteral("Invaild Encryption No. Valid range is 1000 ~ 99999999.");
+    const QString invalid = QStringLiteral("Invalid Encryption No. Valid range is 1000 ~ 99999999.");
     const QString cancelled = QStringLiteral("Settings File Save Canceled.");
     // clang-format off
     QTest::newRow("empty saves without a prompt") << "" << 0 << "Settings File Save Complete.";
@@ -1171,16 +1171,26 @@ void TestSettingsFile::openRemembersRoots()
 void TestSettingsFile::languageDialog_data()
 {
     QTest::addColumn<int>("language");
-    QTest::addColumn<int>("choose");  // item index, -1 leaves the selection alone
+    QTest::addColumn<int>("choose");       // item index, -1 leaves the selection alone
+    QTest::addColumn<bool>("koreanFile");  // the Korean language file is beside the executable
     QTest::addColumn<bool>("startWorks");
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<bool>("restarted");
     QTest::addColumn<bool>("mainClosed");
+    QTest::addColumn<QStringList>("messages");  // %1: the executable's folder
+    const QString restart = QStringLiteral("Restart the program.");
+    const QString failed =
+        QStringLiteral("The program could not be restarted. The new language takes effect at the next start.");
+    // A language whose file is missing is not taken: the box names the file and its folder, and the tool goes
+    // on in the language it shows.
+    const QString missing = QStringLiteral(
+        "The language file selvolang_kr.ini is missing; it belongs in the folder %1. The language stays as it is.");
     // clang-format off
-    QTest::newRow("same language, no restart") << 0 << 0 << true << QByteArray("0") << false << false;
-    QTest::newRow("English to Korean") << 0 << 1 << true << QByteArray("1") << true << true;
-    QTest::newRow("unknown language opens unselected") << 5 << -1 << true << QByteArray("-1") << true << true;
-    QTest::newRow("restart fails, program stays") << 0 << 1 << false << QByteArray("1") << true << false;
+    QTest::newRow("same language, no restart") << 0 << 0 << true << true << QByteArray("0") << false << false << QStringList();
+    QTest::newRow("English to Korean") << 0 << 1 << true << true << QByteArray("1") << true << true << QStringList{restart};
+    QTest::newRow("unknown language opens unselected") << 5 << -1 << false << true << QByteArray("-1") << true << true << QStringList{restart};
+    QTest::newRow("restart fails, program stays") << 0 << 1 << true << false << QByteArray("1") << true << false << QStringList{restart, failed};
+    QTest::newRow("Korean without its file") << 0 << 1 << false << true << QByteArray("0") << false << false << QStringList{missing};
     // clang-format on
 }
 
@@ -1188,11 +1198,16 @@ void TestSettingsFile::languageDialog()
 {
     QFETCH(int, language);
     QFETCH(int, choose);
+    QFETCH(bool, koreanFile);
     QFETCH(bool, startWorks);
     QFETCH(QByteArray, stored);
     QFETCH(bool, restarted);
     QFETCH(bool, mainClosed);
+    QFETCH(QStringList, messages);
     CVarnelDlg* dlg = Start(0, "Language=" + QByteArray::number(language) + "\r\n");
+    if (koreanFile)
+        WriteFile(theApp.m_strExeFolder + QStringLiteral("/selvolang_kr.ini"), "[ETC]\r\nOPEN=Open\r\n");
+    const QString langFile = theApp.m_strLangFile;
     InstallHooks();
     dlg->show();
     int starts = 0;
@@ -1208,9 +1223,13 @@ void TestSettingsFile::languageDialog()
     QCOMPARE(platform::ProfileGetString("GUI", "Language", "", theApp.m_strUserAppIni, 50).toLatin1(), stored);
     QCOMPARE(starts > 0, restarted);
     QCOMPARE(!dlg->isVisible(), mainClosed);
-    if (restarted)
-        QCOMPARE(m_messages.first(), QStringLiteral("Restart the program."));
-    QCOMPARE(m_messages.size(), restarted ? (startWorks ? 1 : 2) : 0);
+    for (QString& message : messages)
+        message = message.arg(theApp.m_strExeFolder);
+    QCOMPARE(m_messages, messages);
+    if (stored == QByteArray::number(language)) {
+        QCOMPARE(theApp.m_nLanguage, language);
+        QCOMPARE(theApp.m_strLangFile, langFile);
+    }
 }
 
 void TestSettingsFile::aboutBox_data()

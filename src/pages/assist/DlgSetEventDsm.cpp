@@ -137,7 +137,8 @@ void CDlgSetEventDsm::OnInitDialog()
     BuildDsmGroup();
     BuildHeadAreaGroup();
     BuildTypeGroup();
-    auto* columns = new QHBoxLayout;
+    // The head area with its seats beside the event rows, or above them where the page is narrower.
+    auto* columns = new FoldingRow;
     columns->addWidget(m_grpHeadArea);
     columns->addWidget(m_grpDsmType, 1);
     auto* page = new QVBoxLayout(this);

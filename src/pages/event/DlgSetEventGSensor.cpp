@@ -164,7 +164,7 @@ void CDlgSetEventGSensor::BuildSensitivityGroup()
     BuildECallGroup();
     m_chkHighImpactOnly =
         new QCheckBox(theApp.GetLangText("EVENT", "HIGHIMPACTONLY", "Trigger high impact events only"), group);
-    m_chkZAxis = new QCheckBox(theApp.GetLangText("EVENT", "ZON", "Z Asix on"), group);
+    m_chkZAxis = new QCheckBox(theApp.GetLangText("EVENT", "ZON", "Z Axis on"), group);
 
     auto* custom = new QGridLayout;
     custom->addWidget(m_radCustom, 0, 0, 1, 2);

@@ -1,5 +1,5 @@
 #pragma once
-// The "Event Triggerd by" page of the server-upload tab: which events are uploaded, with their levels.
+// The "Event Triggered by" page of the server-upload tab: which events are uploaded, with their levels.
 // Its keys live in section VXL5 beside the main page's. An event can be chosen only while the server upload
 // is on and, for geofence, ADAS and DSM events, while the page that detects the event uses it.
 

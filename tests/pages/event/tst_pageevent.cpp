@@ -142,7 +142,7 @@ void TestPageEvent::tabsAndLoadOrder()
     QCOMPARE(h->m_tab->count(), texts.size());
     for (int i = 0; i < texts.size(); ++i) {
         QCOMPARE(h->m_tab->tabText(i), texts[i]);
-        QCOMPARE(h->m_tab->widget(i), static_cast<QWidget*>(tabs[i]));
+        QCOMPARE(TabPage(h->m_tab, i), static_cast<QWidget*>(tabs[i]));
     }
     QCOMPARE(h->LoadOrder(), loadOrder);
 
@@ -150,10 +150,10 @@ void TestPageEvent::tabsAndLoadOrder()
     // load leaves the choice alone.
     QCOMPARE(h->m_tab->currentIndex(), 0);
     for (int i = 1; i < tabs.size(); ++i)
-        QVERIFY(tabs[i]->isHidden());
+        QVERIFY(!tabs[i]->isVisibleTo(h));
     h->m_tab->setCurrentIndex(1);
-    QVERIFY(!tabs[1]->isHidden());
-    QVERIFY(tabs[0]->isHidden());
+    QVERIFY(tabs[1]->isVisibleTo(h));
+    QVERIFY(!tabs[0]->isVisibleTo(h));
     m_fx.Load("[EVENT]\r\n");
     QCOMPARE(h->m_tab->currentIndex(), 1);
 }

@@ -381,7 +381,7 @@ void TestPageGeofence::screenshot()
               "GEOFENCE_MASKCH=2\r\nGEOFENCE_SOUND=1\r\n");
     CVarnelDlg* dlg = m_fx.Dlg();
     dlg->m_tab->setCurrentIndex(dlg->TopLevelPages().indexOf(&dlg->m_pageEvent));
-    dlg->m_pageEvent.m_tab->setCurrentWidget(m_page);
+    ShowTab(dlg->m_pageEvent.m_tab, m_page);
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
     QTest::qWait(500);

@@ -482,7 +482,7 @@ void TestPageGSensor::languageTexts()
     CDlgSetEventGSensor* p = m_page;
     QCOMPARE(p->m_grpGSensor->title(), QStringLiteral("G-Sensor"));
     QCOMPARE(p->m_rowEvent.m_lblMaskAudio->text(), QStringLiteral("Mask\nAudio"));
-    QCOMPARE(p->m_chkZAxis->text(), QStringLiteral("Z Asix on"));
+    QCOMPARE(p->m_chkZAxis->text(), QStringLiteral("Z Axis on"));
     QCOMPARE(p->m_grpSensitivity->title(), QStringLiteral("G-Sensor Sensitivity"));
     QCOMPARE(p->m_chkHighImpactOnly->text(), QStringLiteral("Trigger high impact events only"));
     QCOMPARE(m_fx.Dlg()->m_pageEvent.m_tab->tabText(0), QStringLiteral("G-Sensor"));

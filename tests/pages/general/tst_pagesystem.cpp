@@ -189,8 +189,8 @@ void TestPageSystem::hostTabs()
     QCOMPARE(host.m_tab->count(), 2);
     QCOMPARE(host.m_tab->tabText(0), QStringLiteral("Date/Time"));
     QCOMPARE(host.m_tab->tabText(1), QStringLiteral("Service"));
-    QCOMPARE(host.m_tab->widget(0), m_dt);
-    QCOMPARE(host.m_tab->widget(1), m_svc);
+    QCOMPARE(TabPage(host.m_tab, 0), m_dt);
+    QCOMPARE(TabPage(host.m_tab, 1), m_svc);
     // Exactly one page shows at a time.
     m_fx.Dlg()->show();
     m_fx.Dlg()->m_tab->setCurrentIndex(m_fx.Dlg()->TopLevelPages().indexOf(&host));
@@ -1140,7 +1140,7 @@ void TestPageSystem::controlsNeitherClippedNorOverlapping()
     dlg->show();
     dlg->m_tab->setCurrentIndex(dlg->TopLevelPages().indexOf(&dlg->m_pageSystem));
     for (CKvPage* page : QList<CKvPage*>{m_dt, m_svc}) {
-        dlg->m_pageSystem.m_tab->setCurrentWidget(page);
+        ShowTab(dlg->m_pageSystem.m_tab, page);
         QCoreApplication::processEvents();
         QList<QWidget*> controls;
         for (QWidget* w : page->findChildren<QWidget*>()) {

@@ -170,9 +170,9 @@ void TestPageVxl5::hostTabs()
     CDlgSetVXL5New& host = m_fx.Dlg()->m_pageVXL5;
     QCOMPARE(host.m_tab->count(), 2);
     QCOMPARE(host.m_tab->tabText(0), QStringLiteral("Main"));
-    QCOMPARE(host.m_tab->tabText(1), QStringLiteral("Event Triggerd by"));
-    QCOMPARE(host.m_tab->widget(0), &host.m_pageMain);
-    QCOMPARE(host.m_tab->widget(1), &host.m_pageTrigger);
+    QCOMPARE(host.m_tab->tabText(1), QStringLiteral("Event Triggered by"));
+    QCOMPARE(TabPage(host.m_tab, 0), &host.m_pageMain);
+    QCOMPARE(TabPage(host.m_tab, 1), &host.m_pageTrigger);
     QCOMPARE(host.m_tab->currentIndex(), 0);
 
     ShowServerTab(0);

@@ -1,0 +1,187 @@
+#include "platform/DeviceIdentity.h"
+
+#include "platform/RawVolume.h"
+
+#include <QFile>
+#include <QList>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+QByteArray ReadSysfs(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.read(4096).trimmed() : QByteArray();
+}
+
+// A value of a sysfs uevent file ("DISKSEQ=12").
+QByteArray UeventValue(const QString& dir, const QByteArray& key)
+{
+    for (const QByteArray& line : ReadSysfs(dir + QStringLiteral("/uevent")).split('\n'))
+        if (line.startsWith(key + '='))
+            return line.mid(key.size() + 1);
+    return QByteArray();
+}
+
+quint32 Le(const unsigned char* p, int bytes)
+{
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// The id of entry `number` in the partition table of the disk `target` lies on: "ssssssss-nn" of the MBR's
+// disk signature and the number, or the GUID of the GPT entry. Empty when the disk cannot be read.
+QString PartitionUuid(const RawVolumeTarget& target)
+{
+    const int fd = ::open(QFile::encodeName(target.parentPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    struct stat st {};
+    int sectorSize = 0;
+    QString uuid;
+    unsigned char mbr[512];
+    if (::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == dev_t(target.parentDevice)
+        && ::ioctl(fd, BLKSSZGET, &sectorSize) == 0 && sectorSize >= 512 && sectorSize <= 4096
+        && ::pread(fd, mbr, sizeof mbr, 0) == ssize_t(sizeof mbr) && mbr[510] == 0x55 && mbr[511] == 0xAA) {
+        QByteArray header(sectorSize, '\0');
+        const bool gpt =
+            ::pread(fd, header.data(), header.size(), sectorSize) == header.size() && header.startsWith("EFI PART");
+        if (!gpt) {
+            uuid = QString::asprintf("%08x-%02x", Le(mbr + 440, 4), target.partitionNumber);
+        } else {
+            const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
+            const quint64 entries = quint64(Le(h + 72, 4)) | quint64(Le(h + 76, 4)) << 32;
+            const quint32 count = Le(h + 80, 4);
+            const quint32 entrySize = Le(h + 84, 4);
+            unsigned char g[16];
+            if (target.partitionNumber >= 1 && quint32(target.partitionNumber) <= count && entrySize >= 128
+                && ::pread(fd, g, sizeof g,
+                           off_t(entries * quint64(sectorSize) + quint64(target.partitionNumber - 1) * entrySize + 16))
+                       == ssize_t(sizeof g))
+                uuid = QString::asprintf("%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", Le(g, 4), Le(g + 4, 2),
+                                         Le(g + 6, 2), g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+        }
+    }
+    ::close(fd);
+    return uuid;
+}
+
+// The identity of what `st` describes; `target` is the block device it resolves to.
+std::optional<DeviceIdentity> Describe(const struct stat& st, const std::optional<RawVolumeTarget>& target)
+{
+    DeviceIdentity id;
+    if (S_ISREG(st.st_mode)) {
+        id.fileDevice = quint64(st.st_dev);
+        id.inode = quint64(st.st_ino);
+        id.size = quint64(st.st_size);
+        return id;
+    }
+    if (!S_ISBLK(st.st_mode) || !target)
+        return std::nullopt;
+    id.blockDevice = true;
+    id.number = quint64(st.st_rdev);
+    const QString dir = QStringLiteral("/sys/dev/block/%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+    id.size = ReadSysfs(dir + QStringLiteral("/size")).toULongLong() * 512;
+    id.diskSequence = UeventValue(dir, "DISKSEQ").toULongLong();
+    QString diskDir = dir;
+    if (!target->parentPath.isEmpty()) {
+        id.start = ReadSysfs(dir + QStringLiteral("/start")).toULongLong();
+        id.partitionUuid = PartitionUuid(*target);
+        diskDir = QStringLiteral("/sys/dev/block/%1:%2")
+                      .arg(major(dev_t(target->parentDevice)))
+                      .arg(minor(dev_t(target->parentDevice)));
+    }
+    id.diskSerial = QString::fromLatin1(ReadSysfs(diskDir + QStringLiteral("/device/serial")));
+    return id;
+}
+
+}  // namespace
+
+std::optional<DeviceIdentity> ReadDeviceIdentity(const QString& path, QString* reason)
+{
+    HeldDevice held;
+    if (held.Open(path, reason))
+        return held.Identity(reason);
+    if (errno != EACCES && errno != EPERM)
+        return std::nullopt;
+    // Without the right to open it, a block device is still described by its node and sysfs.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return std::nullopt;
+    return Describe(st, ResolveRawVolume(path, reason));
+}
+
+HeldDevice::~HeldDevice() { Close(); }
+
+bool HeldDevice::Open(const QString& path, QString* reason)
+{
+    Close();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode))) {
+        const int error = fd < 0 ? errno : ENODEV;
+        if (fd >= 0)
+            ::close(fd);
+        if (reason)
+            *reason = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        errno = error;
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+void HeldDevice::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+QString HeldDevice::Path() const { return QStringLiteral("/dev/fd/%1").arg(m_fd); }
+
+std::optional<DeviceIdentity> HeldDevice::Identity(QString* reason) const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return std::nullopt;
+    return Describe(st, S_ISBLK(st.st_mode) ? ResolveOpenVolume(m_fd, reason) : std::nullopt);
+}
+
+quint32 HeldDevice::LogicalSectorSize() const
+{
+    struct stat st {};
+    int size = 0;
+    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISBLK(st.st_mode) && ::ioctl(m_fd, BLKSSZGET, &size) == 0
+        && size >= 512)
+        return quint32(size);
+    return 512;
+}
+
+bool HeldDevice::CarriesPartitionTable() const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return false;
+    quint64 bytes = quint64(st.st_size);
+    if (S_ISBLK(st.st_mode)) {
+        const std::optional<RawVolumeTarget> target = ResolveOpenVolume(m_fd);
+        if (!target || !target->parentPath.isEmpty() || ::ioctl(m_fd, BLKGETSIZE64, &bytes) != 0)
+            return false;  // a partition, or a disk the kernel does not know
+    }
+    return DiskCarriesPartitionTable(m_fd, LogicalSectorSize(), bytes);
+}
+
+}  // namespace platform
