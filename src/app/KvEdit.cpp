@@ -42,21 +42,21 @@ bool CKvEdit::Accepts(int mode, QChar c)
 {
     const ushort u = c.unicode();
     switch (mode) {
-    case 1:
+    case FilterDialKeys:
         return IsDigit(c) || u == kBackspace || u == '#' || u == '*';
-    case 2:
+    case FilterPathChars:
         return c.isLetterOrNumber() || u == kBackspace || u == '-' || u == '.' || u == '/' || u == ':' || u == '_';
-    case 3:
+    case FilterDigits:
         return IsDigit(c) || u == kBackspace;
-    case 4:
+    case FilterPhoneNumber:
         return IsDigit(c) || u == kBackspace || u == '+';
-    case 5:
+    case FilterNameChars:
         return c.isLetterOrNumber() || u == kBackspace || u == '-' || u == '.' || u == ':' || u == '_';
-    case 6:
+    case FilterLettersDigits:
         return c.isLetterOrNumber() || u == kBackspace;
-    case 7:
+    case FilterAsciiNoSpace:
         return (u >= 0x21 && u <= 0x7E) || u == kBackspace;
-    case 8:
+    case FilterNoSpace:
         return u != ' ';
     default:
         return true;
@@ -65,7 +65,7 @@ bool CKvEdit::Accepts(int mode, QChar c)
 
 bool CKvEdit::Accepts(QChar c) const { return Accepts(m_nFilterMode, c); }
 
-bool CKvEdit::Filters() const { return m_nFilterMode >= 1 && m_nFilterMode <= 8; }
+bool CKvEdit::Filters() const { return m_nFilterMode >= FilterDialKeys && m_nFilterMode <= FilterNoSpace; }
 
 bool CKvEdit::Intercepts() const { return Filters() || m_nLimitText > 0 || m_nLimitBytes > 0; }
 
@@ -99,7 +99,8 @@ QString CKvEdit::Filtered(const QString& text) const
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             // A character beyond the 16-bit range passes where the mode takes every printable character.
-            if ((m_nFilterMode < 1 || m_nFilterMode > 7) && QChar::isPrint(QChar::surrogateToUcs4(c, text[i + 1])))
+            if ((m_nFilterMode < FilterDialKeys || m_nFilterMode > FilterAsciiNoSpace)
+                && QChar::isPrint(QChar::surrogateToUcs4(c, text[i + 1])))
                 out.append(c).append(text[i + 1]);
             ++i;
             continue;
@@ -120,7 +121,7 @@ void CKvEdit::PasteFiltered(const QString& text)
 void CKvEdit::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (m_nFilterMode == 0 && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if (m_nFilterMode == FilterAll && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         emit returnReported();
         QLineEdit::keyPressEvent(event);
         return;

@@ -1,14 +1,13 @@
 #pragma once
-// A one-line edit that lets through only the characters of its filter mode. Mode 0 lets everything
-// through and reports the Enter key to its owner (returnReported), before the key goes on its normal way.
+// A one-line edit that lets through only the characters of its filter mode (FilterMode below). FilterAll
+// lets everything through and reports the Enter key to its owner (returnReported), before the key goes on
+// its normal way.
 //
-// Modes: 0 all (Enter reported); 1 digits # *; 2 letters/digits _ - . / :; 3 digits; 4 digits +;
-// 5 letters/digits _ - . :; 6 letters/digits; 7 printable ASCII without space; 8 all but space;
-// any other value all. A digit of modes 1, 3 and 4 is one of the ASCII digits 0 to 9; letters and digits
-// of modes 2, 5 and 6 are those of any script. Typed characters are filtered, and pasted, dropped or
-// input-method text is filtered the same way; text set by the program is shown as it is. The filter judges
-// only text that would be inserted: Delete, Backspace, the cursor keys and the shortcuts (select all, copy,
-// cut, paste, undo) work as in any line edit.
+// A digit is one of the ASCII digits 0 to 9; letters and digits of the modes that take them are those of
+// any script. Typed characters are filtered, and pasted, dropped or input-method text is filtered the same
+// way; text set by the program is shown as it is. The filter judges only text that would be inserted:
+// Delete, Backspace, the cursor keys and the shortcuts (select all, copy, cut, paste, undo) work as in any
+// line edit.
 //
 // A text limit (SetLimitText in characters, SetLimitUtf8Bytes in bytes of the text's UTF-8 form) works the
 // same way: typing stops at the limit and pasted text is cut to the room left, never inside a character,
@@ -21,7 +20,20 @@ class CKvEdit : public QLineEdit {
 public:
     explicit CKvEdit(QWidget* parent = nullptr);
 
-    int m_nFilterMode = 0;
+    // The filter modes, by the number m_nFilterMode holds; any other number lets everything through.
+    enum FilterMode : int {
+        FilterAll = 0,            // everything; Enter is reported
+        FilterDialKeys = 1,       // digits # *
+        FilterPathChars = 2,      // letters, digits _ - . / :
+        FilterDigits = 3,         // digits
+        FilterPhoneNumber = 4,    // digits +
+        FilterNameChars = 5,      // letters, digits _ - . :
+        FilterLettersDigits = 6,  // letters, digits
+        FilterAsciiNoSpace = 7,   // printable ASCII without the space
+        FilterNoSpace = 8,        // everything but the space
+    };
+
+    int m_nFilterMode = FilterAll;
 
     // Whether a typed character passes the current mode.
     bool Accepts(QChar c) const;
@@ -38,7 +50,7 @@ public:
     int LimitUtf8Bytes() const { return m_nLimitBytes; }
 
 signals:
-    // Enter was pressed in mode 0.
+    // Enter was pressed in FilterAll mode.
     void returnReported();
     // The edit lost the keyboard focus (whether or not its text changed).
     void killFocus();

@@ -127,6 +127,12 @@ private:
     }
 };
 
+// The name of a key: its pattern with the member's number put in.
+QString KeyText(KeyName key)
+{
+    return key.number < 0 ? QString::fromLatin1(key.name) : QString::asprintf(key.name, key.number);
+}
+
 }  // namespace
 
 QWidget* ScrolledPage(CKvPage* page)
@@ -174,19 +180,17 @@ PageSection::PageSection(QString section, QString path) : m_section(std::move(se
 
 int PageSection::Int(const IntKey& key) const
 {
-    return platform::ProfileGetInt(m_section, QString::fromLatin1(key.name), key.def, m_path);
+    return platform::ProfileGetInt(m_section, KeyText(key), key.def, m_path);
 }
 
 QString PageSection::Text(const TextKey& key, int bufChars) const
 {
-    return platform::ProfileGetString(m_section, QString::fromLatin1(key.name), QString::fromLatin1(key.def), m_path,
-                                      bufChars);
+    return platform::ProfileGetString(m_section, KeyText(key), QString::fromLatin1(key.def), m_path, bufChars);
 }
 
 QByteArray PageSection::Utf8(const TextKey& key, int bufBytes) const
 {
-    return platform::ProfileGetStringUtf8(m_section, QString::fromLatin1(key.name), QByteArray(key.def), m_path,
-                                          bufBytes);
+    return platform::ProfileGetStringUtf8(m_section, KeyText(key), QByteArray(key.def), m_path, bufBytes);
 }
 
 void PageSection::LoadCheck(QAbstractButton* check, const IntKey& key) const { check->setChecked(Int(key) != 0); }
@@ -210,28 +214,30 @@ void PageSection::LoadUtf8Text(QLineEdit* edit, const TextKey& key, int bufBytes
     edit->setText(platform::FromUtf8(Utf8(key, bufBytes)));
 }
 
-void PageSection::WriteInt(const char* key, int value) const { WriteText(key, QString::number(value)); }
+void PageSection::WriteInt(KeyName key, int value) const { WriteText(key, QString::number(value)); }
 
-void PageSection::WriteText(const char* key, const QString& text) const
+void PageSection::WriteText(KeyName key, const QString& text) const
 {
-    platform::ProfileWriteString(m_section, QString::fromLatin1(key), text, m_path);
+    platform::ProfileWriteString(m_section, KeyText(key), text, m_path);
 }
 
-void PageSection::WriteUtf8(const char* key, const QByteArray& bytes) const
+void PageSection::WriteUtf8(KeyName key, const QByteArray& bytes) const
 {
-    platform::ProfileWriteStringUtf8(m_section, QString::fromLatin1(key), bytes, m_path);
+    platform::ProfileWriteStringUtf8(m_section, KeyText(key), bytes, m_path);
 }
 
-void PageSection::SaveCheck(const char* key, const QAbstractButton* check) const
+void PageSection::SaveCheck(KeyName key, const QAbstractButton* check) const
 {
     WriteInt(key, check->isChecked() ? 1 : 0);
 }
 
-void PageSection::SaveCombo(const char* key, const QComboBox* combo) const { WriteInt(key, ComboData(combo)); }
+void PageSection::SaveCombo(KeyName key, const QComboBox* combo) const { WriteInt(key, ComboData(combo)); }
 
-void PageSection::SaveText(const char* key, const QLineEdit* edit) const { WriteText(key, edit->text()); }
+void PageSection::SaveText(KeyName key, const QLineEdit* edit) const { WriteText(key, edit->text()); }
 
-void PageSection::SaveUtf8Text(const char* key, const QLineEdit* edit) const { WriteUtf8(key, edit->text().toUtf8()); }
+void PageSection::SaveUtf8Text(KeyName key, const QLineEdit* edit) const { WriteUtf8(key, edit->text().toUtf8()); }
+
+void PageSection::Delete() const { platform::ProfileDeleteSection(m_section, m_path); }
 
 QString RangeLabel(const QString& text, int lo, int hi) { return CVarnelApp::FormatString("%s (%d~%d)", text, lo, hi); }
 

@@ -93,15 +93,27 @@ int SelectComboByData(QComboBox* combo, int value);
 // The selected item's data as a signed 32-bit number (0 when nothing is selected).
 int ComboData(const QComboBox* combo);
 
-// A key of a settings section with its default. Each page names its keys once, at the top of its file.
-struct IntKey {
+// What a save needs of a key of a settings section: its name. A name holding one "%d" or "%02d" names a
+// family of keys, and `number` is the member meant (-1 where the name stands as it is).
+struct KeyName {
     const char* name;
-    int def;
+    int number;
 };
-struct TextKey {
-    const char* name;
-    const char* def;
+
+// A key of a settings section with its default. Each page names its keys once, at the top of its file, in
+// the order it writes them. A family of keys (one per channel, station slot or zone) is declared once with
+// its pattern, {"CH%d_QUALITY", 1}, and used as Numbered(channel). A key that is only written has no default.
+template <class T> struct SettingKey {
+    const char* name = nullptr;
+    T def{};
+    int number = -1;
+
+    // The member `n` of the family, with the family's default.
+    constexpr SettingKey Numbered(int n) const { return {name, def, n}; }
+    constexpr operator KeyName() const { return {name, number}; }
 };
+using IntKey = SettingKey<int>;
+using TextKey = SettingKey<const char*>;
 
 // The keys of one section of one settings file, read into controls and written from them.
 // Integers follow the profile rules (a missing key or empty value gives the default); a check box is set
@@ -124,13 +136,16 @@ public:
     void LoadText(QLineEdit* edit, const TextKey& key, int bufChars = 256) const;
     void LoadUtf8Text(QLineEdit* edit, const TextKey& key, int bufBytes = 128) const;
 
-    void WriteInt(const char* key, int value) const;
-    void WriteText(const char* key, const QString& text) const;
-    void WriteUtf8(const char* key, const QByteArray& bytes) const;
-    void SaveCheck(const char* key, const QAbstractButton* check) const;
-    void SaveCombo(const char* key, const QComboBox* combo) const;
-    void SaveText(const char* key, const QLineEdit* edit) const;
-    void SaveUtf8Text(const char* key, const QLineEdit* edit) const;
+    // The saves take any key: a number the page reads may be written as the text its edit shows.
+    void WriteInt(KeyName key, int value) const;
+    void WriteText(KeyName key, const QString& text) const;
+    void WriteUtf8(KeyName key, const QByteArray& bytes) const;
+    void SaveCheck(KeyName key, const QAbstractButton* check) const;
+    void SaveCombo(KeyName key, const QComboBox* combo) const;
+    void SaveText(KeyName key, const QLineEdit* edit) const;
+    void SaveUtf8Text(KeyName key, const QLineEdit* edit) const;
+    // Removes the section with all its keys.
+    void Delete() const;
 
     const QString& Section() const { return m_section; }
     const QString& Path() const { return m_path; }

@@ -78,7 +78,7 @@ void CDlgSetEventGeofencing::OnInitDialog()
 {
     setWindowTitle(Text("EVENT", "GEOFENCE", "GEOFENCE"));
     m_edtAddress = new CKvEdit(this);
-    m_edtAddress->m_nFilterMode = 0;
+    m_edtAddress->m_nFilterMode = CKvEdit::FilterAll;
     m_btnGo = Button(QStringLiteral("Go"), this);
     m_btnSave = Button(Text("ETC", "SAVE", "Save"), this);
     m_btnSave->setEnabled(false);

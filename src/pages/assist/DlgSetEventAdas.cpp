@@ -86,7 +86,7 @@ QString Text(const char* section, const char* key, const char* def)
 CKvEdit* NumberEdit(QWidget* parent, int chars)
 {
     auto* edit = new CKvEdit(parent);
-    edit->m_nFilterMode = 3;
+    edit->m_nFilterMode = CKvEdit::FilterDigits;
     edit->setAlignment(Qt::AlignCenter);
     edit->SetLimitText(chars);
     SetEditChars(edit, std::max(chars, 3));
@@ -446,10 +446,10 @@ void CDlgSetEventAdas::LoadRows(const PageSection& adas)
 void CDlgSetEventAdas::SaveSettings(const QString& path)
 {
     const PageSection adas(QStringLiteral("ADAS"), path);
-    adas.SaveCheck(kEnable.name, m_chkUse);
-    adas.WriteInt(kBonnetY.name, m_nBonnetY);
-    adas.WriteInt(kHorizonY.name, m_nHorizonY);
-    adas.WriteInt(kCamHeight.name, SavedValue(m_edtCamHeight, Quantity::Height));
+    adas.SaveCheck(kEnable, m_chkUse);
+    adas.WriteInt(kBonnetY, m_nBonnetY);
+    adas.WriteInt(kHorizonY, m_nHorizonY);
+    adas.WriteInt(kCamHeight, SavedValue(m_edtCamHeight, Quantity::Height));
     SaveHmw(adas);
     SaveFcw(adas);
     SavePcw(adas);
@@ -459,54 +459,54 @@ void CDlgSetEventAdas::SaveSettings(const QString& path)
 void CDlgSetEventAdas::SaveHmw(const PageSection& adas) const
 {
     auto metric = [this](const QLineEdit* edit, Quantity q, Bounds b) { return Clamp(SavedValue(edit, q), b); };
-    adas.SaveCheck(kHmwEnable.name, m_Rows[HMW].m_chkWarning);
-    adas.SaveCombo(kHmwTimeThreshold.name, m_cboHmwTimeThreshold);
+    adas.SaveCheck(kHmwEnable, m_Rows[HMW].m_chkWarning);
+    adas.SaveCombo(kHmwTimeThreshold, m_cboHmwTimeThreshold);
     const QLineEdit* speeds[3] = {m_Rows[HMW].m_edtSpeed, m_edtHmwSpeed2, m_edtHmwSpeed3};
     for (int i = 0; i < 3; ++i)
-        adas.WriteInt(kHmwSpeed[i].name, metric(speeds[i], Quantity::Speed, kHmwSpeedMetric[i]));
+        adas.WriteInt(kHmwSpeed[i], metric(speeds[i], Quantity::Speed, kHmwSpeedMetric[i]));
     for (int i = 0; i < 3; ++i)
-        adas.WriteInt(kHmwDistance[i].name, metric(m_edtHmwDistance[i], Quantity::Distance, kDistanceMetric));
+        adas.WriteInt(kHmwDistance[i], metric(m_edtHmwDistance[i], Quantity::Distance, kDistanceMetric));
     // Written as it stands: leaving the edit brings it into range.
-    adas.SaveText(kHmwMultiEventTime.name, m_edtHmwMultiEvent);
-    adas.SaveCombo(kHmwLv2Counter.name, m_cboHmwLv2Counter);
-    adas.SaveCombo(kHmwSound.name, m_cboHmwSound);
-    adas.SaveCombo(kHmwDetectInterval.name, m_Rows[HMW].m_cboDetectInterval);
+    adas.SaveText(kHmwMultiEventTime, m_edtHmwMultiEvent);
+    adas.SaveCombo(kHmwLv2Counter, m_cboHmwLv2Counter);
+    adas.SaveCombo(kHmwSound, m_cboHmwSound);
+    adas.SaveCombo(kHmwDetectInterval, m_Rows[HMW].m_cboDetectInterval);
 }
 
 void CDlgSetEventAdas::SaveFcw(const PageSection& adas) const
 {
     const AdasWarningRow& fcw = m_Rows[FCW];
-    adas.SaveCheck(kFcwEnable.name, fcw.m_chkWarning);
-    adas.WriteInt(kFcwSpeed.name, Clamp(SavedValue(fcw.m_edtSpeed, Quantity::Speed), kRowSpeedMetric));
-    adas.SaveCombo(kFcwTtc.name, m_cboFcwTtc);
-    adas.SaveCheck(kFcwSound.name, fcw.m_chkSound);
-    adas.SaveCombo(kFcwDetectInterval.name, fcw.m_cboDetectInterval);
+    adas.SaveCheck(kFcwEnable, fcw.m_chkWarning);
+    adas.WriteInt(kFcwSpeed, Clamp(SavedValue(fcw.m_edtSpeed, Quantity::Speed), kRowSpeedMetric));
+    adas.SaveCombo(kFcwTtc, m_cboFcwTtc);
+    adas.SaveCheck(kFcwSound, fcw.m_chkSound);
+    adas.SaveCombo(kFcwDetectInterval, fcw.m_cboDetectInterval);
 }
 
 void CDlgSetEventAdas::SavePcw(const PageSection& adas)
 {
     const AdasWarningRow& pcw = m_Rows[PCW];
     // Edition 25 has no pedestrian warning: it is written off, its other keys as loaded.
-    adas.WriteInt(kPcwEnable.name, !theApp.IsEdition(25) && pcw.m_chkWarning->isChecked() ? 1 : 0);
+    adas.WriteInt(kPcwEnable, !theApp.IsEdition(25) && pcw.m_chkWarning->isChecked() ? 1 : 0);
     const Bounds speed{0, kPcwSpeedMetric.hi};
-    adas.WriteInt(kPcwSpeedMin.name, Clamp(SavedValue(pcw.m_edtSpeed, Quantity::Speed), speed));
-    adas.WriteInt(kPcwSpeedMax.name, Clamp(SavedValue(pcw.m_edtSpeedMax, Quantity::Speed), speed));
+    adas.WriteInt(kPcwSpeedMin, Clamp(SavedValue(pcw.m_edtSpeed, Quantity::Speed), speed));
+    adas.WriteInt(kPcwSpeedMax, Clamp(SavedValue(pcw.m_edtSpeedMax, Quantity::Speed), speed));
     ClampPcwArea();
-    adas.WriteInt(kPcwRoiWidth.name, m_nPcwRoiWidth);
-    adas.WriteInt(kPcwRoiLeftX.name, m_nPcwRoiLeftX);
-    adas.SaveCheck(kPcwSound.name, pcw.m_chkSound);
-    adas.SaveCombo(kPcwDetectInterval.name, pcw.m_cboDetectInterval);
+    adas.WriteInt(kPcwRoiWidth, m_nPcwRoiWidth);
+    adas.WriteInt(kPcwRoiLeftX, m_nPcwRoiLeftX);
+    adas.SaveCheck(kPcwSound, pcw.m_chkSound);
+    adas.SaveCombo(kPcwDetectInterval, pcw.m_cboDetectInterval);
 }
 
 void CDlgSetEventAdas::SaveLdw(const PageSection& adas) const
 {
     const AdasWarningRow& ldw = m_Rows[LDW];
-    adas.SaveCheck(kLdwEnable.name, ldw.m_chkWarning);
-    adas.WriteInt(kLdwSpeed.name, Clamp(SavedValue(ldw.m_edtSpeed, Quantity::Speed), kRowSpeedMetric));
-    adas.SaveCombo(kLdwLeftSensitivity.name, m_cboLdwLeftSensitivity);
-    adas.SaveCombo(kLdwRightSensitivity.name, m_cboLdwRightSensitivity);
-    adas.SaveCheck(kLdwSound.name, ldw.m_chkSound);
-    adas.SaveCombo(kLdwDetectInterval.name, ldw.m_cboDetectInterval);
+    adas.SaveCheck(kLdwEnable, ldw.m_chkWarning);
+    adas.WriteInt(kLdwSpeed, Clamp(SavedValue(ldw.m_edtSpeed, Quantity::Speed), kRowSpeedMetric));
+    adas.SaveCombo(kLdwLeftSensitivity, m_cboLdwLeftSensitivity);
+    adas.SaveCombo(kLdwRightSensitivity, m_cboLdwRightSensitivity);
+    adas.SaveCheck(kLdwSound, ldw.m_chkSound);
+    adas.SaveCombo(kLdwDetectInterval, ldw.m_cboDetectInterval);
 }
 
 int CDlgSetEventAdas::SavedValue(const QLineEdit* edit, Quantity q) const

@@ -104,7 +104,7 @@ QString Text(const char* section, const char* key, const char* def)
 CKvEdit* NumberEdit(QWidget* parent)
 {
     auto* edit = new CKvEdit(parent);
-    edit->m_nFilterMode = 3;
+    edit->m_nFilterMode = CKvEdit::FilterDigits;
     edit->setAlignment(Qt::AlignCenter);
     edit->SetLimitText(kNumberChars);
     SetEditChars(edit, kNumberChars);
@@ -457,23 +457,23 @@ void CDlgSetEventDsm::SaveSettings(const QString& path)
         const int kmh = m_loaded.Saved(edit, assist::SavedMetric(edit->text(), m_nSpeedUnit, Quantity::Speed));
         return std::clamp(kmh, kSpeedSaved.lo, kSpeedSaved.hi);
     };
-    dsm.SaveCheck(kEnable.name, m_chkUse);
-    dsm.WriteInt(kSpeedMin.name, speed(m_edtSpeedMin));
-    dsm.WriteInt(kSpeedMax.name, speed(m_edtSpeedMax));
-    dsm.SaveCheck(kAutoCalibration.name, m_chkAutoCalibration);
-    dsm.WriteInt(kDriverPosition.name, m_rdoRightSide->isChecked()    ? kRightSide
-                                       : m_rdoCenterSide->isChecked() ? kCenterSide
-                                                                      : kLeftSide);
-    dsm.SaveCombo(kCalibrationSec.name, m_cboCalibrationTime);
-    dsm.SaveCombo(kCalibrationInterval.name, m_cboCalibrationInterval);
-    dsm.WriteInt(kCalibrationSpeed.name, speed(m_edtCalibrationSpeed));
-    dsm.WriteText(kDetectArea.name, CVarnelApp::FormatString("%d,%d,%d,%d", m_nHeadAreaLeft, m_nHeadAreaTop,
-                                                             m_nHeadAreaRight, m_nHeadAreaBottom));
+    dsm.SaveCheck(kEnable, m_chkUse);
+    dsm.WriteInt(kSpeedMin, speed(m_edtSpeedMin));
+    dsm.WriteInt(kSpeedMax, speed(m_edtSpeedMax));
+    dsm.SaveCheck(kAutoCalibration, m_chkAutoCalibration);
+    dsm.WriteInt(kDriverPosition, m_rdoRightSide->isChecked()    ? kRightSide
+                                  : m_rdoCenterSide->isChecked() ? kCenterSide
+                                                                 : kLeftSide);
+    dsm.SaveCombo(kCalibrationSec, m_cboCalibrationTime);
+    dsm.SaveCombo(kCalibrationInterval, m_cboCalibrationInterval);
+    dsm.WriteInt(kCalibrationSpeed, speed(m_edtCalibrationSpeed));
+    dsm.WriteText(kDetectArea, CVarnelApp::FormatString("%d,%d,%d,%d", m_nHeadAreaLeft, m_nHeadAreaTop,
+                                                        m_nHeadAreaRight, m_nHeadAreaBottom));
     for (int row = 0; row < kEventCount; ++row) {
         SaveRow(dsm, row);
         if (row == Distraction) {
-            dsm.WriteInt(kYawOffset.name, m_nYawOffset);
-            dsm.WriteInt(kPitchOffset.name, m_nPitchOffset);
+            dsm.WriteInt(kYawOffset, m_nYawOffset);
+            dsm.WriteInt(kPitchOffset, m_nPitchOffset);
         }
     }
 }
@@ -484,20 +484,20 @@ void CDlgSetEventDsm::SaveRow(const PageSection& dsm, int row) const
     const RowKeys& keys = kRowKeys[row];
     // Edition 25 has no smoking or calling events: they are written off, their other keys as loaded.
     const bool hidden = theApp.IsEdition(25) && (row == Smoke || row == Phone);
-    dsm.WriteInt(keys.enable.name, !hidden && r.m_chkEvent->isChecked() ? 1 : 0);
+    dsm.WriteInt(keys.enable, !hidden && r.m_chkEvent->isChecked() ? 1 : 0);
     // Thresholds and multiple-event times are written as they stand: leaving an edit brings it into range.
     for (int i = 0; i < r.Thresholds(); ++i) {
-        dsm.SaveText(keys.threshold[i].name, r.m_edtThreshold[i]);
-        dsm.SaveCombo(keys.timeThreshold[i].name, r.m_cboTimeThreshold[i]);
+        dsm.SaveText(keys.threshold[i], r.m_edtThreshold[i]);
+        dsm.SaveCombo(keys.timeThreshold[i], r.m_cboTimeThreshold[i]);
     }
     if (r.m_cboSound)
-        dsm.SaveCombo(keys.sound.name, r.m_cboSound);
+        dsm.SaveCombo(keys.sound, r.m_cboSound);
     else
-        dsm.SaveCheck(keys.sound.name, r.m_chkSound);
-    dsm.SaveCombo(keys.detectInterval.name, r.m_cboDetectInterval);
+        dsm.SaveCheck(keys.sound, r.m_chkSound);
+    dsm.SaveCombo(keys.detectInterval, r.m_cboDetectInterval);
     if (r.m_edtMultiEvent) {
-        dsm.SaveText(keys.multiEventTime.name, r.m_edtMultiEvent);
-        dsm.SaveCombo(keys.lv2Counter.name, r.m_cboLv2Counter);
+        dsm.SaveText(keys.multiEventTime, r.m_edtMultiEvent);
+        dsm.SaveCombo(keys.lv2Counter, r.m_cboLv2Counter);
     }
 }
 

@@ -41,7 +41,7 @@ void CDlgSetEventEtc::OnInitDialog()
     QWidget* group = m_grpSpeedOver;
     m_lblSpeedLimit = new QLabel(theApp.GetLangText("EVENT", "SPEEDLIMIT", "Speed Limit"), group);
     m_edtSpeedLimit = new CKvEdit(group);
-    m_edtSpeedLimit->m_nFilterMode = 3;  // digits only
+    m_edtSpeedLimit->m_nFilterMode = CKvEdit::FilterDigits;
     m_edtSpeedLimit->SetLimitText(kSpeedChars);
     SetEditChars(m_edtSpeedLimit, kSpeedChars + 1);
     m_lblSpeedUnit = new QLabel(SpeedOverLabel(kSpeedKmh), group);
@@ -78,8 +78,7 @@ void CDlgSetEventEtc::SaveSettings(const QString& path)
 {
     const PageSection event(QStringLiteral("EVENT"), path);
     m_rowPanic.Save(event, kPanicRow);
-    event.WriteInt(kSpeedOverValue.name,
-                   m_loaded.Saved(m_edtSpeedLimit, SavedKmh(m_edtSpeedLimit->text(), m_nSpeedUnit)));
+    event.WriteInt(kSpeedOverValue, m_loaded.Saved(m_edtSpeedLimit, SavedKmh(m_edtSpeedLimit->text(), m_nSpeedUnit)));
     m_rowSpeedOver.Save(event, kSpeedOverRow);
 }
 

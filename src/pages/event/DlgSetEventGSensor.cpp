@@ -54,7 +54,7 @@ constexpr const char* kAxisNames[3] = {"X", "Y", "Z"};
 CKvEdit* NumberEdit(QWidget* parent, int chars)
 {
     auto* edit = new CKvEdit(parent);
-    edit->m_nFilterMode = 3;  // digits only
+    edit->m_nFilterMode = CKvEdit::FilterDigits;
     edit->SetLimitText(chars);
     SetEditChars(edit, chars + 1);
     return edit;
@@ -77,7 +77,7 @@ QLabel* HzUnit(QWidget* parent, const QList<QWidget*>& edits)
 
 // Writes the edit's text when its number lies in [lo, hi]; otherwise the edit is given `replacement`,
 // which is written instead.
-void SaveLimited(const PageSection& event, const char* key, QLineEdit* edit, int lo, int hi, int replacement)
+void SaveLimited(const PageSection& event, KeyName key, QLineEdit* edit, int lo, int hi, int replacement)
 {
     const int value = LeadingInt(edit->text());
     if (value < lo || value > hi)
@@ -85,12 +85,12 @@ void SaveLimited(const PageSection& event, const char* key, QLineEdit* edit, int
     event.WriteText(key, edit->text());
 }
 
-void SaveThreshold(const PageSection& event, const char* key, QLineEdit* edit, int replacement)
+void SaveThreshold(const PageSection& event, KeyName key, QLineEdit* edit, int replacement)
 {
     SaveLimited(event, key, edit, std::numeric_limits<int>::min(), kMaxThreshold, replacement);
 }
 
-void SaveHz(const PageSection& event, const char* key, QLineEdit* edit, int replacement)
+void SaveHz(const PageSection& event, KeyName key, QLineEdit* edit, int replacement)
 {
     SaveLimited(event, key, edit, kMinHz, kMaxHz, replacement);
 }
@@ -283,14 +283,14 @@ void CDlgSetEventGSensor::SaveSettings(const QString& path)
 {
     const PageSection event(QStringLiteral("EVENT"), path);
     m_rowEvent.Save(event, kGSensorRow);
-    event.SaveCheck(kGsCustom.name, m_radCustom);
-    event.WriteInt(kAccSen.name, 2 * ComboData(m_cboSensitivity) + int(m_chkSimpleMode->isChecked()));
-    event.SaveCombo(kAccSenAxis[0].name, m_cboImpact);
-    event.SaveCombo(kAccSenAxis[1].name, m_cboAccBrk);
-    event.SaveCombo(kAccSenAxis[2].name, m_cboTurn);
-    event.SaveCheck(kHighImpactOnly.name, m_chkHighImpactOnly);
-    event.SaveCheck(kGsSpeed.name, m_chkAutoAdjust);
-    event.SaveCheck(kZAxisUse.name, m_chkZAxis);
+    event.SaveCheck(kGsCustom, m_radCustom);
+    event.WriteInt(kAccSen, 2 * ComboData(m_cboSensitivity) + int(m_chkSimpleMode->isChecked()));
+    event.SaveCombo(kAccSenAxis[0], m_cboImpact);
+    event.SaveCombo(kAccSenAxis[1], m_cboAccBrk);
+    event.SaveCombo(kAccSenAxis[2], m_cboTurn);
+    event.SaveCheck(kHighImpactOnly, m_chkHighImpactOnly);
+    event.SaveCheck(kGsSpeed, m_chkAutoAdjust);
+    event.SaveCheck(kZAxisUse, m_chkZAxis);
     SaveEdits(event);
 }
 
@@ -301,15 +301,15 @@ void CDlgSetEventGSensor::SaveEdits(const PageSection& event)
         int thresholdReplacement = kThresholdReplacement[axis];
         if (axis == 2 && m_chkZAxis->isChecked())
             thresholdReplacement = kThresholdZReplacementZOn;
-        SaveThreshold(event, kThreshold[axis].name, m_edtThreshold[axis], thresholdReplacement);
-        SaveHz(event, kHz[axis].name, m_edtHz[axis], kHzReplacement[axis]);
+        SaveThreshold(event, kThreshold[axis], m_edtThreshold[axis], thresholdReplacement);
+        SaveHz(event, kHz[axis], m_edtHz[axis], kHzReplacement[axis]);
     }
-    SaveThreshold(event, kHarshAccBrkThreshold.name, m_edtHarshAccBrkThreshold, kHarshAccBrkThresholdReplacement);
-    SaveHz(event, kHarshAccBrkHz.name, m_edtHarshAccBrkHz, kHarshAccBrkHzReplacement);
-    SaveThreshold(event, kHarshTurnThreshold.name, m_edtHarshTurnThreshold, kHarshTurnThresholdReplacement);
-    SaveHz(event, kHarshTurnHz.name, m_edtHarshTurnHz, kHarshTurnHzReplacement);
+    SaveThreshold(event, kHarshAccBrkThreshold, m_edtHarshAccBrkThreshold, kHarshAccBrkThresholdReplacement);
+    SaveHz(event, kHarshAccBrkHz, m_edtHarshAccBrkHz, kHarshAccBrkHzReplacement);
+    SaveThreshold(event, kHarshTurnThreshold, m_edtHarshTurnThreshold, kHarshTurnThresholdReplacement);
+    SaveHz(event, kHarshTurnHz, m_edtHarshTurnHz, kHarshTurnHzReplacement);
     for (int axis = 0; axis < 3; ++axis)
-        SaveThreshold(event, kECall[axis].name, m_edtECall[axis], kECallReplacement);
+        SaveThreshold(event, kECall[axis], m_edtECall[axis], kECallReplacement);
 }
 
 void CDlgSetEventGSensor::UpdateControls()

@@ -4,7 +4,6 @@
 #include "app/VarnelApp.h"
 #include "modules/MapModule.h"
 #include "pages/PageRegistry.h"
-#include "platform/ProfileFile.h"
 #include "platform/TextCodePage.h"
 
 #include <QCheckBox>
@@ -26,10 +25,9 @@ constexpr IntKey kGeofenceMaskCh{"GEOFENCE_MASKCH", 0};
 constexpr IntKey kGeofenceSound{"GEOFENCE_SOUND", 0};
 constexpr IntKey kGeofenceAudioMaskCh{"GEOFENCE_AUDIO_MASKCH", 0};
 
-// Section GEOFENCE: per zone i from 00, its title (UTF-8 bytes) and its point text.
-const char kZoneSection[] = "GEOFENCE";
-const char kZoneTitleKey[] = "GEO_%02d_TITLE";
-const char kZonePointsKey[] = "GEO_%02d_ZONE";
+// Keys of section GEOFENCE: per zone, numbered from 00, its title (UTF-8 bytes) and its point text.
+constexpr TextKey kZoneTitle{"GEO_%02d_TITLE"};
+constexpr TextKey kZonePoints{"GEO_%02d_ZONE"};
 constexpr int kTitleBytes = 128;
 constexpr int kPointChars = 4096;
 
@@ -139,39 +137,36 @@ void CDlgSetEventGeofence::LoadZones(const QString& path)
 {
     ZoneTitles.clear();
     ZonePoints.clear();
-    const QString section = QString::fromLatin1(kZoneSection);
+    const PageSection zones(QStringLiteral("GEOFENCE"), path);
     for (int i = 0; i < kMaxZones; ++i) {
-        const QString title = platform::FromUtf8(platform::ProfileGetStringUtf8(
-            section, CVarnelApp::FormatString(kZoneTitleKey, i), QByteArray(), path, kTitleBytes));
+        const QString title = platform::FromUtf8(zones.Utf8(kZoneTitle.Numbered(i), kTitleBytes));
         if (title.isEmpty())
             continue;
         ZoneTitles.append(title);
-        ZonePoints.append(platform::ProfileGetString(section, CVarnelApp::FormatString(kZonePointsKey, i), QString(),
-                                                     path, kPointChars));
+        ZonePoints.append(zones.Text(kZonePoints.Numbered(i), kPointChars));
     }
 }
 
 void CDlgSetEventGeofence::SaveSettings(const QString& path)
 {
     const PageSection event(QStringLiteral("EVENT"), path);
-    event.SaveCheck(kGeofenceEnable.name, m_chkUse);
-    event.SaveCombo(kGeofenceType.name, m_cboType);
-    event.WriteInt(kGeofenceRecCh.name, ChannelBits(m_chkRecCh1, m_chkRecCh2));
-    event.WriteInt(kGeofenceMaskCh.name, ChannelBits(m_chkMaskCh1, m_chkMaskCh2));
-    event.SaveCheck(kGeofenceSound.name, m_chkSound);
-    event.WriteInt(kGeofenceAudioMaskCh.name, m_chkMaskAudio->isChecked() ? kAudioMaskOn : 0);
+    event.SaveCheck(kGeofenceEnable, m_chkUse);
+    event.SaveCombo(kGeofenceType, m_cboType);
+    event.WriteInt(kGeofenceRecCh, ChannelBits(m_chkRecCh1, m_chkRecCh2));
+    event.WriteInt(kGeofenceMaskCh, ChannelBits(m_chkMaskCh1, m_chkMaskCh2));
+    event.SaveCheck(kGeofenceSound, m_chkSound);
+    event.WriteInt(kGeofenceAudioMaskCh, m_chkMaskAudio->isChecked() ? kAudioMaskOn : 0);
     SaveZones(path);
 }
 
 void CDlgSetEventGeofence::SaveZones(const QString& path) const
 {
     // The section is written anew, so the zones are numbered from 00 without gaps.
-    const QString section = QString::fromLatin1(kZoneSection);
-    platform::ProfileDeleteSection(section, path);
+    const PageSection zones(QStringLiteral("GEOFENCE"), path);
+    zones.Delete();
     for (int i = 0; i < ZoneTitles.size(); ++i) {
-        platform::ProfileWriteStringUtf8(section, CVarnelApp::FormatString(kZoneTitleKey, i), ZoneTitles[i].toUtf8(),
-                                         path);
-        platform::ProfileWriteString(section, CVarnelApp::FormatString(kZonePointsKey, i), ZonePoints.value(i), path);
+        zones.WriteUtf8(kZoneTitle.Numbered(i), ZoneTitles[i].toUtf8());
+        zones.WriteText(kZonePoints.Numbered(i), ZonePoints.value(i));
     }
 }
 

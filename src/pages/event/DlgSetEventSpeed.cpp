@@ -133,7 +133,7 @@ void CDlgSetEventSpeed::BuildJudgmentGroup()
     QWidget* group = m_grpJudgment;
     m_lblSpeedOver = Text(group, "SPEED", "Speed");
     m_edtSpeedOver = new CKvEdit(group);
-    m_edtSpeedOver->m_nFilterMode = 3;  // digits only; the other edits take any characters
+    m_edtSpeedOver->m_nFilterMode = CKvEdit::FilterDigits;  // the other edits take any characters
     m_lblHighwaySpeed = Text(group, "HIGHWAYSPEED", "Highway Speed");
     m_edtHighwaySpeed = new CKvEdit(group);
     m_lblOverTime = Text(group, "TIME", "Time");
@@ -234,13 +234,13 @@ void CDlgSetEventSpeed::SaveSettings(const QString& path)
     const PageSection event(QStringLiteral("EVENT"), path);
     m_rowEvent.Save(event, kSpeedOverRow);
     for (int i = 0; i < 2; ++i)
-        event.SaveCombo(kAlarm[i].name, m_cboAlarmOut[i]);
+        event.SaveCombo(kAlarm[i], m_cboAlarmOut[i]);
     for (const EditKey& k : kEdits) {
         const CKvEdit* edit = this->*k.edit;
         if (k.speed)
-            event.WriteInt(k.key.name, m_loaded.Saved(edit, SavedKmh(edit->text(), m_nSpeedUnit)));
+            event.WriteInt(k.key, m_loaded.Saved(edit, SavedKmh(edit->text(), m_nSpeedUnit)));
         else
-            event.WriteText(k.key.name, edit->text());
+            event.WriteText(k.key, edit->text());
     }
 }
 

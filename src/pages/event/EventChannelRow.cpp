@@ -53,10 +53,10 @@ void EventChannelRow::Load(const PageSection& section, const EventRowKeys& keys)
 void EventChannelRow::Save(const PageSection& section, const EventRowKeys& keys) const
 {
     const EventRowChannels channels = Channels();
-    section.WriteInt(keys.recCh.name, channels.recCh);
-    section.WriteInt(keys.maskCh.name, channels.maskCh);
-    section.SaveCheck(keys.sound.name, m_chkSound);
-    section.WriteInt(keys.audioMask.name, channels.maskAudio ? kAudioMaskSet : 0);
+    section.WriteInt(keys.recCh, channels.recCh);
+    section.WriteInt(keys.maskCh, channels.maskCh);
+    section.SaveCheck(keys.sound, m_chkSound);
+    section.WriteInt(keys.audioMask, channels.maskAudio ? kAudioMaskSet : 0);
 }
 
 EventRowChannels EventChannelRow::Channels() const

@@ -20,11 +20,12 @@ constexpr TextKey kCh0Title{"CH0_TITLE", "CAM1"};
 constexpr IntKey kCh1Enable{"CH1_ENABLE", 1};
 constexpr TextKey kCh1Title{"CH1_TITLE", "CAM2"};
 constexpr IntKey kPowerType{"POWERTYPE", 5};
-constexpr const char* kS1Device = "S1_DEVICE";
-constexpr const char* kTachoType = "TACHO_TYPE";
-constexpr const char* kTachoGps = "TACHO_GPS";
-constexpr const char* kTachoFlags[] = {"TACHO_PULSE", "TACHO_RPM", "TACHO_ALARM", "TACHO_RECORD_TEXT",
-                                       "TACHO_SEND_HEALTH"};
+// Written only, from the power type.
+constexpr IntKey kS1Device{"S1_DEVICE"};
+constexpr IntKey kTachoType{"TACHO_TYPE"};
+constexpr IntKey kTachoGps{"TACHO_GPS"};
+constexpr IntKey kTachoFlags[] = {
+    {"TACHO_PULSE"}, {"TACHO_RPM"}, {"TACHO_ALARM"}, {"TACHO_RECORD_TEXT"}, {"TACHO_SEND_HEALTH"}};
 constexpr IntKey kAcc12V{"VACC_IGN_12V", 13000};
 constexpr IntKey kAcc24V{"VACC_IGN_24V", 27000};
 constexpr IntKey kAccOffDelay{"VACC_IGN_DELAY", 5};
@@ -213,7 +214,7 @@ void CDlgSetDevice::InitCombos()
     m_edtAccOn12V->SetLimitText(kVoltageChars);
     m_edtAccOn24V->SetLimitText(kVoltageChars);
     m_edtPowerOffVolt->SetLimitText(kVoltageChars);
-    m_edtPowerOffVolt->m_nFilterMode = 3;  // digits only
+    m_edtPowerOffVolt->m_nFilterMode = CKvEdit::FilterDigits;
 
     m_chkCam1->setEnabled(false);
 }
@@ -263,30 +264,30 @@ void CDlgSetDevice::LoadSettings(const QString& path)
 void CDlgSetDevice::SaveSettings(const QString& path)
 {
     const PageSection device(QStringLiteral("DEVICE"), path);
-    device.WriteInt(kCh0Enable.name, 1);
-    device.SaveUtf8Text(kCh0Title.name, m_edtCam1Title);
-    device.SaveCheck(kCh1Enable.name, m_chkCam2);
-    device.SaveUtf8Text(kCh1Title.name, m_edtCam2Title);
+    device.WriteInt(kCh0Enable, 1);
+    device.SaveUtf8Text(kCh0Title, m_edtCam1Title);
+    device.SaveCheck(kCh1Enable, m_chkCam2);
+    device.SaveUtf8Text(kCh1Title, m_edtCam2Title);
 
     const int powerType = ComboData(m_cboPowerType);
-    device.WriteInt(kPowerType.name, powerType);
+    device.WriteInt(kPowerType, powerType);
     // The tachograph keys follow the power type: only "OBDll-Data" reads the vehicle's data.
     const bool obdData = powerType == kPowerObdData;
     device.WriteInt(kS1Device, obdData ? 2 : 0);
     device.WriteInt(kTachoType, obdData ? 14 : 0);
     device.WriteInt(kTachoGps, 0);
-    for (const char* key : kTachoFlags)
+    for (const IntKey& key : kTachoFlags)
         device.WriteInt(key, obdData ? 1 : 0);
 
-    device.WriteText(kAcc12V.name, VoltageText(m_edtAccOn12V, kAcc12VMin, kAcc12VMax, kAcc12V));
-    device.WriteText(kAcc24V.name, VoltageText(m_edtAccOn24V, kAcc24VMin, kAcc24VMax, kAcc24V));
-    device.SaveCombo(kAccOffDelay.name, m_cboAccOffDelay);
+    device.WriteText(kAcc12V, VoltageText(m_edtAccOn12V, kAcc12VMin, kAcc12VMax, kAcc12V));
+    device.WriteText(kAcc24V, VoltageText(m_edtAccOn24V, kAcc24VMin, kAcc24VMax, kAcc24V));
+    device.SaveCombo(kAccOffDelay, m_cboAccOffDelay);
 
     // A power-off delay of 00:00 is stored as one second, never as 0.
     const int powerOffDelay = TimeSeconds(m_cboPowerOffHours, m_cboPowerOffMinutes);
-    device.WriteInt(kPowerOffDelay.name, powerOffDelay == 0 ? 1 : powerOffDelay);
-    device.SaveCombo(kWakeupInterval.name, m_cboWakeupInterval);
-    device.WriteInt(kRegisterInterval.name, TimeSeconds(m_cboRegisterHours, m_cboRegisterMinutes));
+    device.WriteInt(kPowerOffDelay, powerOffDelay == 0 ? 1 : powerOffDelay);
+    device.SaveCombo(kWakeupInterval, m_cboWakeupInterval);
+    device.WriteInt(kRegisterInterval, TimeSeconds(m_cboRegisterHours, m_cboRegisterMinutes));
 }
 
 bool CDlgSetDevice::IsCameraOn(int channel) const

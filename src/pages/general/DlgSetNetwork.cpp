@@ -28,8 +28,9 @@ constexpr TextKey kDial{"NET_3G_DIAL", ""};
 constexpr TextKey kApn{"NET_3G_APN", ""};
 constexpr TextKey kUser{"NET_3G_USER", ""};
 constexpr TextKey kPass{"NET_3G_PASS", ""};
-constexpr const char* kSlotSsidFormat = "NET_WIFI_SSID_%02d";  // UTF-8
-constexpr const char* kSlotPasswordFormat = "NET_WIFI_PASSWORD_%02d";
+// One pair per station slot, numbered from 00.
+constexpr TextKey kSlotSsid{"NET_WIFI_SSID_%02d", ""};  // UTF-8
+constexpr TextKey kSlotPassword{"NET_WIFI_PASSWORD_%02d", ""};
 constexpr IntKey kWifiMode{"NET_WIFI_MODE", 0};
 constexpr TextKey kApSsid{"NET_WIFI_APMODE_SSID", ""};  // UTF-8
 constexpr TextKey kApPassword{"NET_WIFI_APMODE_PASSWORD", ""};
@@ -45,8 +46,6 @@ constexpr int kSsidBytes = 32;
 constexpr int kWifiPasswordChars = 63;
 // The service page's button function that takes the voice-call numbers' place.
 constexpr int kButtonPanic = 1;
-
-QByteArray SlotKey(const char* format, int slot) { return CVarnelApp::FormatString(format, slot).toLatin1(); }
 
 QString NetText(const char* key, const char* def) { return theApp.GetLangText("NETWORK", key, def); }
 
@@ -178,7 +177,7 @@ void CDlgSetNetwork::InitControls()
     // Digits and "+" only, at most 31 of them when typed.
     for (CKvEdit* number : {m_edtCallNumber, m_edtAcceptNumber}) {
         number->SetLimitText(kNumberChars);
-        number->m_nFilterMode = 4;
+        number->m_nFilterMode = CKvEdit::FilterPhoneNumber;
     }
 
     // What the recorder's Wi-Fi takes: an SSID of 32 bytes, a WPA password of 63 characters.
@@ -206,10 +205,8 @@ void CDlgSetNetwork::LoadSettings(const QString& path)
 
     // Every element is replaced: nothing typed before survives a load.
     for (int n = 0; n < kStationSlots; ++n) {
-        const QByteArray ssidKey = SlotKey(kSlotSsidFormat, n);
-        const QByteArray passwordKey = SlotKey(kSlotPasswordFormat, n);
-        m_WifiCred[n].ssid = platform::FromUtf8(net.Utf8({ssidKey.constData(), ""}));
-        m_WifiCred[n].password = net.Text({passwordKey.constData(), ""});
+        m_WifiCred[n].ssid = platform::FromUtf8(net.Utf8(kSlotSsid.Numbered(n)));
+        m_WifiCred[n].password = net.Text(kSlotPassword.Numbered(n));
     }
     m_WifiCred[kApElement].ssid = platform::FromUtf8(net.Utf8(kApSsid));
     m_WifiCred[kApElement].password = net.Text(kApPassword);
@@ -235,23 +232,23 @@ void CDlgSetNetwork::LoadSettings(const QString& path)
 void CDlgSetNetwork::SaveSettings(const QString& path)
 {
     const PageSection net(QStringLiteral("3G/LTE"), path);
-    net.SaveCheck(kEnable.name, m_chkEnable);
-    net.SaveText(kDial.name, m_edtDialNo);
-    net.SaveText(kApn.name, m_edtApn);
-    net.SaveText(kUser.name, m_edtUserId);
-    net.SaveText(kPass.name, m_edtMobilePassword);
+    net.SaveCheck(kEnable, m_chkEnable);
+    net.SaveText(kDial, m_edtDialNo);
+    net.SaveText(kApn, m_edtApn);
+    net.SaveText(kUser, m_edtUserId);
+    net.SaveText(kPass, m_edtMobilePassword);
 
     StoreShown();
     for (int n = 0; n < kStationSlots; ++n) {
-        net.WriteUtf8(SlotKey(kSlotSsidFormat, n).constData(), m_WifiCred[n].ssid.toUtf8());
-        net.WriteText(SlotKey(kSlotPasswordFormat, n).constData(), m_WifiCred[n].password);
+        net.WriteUtf8(kSlotSsid.Numbered(n), m_WifiCred[n].ssid.toUtf8());
+        net.WriteText(kSlotPassword.Numbered(n), m_WifiCred[n].password);
     }
-    net.SaveCheck(kWifiMode.name, m_rdoApMode);
-    net.WriteUtf8(kApSsid.name, m_WifiCred[kApElement].ssid.toUtf8());
-    net.WriteText(kApPassword.name, m_WifiCred[kApElement].password);
+    net.SaveCheck(kWifiMode, m_rdoApMode);
+    net.WriteUtf8(kApSsid, m_WifiCred[kApElement].ssid.toUtf8());
+    net.WriteText(kApPassword, m_WifiCred[kApElement].password);
 
-    net.SaveText(kNumberToCall.name, m_edtCallNumber);
-    net.SaveText(kNumberToAccept.name, m_edtAcceptNumber);
+    net.SaveText(kNumberToCall, m_edtCallNumber);
+    net.SaveText(kNumberToAccept, m_edtAcceptNumber);
 }
 
 void CDlgSetNetwork::UpdateControls()

@@ -47,13 +47,6 @@ constexpr int kRemoveDaysMax = 59;
 constexpr int kFrameRates[] = {0, 1, 2, 3, 4, 5, 10, 15, 30};
 constexpr int kEncryptionChars = 8;
 
-// The key of channel `channel`, with the key's default.
-IntKey ChannelKey(const IntKey& key, int channel, QByteArray& storage)
-{
-    storage = CVarnelApp::FormatString(key.name, channel).toLatin1();
-    return {storage.constData(), key.def};
-}
-
 // The device page's check of camera `channel` (0 "CAM1", 1 "CAM2").
 bool CameraOn(int channel) { return g_pMainDlg->m_pageDevice.IsCameraOn(channel); }
 
@@ -272,21 +265,20 @@ void CDlgSetRecord::InitCombos()
     m_sldRatio->setRange(3, 7);
     // The limit applies to typing; a longer number from a file is shown whole.
     m_edtEncryption->SetLimitText(kEncryptionChars);
-    m_edtEncryption->m_nFilterMode = 3;  // digits only
+    m_edtEncryption->m_nFilterMode = CKvEdit::FilterDigits;
     m_chkByPanic->setVisible(HasByPanic());
 }
 
 void CDlgSetRecord::LoadSettings(const QString& path)
 {
     const PageSection record(QStringLiteral("RECORD"), path);
-    QByteArray key;
     for (int ch = 0; ch < 2; ++ch) {
-        record.LoadCombo(m_channels[ch].m_cboResolution, ChannelKey(kChResolution, ch, key));
-        record.LoadCombo(m_channels[ch].m_cboQuality, ChannelKey(kChQuality, ch, key));
+        record.LoadCombo(m_channels[ch].m_cboResolution, kChResolution.Numbered(ch));
+        record.LoadCombo(m_channels[ch].m_cboQuality, kChQuality.Numbered(ch));
     }
     UpdateChannels();
     for (int ch = 0; ch < 2; ++ch)
-        m_nStoredFps[ch] = record.Int(ChannelKey(kChNormalFps, ch, key));
+        m_nStoredFps[ch] = record.Int(kChNormalFps.Numbered(ch));
     FillFpsCombos();
 
     record.LoadCombo(m_cboRecordMode, kRecordType);
@@ -328,27 +320,26 @@ void CDlgSetRecord::LoadRemoval(int totalHours, QCheckBox* check, QComboBox* day
 void CDlgSetRecord::SaveSettings(const QString& path)
 {
     const PageSection record(QStringLiteral("RECORD"), path);
-    QByteArray key;
     for (int ch = 0; ch < 2; ++ch) {
         const ChannelCombos& row = m_channels[ch];
-        record.SaveCombo(ChannelKey(kChNormalFps, ch, key).name, row.m_cboFps);
-        record.SaveCombo(ChannelKey(kChResolution, ch, key).name, row.m_cboResolution);
-        record.SaveCombo(ChannelKey(kChQuality, ch, key).name, row.m_cboQuality);
+        record.SaveCombo(kChNormalFps.Numbered(ch), row.m_cboFps);
+        record.SaveCombo(kChResolution.Numbered(ch), row.m_cboResolution);
+        record.SaveCombo(kChQuality.Numbered(ch), row.m_cboQuality);
     }
-    record.SaveCombo(kRecordType.name, m_cboRecordMode);
-    record.SaveCheck(kCh0Audio.name, m_chkAudio);
+    record.SaveCombo(kRecordType, m_cboRecordMode);
+    record.SaveCheck(kCh0Audio, m_chkAudio);
     if (HasByPanic())
-        record.SaveCheck(kRecordAudByPanic.name, m_chkByPanic);
-    record.WriteInt(kSdNormalRatio.name, m_sldRatio->value());
-    record.SaveCombo(kEvtRecPre.name, m_cboPreRecord);
-    record.SaveCombo(kEvtRecPost.name, m_cboPostRecord);
-    record.SaveCheck(kParkingModeEnable.name, m_chkParkingMode);
-    record.WriteInt(kMediaExpireTime.name, RemovalHours(m_chkAutoRemove, m_cboRemoveDays, m_cboRemoveHours));
-    record.WriteInt(kSdDrivingExpireTime.name,
+        record.SaveCheck(kRecordAudByPanic, m_chkByPanic);
+    record.WriteInt(kSdNormalRatio, m_sldRatio->value());
+    record.SaveCombo(kEvtRecPre, m_cboPreRecord);
+    record.SaveCombo(kEvtRecPost, m_cboPostRecord);
+    record.SaveCheck(kParkingModeEnable, m_chkParkingMode);
+    record.WriteInt(kMediaExpireTime, RemovalHours(m_chkAutoRemove, m_cboRemoveDays, m_cboRemoveHours));
+    record.WriteInt(kSdDrivingExpireTime,
                     RemovalHours(m_chkDrivingAutoRemove, m_cboDrivingRemoveDays, m_cboDrivingRemoveHours));
     // No number, or one outside the range, is stored as 0.
     const int number = LeadingInt(m_edtEncryption->text());
-    record.WriteInt(kEncUserPwd.name, number > 0 ? ScrambleEncNumber(std::uint32_t(number)) : 0);
+    record.WriteInt(kEncUserPwd, number > 0 ? ScrambleEncNumber(std::uint32_t(number)) : 0);
 }
 
 void CDlgSetRecord::UpdateChannels()

@@ -182,12 +182,12 @@ void CDlgSetSystemDateTime::LoadSettings(const QString& path)
 void CDlgSetSystemDateTime::SaveSettings(const QString& path)
 {
     const PageSection system(QStringLiteral("SYSTEM"), path);
-    system.SaveCheck(kGpsTimeSync.name, m_chkTimeSync);
-    system.SaveCombo(kTimeOffset.name, m_cboTimeZone);
-    system.SaveCheck(kDstEnable.name, m_chkDst);
+    system.SaveCheck(kGpsTimeSync, m_chkTimeSync);
+    system.SaveCombo(kTimeOffset, m_cboTimeZone);
+    system.SaveCheck(kDstEnable, m_chkDst);
     // A disabled row still saves what it shows.
-    system.WriteText(kDstStart.name, RuleText(StartRow()));
-    system.WriteText(kDstEnd.name, RuleText(EndRow()));
+    system.WriteText(kDstStart, RuleText(StartRow()));
+    system.WriteText(kDstEnd, RuleText(EndRow()));
 }
 
 void CDlgSetSystemDateTime::SelectTransition(const RuleRow& row, const QDateTime& local)

@@ -27,20 +27,20 @@ constexpr IntKey kSpeedSource{"SPEED_SOURCE", 0};
 constexpr IntKey kSpeedUnit{"SPEED_UNIT", 0};
 constexpr IntKey kVoiceType{"VOICE_TYPE", 0};
 constexpr IntKey kSpeakerVolume{"SPEAKER_VOLUME", 2};
-constexpr const char* kSoundType = "SOUND_TYPE";
+constexpr IntKey kSoundType{"SOUND_TYPE"};  // written only, from the speaker volume
 constexpr IntKey kBtPanicDevice{"BT_PANIC_DEVICE", 1};
 constexpr IntKey kBtButtonFunc{"BT_BUTTON_FUNC", 1};
 constexpr IntKey kEmergencyButtonFunc{"EMERGENCY_BUTTON_FUNC", 0};
 // Section SYSTEM.
 constexpr IntKey kAutoFormat{"AUTOFORMAT", 0};
-constexpr const char* kBatProtectOffVolt = "BAT_PROTECT_OFF_VOLT";  // from the device page's edit
+constexpr TextKey kBatProtectOffVolt{"BAT_PROTECT_OFF_VOLT"};  // written only, from the device page's edit
 // Section EVENT.
 constexpr IntKey kWarningEnable{"SYSTEMWARNING_ENABLE", 1};
 constexpr IntKey kWarningSource{"SYSTEMWARNING_SOURCE", 2};
 constexpr IntKey kWarningSound{"SYSTEMWARNING_SOUND", 1};
 constexpr IntKey kWarningLed{"SYSTEMWARNING_LED", 1};
 // Section SYSTEM again.
-constexpr const char* kModel = "MODEL";
+constexpr TextKey kModel{"MODEL"};  // written only
 
 // The recorder model this tool configures, the same in every file.
 constexpr const char* kModelCode = "1000";
@@ -412,28 +412,28 @@ QByteArray CDlgSetSystemService::UserValue::BytesFor(const QString& text) const
 void CDlgSetSystemService::SaveSettings(const QString& path)
 {
     const PageSection device(QStringLiteral("DEVICE"), path);
-    device.SaveCombo(kSpeedSource.name, m_cboSpeedSource);
-    device.SaveCombo(kSpeedUnit.name, m_cboSpeedUnit);
-    device.SaveCombo(kVoiceType.name, m_cboVoiceType);
-    device.SaveCombo(kSpeakerVolume.name, m_cboSpeakerVolume);
+    device.SaveCombo(kSpeedSource, m_cboSpeedSource);
+    device.SaveCombo(kSpeedUnit, m_cboSpeedUnit);
+    device.SaveCombo(kVoiceType, m_cboVoiceType);
+    device.SaveCombo(kSpeakerVolume, m_cboSpeakerVolume);
     device.WriteInt(kSoundType, SpeakerVolume() <= 0 ? 0 : 3);
-    device.SaveCombo(kBtPanicDevice.name, m_cboBtPanic);
-    device.SaveCombo(kBtButtonFunc.name, m_cboBtButtonFunc);
-    device.SaveCombo(kEmergencyButtonFunc.name, m_cboButtonFunc);
+    device.SaveCombo(kBtPanicDevice, m_cboBtPanic);
+    device.SaveCombo(kBtButtonFunc, m_cboBtButtonFunc);
+    device.SaveCombo(kEmergencyButtonFunc, m_cboButtonFunc);
 
     const PageSection system(QStringLiteral("SYSTEM"), path);
-    system.SaveCheck(kAutoFormat.name, m_chkAutoFormat);
+    system.SaveCheck(kAutoFormat, m_chkAutoFormat);
     const QString offVolt = g_pMainDlg->m_pageDevice.PowerOffVoltText();
     system.WriteText(kBatProtectOffVolt, LeadingInt(offVolt) > kMaxOffVolt ? QString::number(kMaxOffVolt) : offVolt);
 
     const PageSection event(QStringLiteral("EVENT"), path);
-    event.SaveCheck(kWarningEnable.name, m_chkWarningUse);
+    event.SaveCheck(kWarningEnable, m_chkWarningUse);
     int sources = 0;
     for (const auto& [check, bit] : SourceChecks())
         sources |= check->isChecked() ? bit : 0;
-    event.WriteInt(kWarningSource.name, sources);
-    event.SaveCheck(kWarningSound.name, m_chkWarningSpeaker);
-    event.SaveCheck(kWarningLed.name, m_chkWarningLed);
+    event.WriteInt(kWarningSource, sources);
+    event.SaveCheck(kWarningSound, m_chkWarningSpeaker);
+    event.SaveCheck(kWarningLed, m_chkWarningLed);
 
     system.WriteText(kModel, QString::fromLatin1(kModelCode));
 

@@ -15,7 +15,7 @@
 namespace {
 
 // Keys of section VXL5, in the order the page writes them.
-constexpr const char* kNetEnable = "NET_ENABLE";  // written only: the network page's Enable
+constexpr IntKey kNetEnable{"NET_ENABLE"};  // written only: the network page's Enable
 constexpr TextKey kUrl{"NET_URL", ""};
 constexpr TextKey kDasKey{"NET_DASKEY", ""};
 constexpr IntKey kUploadDrv{"NET_UPLOAD_DRV", 0};
@@ -67,7 +67,7 @@ void CDlgSetVXL5NewMain::OnInitDialog()
 
     InitCombos();
 
-    m_edtLicenseKey->m_nFilterMode = 7;  // printable ASCII without the blank
+    m_edtLicenseKey->m_nFilterMode = CKvEdit::FilterAsciiNoSpace;
     m_chkEnable->hide();
     m_lblSnapshotFps->hide();
     m_cboSnapshotFps->hide();
@@ -254,22 +254,22 @@ void CDlgSetVXL5NewMain::SaveSettings(const QString& path)
     // Every key is written, whatever the enabled state of its control.
     const PageSection vxl(QStringLiteral("VXL5"), path);
     vxl.SaveCheck(kNetEnable, m_chkEnable);
-    vxl.SaveText(kUrl.name, m_edtDomain);
-    vxl.SaveText(kDasKey.name, m_edtLicenseKey);
-    vxl.SaveCheck(kUploadDrv.name, m_chkDrv);
-    vxl.SaveCombo(kDrvRate.name, m_cboDrvRate);
-    vxl.SaveCombo(kDrvExtra.name, m_cboDrvExtra);
-    vxl.SaveCheck(kLiveTrack.name, m_chkLiveTrack);
-    vxl.SaveCombo(kLiveTrackType.name, m_cboLiveTrackType);
-    vxl.SaveCheck(kUploadEvent.name, m_chkEvent);
-    vxl.SaveCheck(kEventGValue.name, m_chkEventGValue);
-    vxl.SaveCheck(kNotifyECall.name, m_chkNotifyECall);
-    vxl.SaveCheck(kNotifyTemperature.name, m_chkNotifyTemperature);
-    vxl.WriteInt(kEventChannels.name, (m_chkCam1->isChecked() ? 1 : 0) + (m_chkCam2->isChecked() ? 2 : 0));
-    vxl.SaveCombo(kEventPre.name, m_cboPreEvent);
-    vxl.SaveCombo(kEventPost.name, m_cboPostEvent);
-    vxl.SaveCombo(kImageQuality.name, m_cboQuality);
-    vxl.SaveCombo(kEventFps.name, m_cboEventFps);
+    vxl.SaveText(kUrl, m_edtDomain);
+    vxl.SaveText(kDasKey, m_edtLicenseKey);
+    vxl.SaveCheck(kUploadDrv, m_chkDrv);
+    vxl.SaveCombo(kDrvRate, m_cboDrvRate);
+    vxl.SaveCombo(kDrvExtra, m_cboDrvExtra);
+    vxl.SaveCheck(kLiveTrack, m_chkLiveTrack);
+    vxl.SaveCombo(kLiveTrackType, m_cboLiveTrackType);
+    vxl.SaveCheck(kUploadEvent, m_chkEvent);
+    vxl.SaveCheck(kEventGValue, m_chkEventGValue);
+    vxl.SaveCheck(kNotifyECall, m_chkNotifyECall);
+    vxl.SaveCheck(kNotifyTemperature, m_chkNotifyTemperature);
+    vxl.WriteInt(kEventChannels, (m_chkCam1->isChecked() ? 1 : 0) + (m_chkCam2->isChecked() ? 2 : 0));
+    vxl.SaveCombo(kEventPre, m_cboPreEvent);
+    vxl.SaveCombo(kEventPost, m_cboPostEvent);
+    vxl.SaveCombo(kImageQuality, m_cboQuality);
+    vxl.SaveCombo(kEventFps, m_cboEventFps);
 }
 
 void CDlgSetVXL5NewMain::UpdateControls()

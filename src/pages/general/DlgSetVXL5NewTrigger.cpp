@@ -235,14 +235,14 @@ void CDlgSetVXL5NewTrigger::SaveSettings(const QString& path)
     const PageSection vxl(QStringLiteral("VXL5"), path);
     for (bool upload : {false, true})
         for (const KeyPair* keys : kKeyOrder)
-            vxl.WriteInt(upload ? keys->upload.name : keys->event.name, compose(keys, upload));
-    vxl.SaveCombo(kHmwLevel.name, m_cboHmwLevel);
-    vxl.SaveCombo(kDrowsinessLevel.name, m_cboDrowsinessLevel);
-    vxl.SaveCombo(kDistractionLevel.name, m_cboDistractionLevel);
-    vxl.SaveCombo(kAdasIgnoreTime.name, m_cboAdasIgnore);
-    vxl.SaveCombo(kDsmIgnoreTime.name, m_cboDsmIgnore);
+            vxl.WriteInt(upload ? keys->upload : keys->event, compose(keys, upload));
+    vxl.SaveCombo(kHmwLevel, m_cboHmwLevel);
+    vxl.SaveCombo(kDrowsinessLevel, m_cboDrowsinessLevel);
+    vxl.SaveCombo(kDistractionLevel, m_cboDistractionLevel);
+    vxl.SaveCombo(kAdasIgnoreTime, m_cboAdasIgnore);
+    vxl.SaveCombo(kDsmIgnoreTime, m_cboDsmIgnore);
     if (theApp.IsEdition(11, 25))
-        vxl.WriteInt(kNetworkTimeoutMdt.name, m_nNetworkTimeoutMdt);
+        vxl.WriteInt(kNetworkTimeoutMdt, m_nNetworkTimeoutMdt);
 }
 
 CDlgSetVXL5NewTrigger::Gates CDlgSetVXL5NewTrigger::ReadGates()
