@@ -1,8 +1,11 @@
 #include "app/MasterNumber.h"
 #include "app/NumberText.h"
 #include "app/VarnelApp.h"
+#include "app/VisualStyle.h"
+#include "window/VarnelDlg.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -24,6 +27,21 @@ int PrintMasterHash()
     return 0;
 }
 
+// Starts the tool: the tool's visual style, the main window with every page, then the per-user folder and the
+// language (no page needs them before the window initialises), and runs the window until it closes.
+// `quitWhenShown` ends the program as soon as the window is shown.
+int InitInstance(bool quitWhenShown)
+{
+    ApplyVisualStyle();
+    CVarnelDlg dlg;
+    theApp.InitUserSettings();
+    dlg.OnInitDialog();
+    if (quitWhenShown)
+        QTimer::singleShot(0, &dlg, [&dlg] { dlg.done(0); });
+    dlg.exec();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -40,5 +58,5 @@ int main(int argc, char** argv)
     // The map dialog's browser shares the application's graphics contexts; this must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    return theApp.InitInstance(quitWhenShown);
+    return InitInstance(quitWhenShown);
 }

@@ -53,14 +53,13 @@ int main(int argc, char** argv)
     const bool loaded = facekit::LoadFaceModel(QFile::encodeName(options.modelFolder).toStdString());
     std::printf("model load: %.1f ms%s\n", ms(start), loaded ? "" : " (failed)");
 
-    // The engine's console lines are left out, so they do not weigh on the times.
-    CameraPositionOptions quiet = options;
-    quiet.console = [](std::string_view) {};
     CameraPositionOutcome outcome;
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
         start = Clock::now();
-        outcome = DetectCameraPosition(QFile::decodeName(argv[1]), area, quiet);
+        // The engine's console lines are left out, so they do not weigh on the times.
+        DriverMonitor engine(nullptr, nullptr, nullptr, [](std::string_view) {});
+        outcome = DetectCameraPosition(engine, QFile::decodeName(argv[1]), area, options);
         times.push_back(ms(start));
     }
     std::sort(times.begin(), times.end());

@@ -17,10 +17,6 @@ public:
     // to take another executable folder.
     void LoadEdition(const QString& exeFolder);
 
-    // Starts the tool: builds the main dialog, prepares the per-user folder and runs the dialog.
-    // Returns the process exit code. `quitWhenShown` ends the program as soon as the window is shown.
-    int InitInstance(bool quitWhenShown = false);
-
     // Builds the per-user folder and its App.ini, reads the language index and picks the language file.
     void InitUserSettings();
 

@@ -35,6 +35,13 @@ DriverMonitorConfig CameraPositionConfig(const HeadAreaPercent& headArea, const 
 CameraPositionOutcome DetectCameraPosition(const QString& picturePath, const HeadAreaPercent& headArea,
                                            const CameraPositionOptions& options)
 {
+    DriverMonitor engine;
+    return DetectCameraPosition(engine, picturePath, headArea, options);
+}
+
+CameraPositionOutcome DetectCameraPosition(DriverMonitor& engine, const QString& picturePath,
+                                           const HeadAreaPercent& headArea, const CameraPositionOptions& options)
+{
     CameraPositionOutcome outcome;
     const auto fail = [&outcome](CameraPositionOutcome::Failure why, int code = 0) {
         outcome.success = false;
@@ -43,7 +50,6 @@ CameraPositionOutcome DetectCameraPosition(const QString& picturePath, const Hea
         return outcome;
     };
 
-    DriverMonitor engine(options.facePart ? options.facePart() : nullptr, nullptr, options.clock, options.console);
     const DriverMonitorConfig config = CameraPositionConfig(headArea, options.modelFolder);
     if (const int code = engine.Initialize(config); code != 0) {
         outcome.file = QFile::decodeName(QByteArray::fromStdString(facekit::ModelPath(config.dictionaryFolder)));

@@ -15,7 +15,6 @@
 #include <future>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace facekit {
@@ -101,28 +100,6 @@ public:
                && it->second.get() != nullptr;
     }
 
-    // Whether a load of `path` has been started and has not ended yet.
-    bool Loading(const std::string& path)
-    {
-        std::lock_guard lock(m_mutex);
-        const auto it = m_loads.find(path);
-        return it != m_loads.end() && it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-    }
-
-    // Runs the pending loads on a thread of the cache's own, joined when the process ends.
-    void RunPendingInBackground()
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_pending.empty())
-            m_threads.emplace_back([this] { RunPending(); });
-    }
-
-    ~ModelCache()
-    {
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-
     // Forgets a failed load, so a repaired file is read again next time.
     void ForgetFailed(const std::string& path)
     {
@@ -137,7 +114,6 @@ private:
     std::mutex m_mutex;
     std::map<std::string, std::shared_future<std::shared_ptr<const Models>>> m_loads;
     std::vector<std::pair<std::string, std::promise<std::shared_ptr<const Models>>>> m_pending;
-    std::vector<std::thread> m_threads;
     std::map<std::string, int> m_reads;
 };
 
@@ -442,16 +418,7 @@ std::string ModelPath(const std::string& folder)
 
 bool LoadFaceModel(const std::string& folder) { return GetModels(ModelPath(folder)) != nullptr; }
 
-void PreloadFaceModel(const std::string& folder)
-{
-    const std::string path = ModelPath(folder);
-    ModelCache::Instance().Start(path);
-    ModelCache::Instance().RunPendingInBackground();
-}
-
 bool FaceModelReady(const std::string& folder) { return ModelCache::Instance().Ready(ModelPath(folder)); }
-
-bool FaceModelLoading(const std::string& folder) { return ModelCache::Instance().Loading(ModelPath(folder)); }
 
 int FaceModelReads(const std::string& folder) { return ModelCache::Instance().Reads(ModelPath(folder)); }
 

@@ -20,11 +20,8 @@ constexpr int kModelLandmarks = 68;  // slots the landmark model fills; the rest
 constexpr int32_t kNoPoint = -1;     // landmark slot without a point
 constexpr int32_t kNoAngle = -999;   // an angle the kit cannot estimate (any value below -360)
 
-// Name of the landmark model inside the model folder.
+// Name of the landmark model inside the model folder (modules/FaceKitModule.h names its folder and package).
 inline constexpr const char* kLandmarkModelFile = "shape_predictor_68_face_landmarks.dat";
-// Folder where Debian's libdlib-data installs the landmark model, and that package.
-inline constexpr const char* kDefaultModelFolder = "/usr/share/dlib";
-inline constexpr const char* kLandmarkModelPackage = "libdlib-data";
 
 // Inclusive pixel box; -1 in a coordinate means no box.
 struct Box {
@@ -118,12 +115,8 @@ std::string ModelPath(const std::string& folder);
 // Loads the landmark model of `folder` once per process and keeps it; later calls return at once. Returns
 // false when the file cannot be read as a model. Safe from several threads.
 bool LoadFaceModel(const std::string& folder);
-// Starts LoadFaceModel on a background thread, so that a later detection finds the model ready.
-void PreloadFaceModel(const std::string& folder);
 // Whether the landmark model of `folder` has been loaded; never waits.
 bool FaceModelReady(const std::string& folder);
-// Whether a load of the landmark model of `folder` is under way; never waits.
-bool FaceModelLoading(const std::string& folder);
 // How many times this process has read the model file of `folder`.
 int FaceModelReads(const std::string& folder);
 

@@ -5,7 +5,7 @@
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
 #include "map/Geocoder.h"
-#include "pages/event/GeofenceZone.h"
+#include "map/GeofenceZone.h"
 #include "map/KvWebView2.h"
 #include "platform/ProfileFile.h"
 

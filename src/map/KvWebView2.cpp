@@ -3,7 +3,7 @@
 #include "app/TextSplit.h"
 #include "app/VarnelApp.h"
 #include "map/DlgSetEventGeofencing.h"
-#include "pages/event/GeofenceZone.h"
+#include "map/GeofenceZone.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTransform>
 
+#include <future>
+
 namespace {
 
 const QString kSkimageData = QStringLiteral("/usr/lib/python3/dist-packages/skimage/data");
@@ -21,15 +23,15 @@ const QString kDefaultModels = QString::fromLatin1(facekit::kDefaultModelFolder)
 const QChar kDegree(0x00B0);  // the degree sign
 const QString kNotDetected = QStringLiteral("The camera position could not be detected.");
 
+// Engines whose console lines are kept here.
 struct Quiet {
     QStringList lines;
-    CameraPositionOptions Options()
+    // A new engine over `face` (null: the dlib face part).
+    DriverMonitor Engine(std::unique_ptr<facekit::FacePart> face = nullptr)
     {
-        CameraPositionOptions options;
-        options.console = [this](std::string_view line) {
+        return DriverMonitor(std::move(face), nullptr, nullptr, [this](std::string_view line) {
             lines << QString::fromUtf8(line.data(), static_cast<int>(line.size()));
-        };
-        return options;
+        });
     }
 };
 
@@ -135,7 +137,8 @@ void TestCameraPosition::faceFound()
     QFETCH(QList<int>, headArea);
 
     Quiet quiet;
-    const CameraPositionOutcome outcome = DetectCameraPosition(Picture(picture), Area(headArea), quiet.Options());
+    DriverMonitor engine = quiet.Engine();
+    const CameraPositionOutcome outcome = DetectCameraPosition(engine, Picture(picture), Area(headArea));
     QVERIFY2(outcome.success,
              qPrintable(QString("failure %1, code %2").arg(int(outcome.failure)).arg(outcome.engineCode)));
     QCOMPARE(outcome.failure, CameraPositionOutcome::Failure::None);
@@ -161,8 +164,10 @@ void TestCameraPosition::mirroredPictureFlipsYaw()
 
     Quiet quiet;
     const HeadAreaPercent whole{0, 0, 100, 100};
-    const CameraPositionOutcome straight = DetectCameraPosition(Picture(picture), whole, quiet.Options());
-    const CameraPositionOutcome mirrored = DetectCameraPosition(Picture(picture + "-mirrored"), whole, quiet.Options());
+    DriverMonitor first = quiet.Engine();
+    const CameraPositionOutcome straight = DetectCameraPosition(first, Picture(picture), whole);
+    DriverMonitor second = quiet.Engine();
+    const CameraPositionOutcome mirrored = DetectCameraPosition(second, Picture(picture + "-mirrored"), whole);
     QVERIFY(straight.success && mirrored.success);
     const QString angles = QString("yaw %1 / %2, pitch %3 / %4")
                                .arg(straight.yaw)
@@ -177,8 +182,9 @@ void TestCameraPosition::mirroredPictureFlipsYaw()
 void TestCameraPosition::pictureWithoutFace()
 {
     Quiet quiet;
+    DriverMonitor engine = quiet.Engine();
     const CameraPositionOutcome outcome =
-        DetectCameraPosition(Picture("coffee"), HeadAreaPercent{0, 0, 100, 100}, quiet.Options());
+        DetectCameraPosition(engine, Picture("coffee"), HeadAreaPercent{0, 0, 100, 100});
     QVERIFY(!outcome.success);
     QCOMPARE(outcome.failure, CameraPositionOutcome::Failure::NoFace);
     QCOMPARE(outcome.engineCode, -11);
@@ -186,8 +192,9 @@ void TestCameraPosition::pictureWithoutFace()
     QCOMPARE(outcome.Text(), kNotDetected + "\nNo face was found in or around the head area.");
 
     // A head area away from the face finds none either.
+    DriverMonitor again = quiet.Engine();
     const CameraPositionOutcome away =
-        DetectCameraPosition(Picture("astronaut"), HeadAreaPercent{0, 75, 12, 100}, quiet.Options());
+        DetectCameraPosition(again, Picture("astronaut"), HeadAreaPercent{0, 75, 12, 100});
     QVERIFY(!away.success);
     QCOMPARE(away.failure, CameraPositionOutcome::Failure::NoFace);
 }
@@ -225,7 +232,8 @@ void TestCameraPosition::failures()
     QFETCH(QString, reason);
 
     Quiet quiet;
-    CameraPositionOptions options = quiet.Options();
+    DriverMonitor engine = quiet.Engine();
+    CameraPositionOptions options;
     if (models == "missing") {
         options.modelFolder = m_dir.filePath("no-models");
     } else if (models == "corrupt") {
@@ -237,7 +245,7 @@ void TestCameraPosition::failures()
         options.modelFolder = m_dir.filePath("corrupt");
     }
     const CameraPositionOutcome outcome =
-        DetectCameraPosition(Picture(picture), HeadAreaPercent{0, 0, 100, 100}, options);
+        DetectCameraPosition(engine, Picture(picture), HeadAreaPercent{0, 0, 100, 100}, options);
     QVERIFY(!outcome.success);
     QCOMPARE(int(outcome.failure), failure);
     QCOMPARE(outcome.engineCode, code);
@@ -330,11 +338,10 @@ void TestCameraPosition::angleLimits()
     face.pitch = pitch;
     script->faces = {face};
     Quiet quiet;
-    CameraPositionOptions options = quiet.Options();
-    options.facePart = [script] { return std::make_unique<FakeFacePart>(script); };
+    DriverMonitor engine = quiet.Engine(std::make_unique<FakeFacePart>(script));
 
     const CameraPositionOutcome outcome =
-        DetectCameraPosition(Picture("coffee"), HeadAreaPercent{30, 30, 70, 70}, options);
+        DetectCameraPosition(engine, Picture("coffee"), HeadAreaPercent{30, 30, 70, 70});
     QCOMPARE(outcome.success, accepted);
     QCOMPARE(script->detectCalls, 5);
     if (accepted) {
@@ -371,11 +378,10 @@ void TestCameraPosition::fifthPassDecides()
     script->faces = {face};
     script->facesOnCall.assign(facesOnCall.begin(), facesOnCall.end());
     Quiet quiet;
-    CameraPositionOptions options = quiet.Options();
-    options.facePart = [script] { return std::make_unique<FakeFacePart>(script); };
+    DriverMonitor engine = quiet.Engine(std::make_unique<FakeFacePart>(script));
 
     const CameraPositionOutcome outcome =
-        DetectCameraPosition(Picture("coffee"), HeadAreaPercent{30, 30, 70, 70}, options);
+        DetectCameraPosition(engine, Picture("coffee"), HeadAreaPercent{30, 30, 70, 70});
     QCOMPARE(outcome.success, accepted);
     if (accepted) {
         QCOMPARE(outcome.yaw, 21);
@@ -391,11 +397,12 @@ void TestCameraPosition::engineSetUp()
     auto script = std::make_shared<FakeFaceScript>();
     script->faces = {FakeFace(280, 200, 359, 279)};
     Quiet quiet;
-    CameraPositionOptions options = quiet.Options();
+    DriverMonitor engine = quiet.Engine(std::make_unique<FakeFacePart>(script));
+    CameraPositionOptions options;
     options.modelFolder = "/opt/models";
-    options.facePart = [script] { return std::make_unique<FakeFacePart>(script); };
 
-    QVERIFY(DetectCameraPosition(Picture("astronaut-1920x1080"), HeadAreaPercent{40, 30, 60, 70}, options).success);
+    QVERIFY(
+        DetectCameraPosition(engine, Picture("astronaut-1920x1080"), HeadAreaPercent{40, 30, 60, 70}, options).success);
     QCOMPARE(script->loadedFolder, std::string("/opt/models"));
     QCOMPARE(script->config.minFaceWidth, 50);
     QCOMPARE(script->config.maxFaceNum, 1);
@@ -476,8 +483,10 @@ void TestCameraPosition::modelReadOnce()
     QCOMPARE(facekit::FaceModelReads(folder), 1);
     QVERIFY(facekit::FaceModelReady(folder));
     QVERIFY(!facekit::FaceModelReady(m_dir.filePath("no-models").toStdString()));
-    facekit::PreloadFaceModel(folder);
+    // So does a load on another thread at the same time as this one (as the tool's background load).
+    std::future<bool> other = std::async(std::launch::async, [folder] { return facekit::LoadFaceModel(folder); });
     QVERIFY(facekit::LoadFaceModel(folder));
+    QVERIFY(other.get());
     QCOMPARE(facekit::FaceModelReads(folder), 1);
 }
 

@@ -11,11 +11,11 @@
 #include "pages/PageFixture.h"
 
 #include "app/KvEdit.h"
-#include "pages/event/DlgSetEventGeofence.h"
 #include "map/DlgSetEventGeofencing.h"
 #include "map/Geocoder.h"
-#include "pages/event/GeofenceZone.h"
+#include "map/GeofenceZone.h"
 #include "map/KvWebView2.h"
+#include "pages/event/DlgSetEventGeofence.h"
 #include "platform/ProfileFile.h"
 
 #include <QLabel>
@@ -154,6 +154,7 @@ void TestMapDialog::RunMapDialog(const std::function<void(CDlgSetEventGeofencing
 {
     bool ran = false;
     bool registered = false;
+    theApp.m_strExeFolder = QStringLiteral(VARNEL_MODULE_DIR);  // where Zone Selection finds the map module
     ui::SetModalHook([&](QDialog& dialog) -> int {
         auto* map = qobject_cast<CDlgSetEventGeofencing*>(&dialog);
         if (!map)

@@ -1,17 +1,16 @@
-// The map dialog as the tool reaches it: this program links the tool's libraries like the tool (exported,
-// whole) but not the map, so Zone Selection must load the map module from the executable's folder, and
-// says so in a message box when the module is not there.
+// The map module as Zone Selection loads it: from the executable's folder, and a message box that says so
+// when the module is not there.
 
 #include "FakeMapServer.h"
 
 #include "pages/PageFixture.h"
 
 #include "app/VarnelApp.h"
+#include "map/KvWebView2.h"
 #include "pages/event/DlgSetEventGeofence.h"
 #include "platform/ProfileFile.h"
 
 #include <QDialog>
-#include <QLibrary>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -73,7 +72,7 @@ void TestMapModule::missingModuleIsReported()
 
 void TestMapModule::moduleLoadedFromTheExecutableFolder()
 {
-    theApp.m_strExeFolder = QStringLiteral(VARNEL_MAP_MODULE_DIR);
+    theApp.m_strExeFolder = QStringLiteral(VARNEL_MODULE_DIR);
     Click(m_page->m_btnZoneSelect);
     QCOMPARE(m_boxes, QStringList());
     QCOMPARE(m_dialogs, QStringList{QStringLiteral("CDlgSetEventGeofencing")});
@@ -83,7 +82,7 @@ void TestMapModule::moduleLoadedFromTheExecutableFolder()
 
 void TestMapModule::moduleRunsTheBrowser()
 {
-    theApp.m_strExeFolder = QStringLiteral(VARNEL_MAP_MODULE_DIR);
+    theApp.m_strExeFolder = QStringLiteral(VARNEL_MODULE_DIR);
     FakeMapServer server;
     QVERIFY(server.Listen());
     platform::ProfileWriteString(QStringLiteral("MAP"), QStringLiteral("Server"), server.Base(), theApp.m_strUserAppIni);
@@ -91,14 +90,10 @@ void TestMapModule::moduleRunsTheBrowser()
                                  theApp.m_strUserAppIni);
     bool initialized = false;
     ui::SetModalHook([&](QDialog& dialog) {
-        // The browser host by its class name: this program has none of the map's symbols.
-        QObject* host = nullptr;
-        for (QObject* child : dialog.findChildren<QObject*>())
-            if (qstrcmp(child->metaObject()->className(), "CKvWebView2") == 0)
-                host = child;
+        auto* host = dialog.findChild<CKvWebView2*>();
         if (!host)
             return int(QDialog::Rejected);
-        QSignalSpy spy(host, SIGNAL(webMessage(QString)));
+        QSignalSpy spy(host, &CKvWebView2::webMessage);
         dialog.show();
         initialized = WaitForMessage(spy, QStringLiteral("Initialized"), 30000);
         return int(QDialog::Rejected);
@@ -106,11 +101,8 @@ void TestMapModule::moduleRunsTheBrowser()
     Click(m_page->m_btnZoneSelect);
     QVERIFY(initialized);
     QCOMPARE(m_boxes, QStringList());
-    // The browser's storage lives in the fixture's per-user folder: let it go (ReleaseMapProfile) first.
-    const auto release = reinterpret_cast<void (*)()>(
-        QLibrary::resolve(QStringLiteral(VARNEL_MAP_MODULE_DIR "/libvarnel_map.so"), "_Z17ReleaseMapProfilev"));
-    QVERIFY(release);
-    release();
+    // The browser's storage lives in the fixture's per-user folder: let it go first.
+    ReleaseMapProfile();
     QTest::qWait(50);
 }
 

@@ -4,23 +4,16 @@
 #include "app/PageHelpers.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "facekit/FaceKitModule.h"
+#include "modules/FaceKitModule.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-// How often the please-wait box looks whether the face-analysis module and the face model are loaded.
-constexpr int kModelPollMs = 20;
-
-}  // namespace
 
 CDlgSetEventDsmHeadArea::CDlgSetEventDsmHeadArea(QWidget* parent) : QDialog(parent)
 {
@@ -102,7 +95,7 @@ void CDlgSetEventDsmHeadArea::OnInitDialog()
     m_btnOk->setEnabled(usable);
 
     // The face-analysis module and the face model load in the background while the user draws the box.
-    PreloadFaceKit();
+    m_faceKitLoad = facekitmodule::Preload(m_detectOptions.modelFolder);
 }
 
 bool CDlgSetEventDsmHeadArea::CanDetect() const
@@ -148,44 +141,30 @@ void CDlgSetEventDsmHeadArea::OnClickedOk()
     accept();
 }
 
-void CDlgSetEventDsmHeadArea::PreloadFaceKit()
-{
-    // A face part of the caller's own needs no face model.
-    facekitmodule::Preload(m_detectOptions.facePart ? QString() : m_detectOptions.modelFolder);
-}
-
 bool CDlgSetEventDsmHeadArea::WaitForFaceKit()
 {
-    if (!facekitmodule::Loading())
+    if (m_faceKitLoad.isFinished())
         return true;
     CDlgMessage wait(0, this);
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &wait, [&wait] {
-        if (!facekitmodule::Loading())
-            wait.accept();
-    });
-    poll.start(kModelPollMs);
+    QFutureWatcher<bool> watcher;
+    connect(&watcher, &QFutureWatcherBase::finished, &wait, &QDialog::accept);
+    watcher.setFuture(m_faceKitLoad);
     ui::RunModal(wait);
-    return !facekitmodule::Loading();
+    return m_faceKitLoad.isFinished();
 }
 
 void CDlgSetEventDsmHeadArea::OnDetectCameraPosition()
 {
     m_DetectedArea = BoxPercent();
-    // What the dialog began to load is waited for behind the please-wait box; with the module loaded, a face
-    // model not yet loaded (or whose load failed before) is loaded again the same way.
+    // What the dialog began to load is waited for behind the please-wait box, and so is a new load where the
+    // last one failed.
+    m_faceKitLoad = facekitmodule::Preload(m_detectOptions.modelFolder);
     if (!WaitForFaceKit())
         return;
-    const FaceKitOperations* kit = facekitmodule::Operations();
-    if (kit) {
-        PreloadFaceKit();
-        if (!WaitForFaceKit())
-            return;
-    }
 
     CameraPositionOutcome outcome;
-    if (kit) {
-        outcome = kit->detectCameraPosition(PicturePath(), m_DetectedArea, m_detectOptions);
+    if (IFaceKit* kit = facekitmodule::Kit()) {
+        outcome = kit->DetectCameraPosition(PicturePath(), m_DetectedArea, m_detectOptions);
     } else {
         outcome.failure = CameraPositionOutcome::Failure::Module;
         outcome.file = facekitmodule::ModulePath();

@@ -6,10 +6,11 @@
 // members before it runs the dialog, and on OK (the dialog's result QDialog::Accepted) takes them back.
 // Cancel, the close box and a dialog ended otherwise hand nothing back.
 
-#include "facekit/FaceKitModule.h"
+#include "modules/FaceKitModule.h"
 #include "pages/assist/KvHeadArea.h"
 
 #include <QDialog>
+#include <QFuture>
 
 class QPushButton;
 
@@ -52,8 +53,10 @@ public:
     int m_nDetectedYaw = 0;
     int m_nDetectedPitch = 0;
 
-    // How detection finds the face (the face model's folder, the face part).
+    // How detection finds the face (the face model's folder).
     CameraPositionOptions m_detectOptions;
+    // The face-analysis module and the face model detection needs, loading from OnInitDialog on.
+    QFuture<bool> m_faceKitLoad;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -61,9 +64,8 @@ protected:
 private:
     // The picker's box in percent.
     HeadAreaPercent BoxPercent() const;
-    // Starts loading the face-analysis module and the face model detection needs, where not done yet.
-    void PreloadFaceKit();
-    // Waits behind the please-wait box while they load; false when the user closed the box first.
+    // Waits behind the please-wait box while the face-analysis module and the face model load; false when
+    // the user closed the box first.
     bool WaitForFaceKit();
 
     bool m_bCreated = false;

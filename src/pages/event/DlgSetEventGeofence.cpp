@@ -2,13 +2,13 @@
 
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
+#include "modules/MapModule.h"
 #include "pages/PageRegistry.h"
-#include "pages/event/GeofenceZone.h"
-#include "map/MapModule.h"
 #include "platform/TextCodePage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -201,5 +201,11 @@ void CDlgSetEventGeofence::OnUseClicked() { UpdateControls(); }
 void CDlgSetEventGeofence::OnZoneSelection()
 {
     // The map and its browser are loaded on this first use; without them a message box says why.
-    RunMapDialog(window(), &ZoneTitles, &ZonePoints, &m_pMapDlg);
+    IMapModule* map = LoadMapModule(window());
+    if (!map)
+        return;
+    const std::unique_ptr<QDialog> dlg = map->CreateMapDialog(window(), &ZoneTitles, &ZonePoints);
+    m_pMapDlg = dlg.get();
+    ui::RunModal(*dlg);
+    m_pMapDlg = nullptr;
 }

@@ -7,9 +7,9 @@
 
 #include <QStringList>
 
-class CDlgSetEventGeofencing;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -37,8 +37,8 @@ public:
     // The zones, in order: titles and point texts, parallel.
     QStringList ZoneTitles;
     QStringList ZonePoints;
-    // The map dialog while it runs, else null.
-    CDlgSetEventGeofencing* m_pMapDlg = nullptr;
+    // The map dialog (of the map module) while it runs, else null.
+    QDialog* m_pMapDlg = nullptr;
 
     QGroupBox* m_grpGeofence = nullptr;
     QLabel* m_lblUse = nullptr;

@@ -1,13 +1,14 @@
 // The ADAS calibration dialog and the head-area dialog as the ADAS and DSM pages run them, in the real main
 // window's world (its per-user folder in a temporary folder): the values handed in and out, the mouse in the
 // pickers, Select Image, Cancel, the close box and the keys, the enabling of OK and Detect Camera Position,
-// and detection with its message boxes, over a scripted face kit and over the real one.
+// and detection with its message boxes, over a scripted face kit and over the real one, each loaded as the
+// face-analysis module of the executable's folder.
 
-#include "facekit/FakeFaceKit.h"
+#include "ScriptedFaceKit.h"
+#include "modules/FaceKitModule.h"
 #include "pages/PageFixture.h"
 #include "pages/assist/DlgSetEventAdasBonnetYPos.h"
 #include "pages/assist/DlgSetEventDsmHeadArea.h"
-#include "facekit/FaceKitModule.h"
 
 #include "app/DlgMessage.h"
 
@@ -15,6 +16,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPluginLoader>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -177,7 +179,7 @@ void TestCalibrationDialogs::Restart(const QByteArray& langFile)
         return m_chosen;
     });
     QVERIFY(theApp.m_strUserFolder.startsWith(m_fx.Path(QString())));
-    facekitmodule::SetModulePath(QStringLiteral(VARNEL_FACEKIT_MODULE));
+    theApp.m_strExeFolder = QStringLiteral(VARNEL_MODULE_DIR);  // the real face-analysis module
 }
 
 void TestCalibrationDialogs::cleanup()
@@ -632,8 +634,12 @@ void TestCalibrationDialogs::ScriptFace(CDlgSetEventDsmHeadArea& dlg, int yaw, i
         face.pitch = pitch;
         m_script->faces = {face};
     }
-    dlg.m_detectOptions.facePart = [script = m_script] { return std::make_unique<FakeFacePart>(script); };
-    dlg.m_detectOptions.console = [](std::string_view) {};
+    theApp.m_strExeFolder = QStringLiteral(SCRIPTED_FACEKIT_DIR);
+    auto* kit = qobject_cast<IScriptedFaceKit*>(QPluginLoader(facekitmodule::ModulePath()).instance());
+    QVERIFY(kit);
+    kit->SetScript(m_script);
+    // Loaded before the dialog opens, so that no detection waits for it.
+    QVERIFY(facekitmodule::Preload(dlg.m_detectOptions.modelFolder).result());
 }
 
 QList<Message> TestCalibrationDialogs::Detect(CDlgSetEventDsmHeadArea& dlg)
@@ -785,12 +791,12 @@ void TestCalibrationDialogs::detectWithoutFaceKitModule()
 {
     // A tool installed without its face-analysis module fails the detection like a kit that cannot start.
     QVERIFY(SaveJpeg(Plain(Qt::darkGray), HeadPicture()));
-    facekitmodule::SetModulePath(m_fx.Path("nowhere/libvarnel_facekit.so"));
     CDlgSetEventDsmHeadArea dlg;
     dlg.m_HeadArea = {10, 20, 50, 60};
     ScriptFace(dlg, 0, 0);
+    theApp.m_strExeFolder = m_fx.Path("nowhere");
     QVERIFY(Open(dlg, dlg.m_wndHeadArea));
-    QTRY_VERIFY(!facekitmodule::Loading());
+    QVERIFY(dlg.m_faceKitLoad.isFinished());
     const QList<Message> messages = Detect(dlg);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, kNotDetected + "\nThe face-analysis module cannot be loaded: "
@@ -809,7 +815,6 @@ void TestCalibrationDialogs::detectWithoutFaceModel()
     CDlgSetEventDsmHeadArea dlg;
     dlg.m_HeadArea = {10, 20, 50, 60};
     dlg.m_detectOptions.modelFolder = models;
-    dlg.m_detectOptions.console = [](std::string_view) {};
     QVERIFY(Open(dlg, dlg.m_wndHeadArea));
     const QList<Message> messages = Detect(dlg);
     QCOMPARE(messages.size(), 1);
@@ -922,15 +927,15 @@ void TestCalibrationDialogs::detectWithRealKit()
     const QImage source(kSkimageData + "/" + picture + ".png");
     if (source.isNull() || !QFile::exists(kDefaultModels + "/" + facekit::kLandmarkModelFile))
         QSKIP("the pictures of python3-skimage or the landmark model of libdlib-data are not installed");
-    facekitmodule::Preload(kDefaultModels);
-    QTRY_VERIFY_WITH_TIMEOUT(!facekitmodule::Loading(), 60000);
+    const QFuture<bool> load = facekitmodule::Preload(kDefaultModels);
+    QTRY_VERIFY_WITH_TIMEOUT(load.isFinished(), 60000);
+    QVERIFY(load.result());
     m_chosen = m_fx.Path(picture + ".jpg");
     QVERIFY(SaveJpeg(source, m_chosen));
 
     CDlgSetEventDsmHeadArea dlg;
     dlg.m_nYaw = 50;
     dlg.m_nPitch = 40;
-    dlg.m_detectOptions.console = [](std::string_view) {};
     QVERIFY(Open(dlg, dlg.m_wndHeadArea));
     QTest::mouseClick(dlg.m_btnSelectImage, Qt::LeftButton);
     // Round the face: 30 .. 60 % across, 10 .. 40 % down.
@@ -974,6 +979,7 @@ void TestCalibrationDialogs::modelLoadBehindWaitBox()
     QVERIFY(SaveJpeg(source, HeadPicture()));
 
     // The wait box runs its real modal loop and closes itself once the model is loaded.
+    CDlgSetEventDsmHeadArea dlg;
     int waitBoxes = 0;
     bool loadedWhenClosed = false;
     ui::SetModalHook([&](QDialog& dialog) {
@@ -981,13 +987,11 @@ void TestCalibrationDialogs::modelLoadBehindWaitBox()
             return int(QDialog::Rejected);
         ++waitBoxes;
         const int result = dialog.exec();
-        loadedWhenClosed = !facekitmodule::Loading();
+        loadedWhenClosed = dlg.m_faceKitLoad.isFinished() && dlg.m_faceKitLoad.result();
         return result;
     });
-    CDlgSetEventDsmHeadArea dlg;
     dlg.m_HeadArea = {30, 10, 60, 40};
     dlg.m_detectOptions.modelFolder = models;
-    dlg.m_detectOptions.console = [](std::string_view) {};
     QVERIFY(Open(dlg, dlg.m_wndHeadArea));  // starts the load in the background
     const QList<Message> messages = Detect(dlg);
     QCOMPARE(waitBoxes, 1);
@@ -1019,7 +1023,7 @@ void TestCalibrationDialogs::waitBoxClosedBeforeModelLoaded()
     dlg.m_HeadArea = {10, 20, 50, 60};
     dlg.m_detectOptions.modelFolder = models;
     QVERIFY(Open(dlg, dlg.m_wndHeadArea));
-    QVERIFY(facekitmodule::Loading());
+    QVERIFY(!dlg.m_faceKitLoad.isFinished());
     QCOMPARE(Detect(dlg).size(), 0);
     QCOMPARE(waitBoxes, 1);
     QVERIFY(dlg.m_btnOk->isEnabled());

@@ -6,8 +6,8 @@
 #include "pages/PageFixture.h"
 
 #include "app/VarnelApp.h"
+#include "map/GeofenceZone.h"
 #include "pages/event/DlgSetEventGeofence.h"
-#include "pages/event/GeofenceZone.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "pages/event/GeofenceZone.h"
+#include "map/GeofenceZone.h"
 
 #include <cmath>
 #include <limits>

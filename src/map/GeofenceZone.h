@@ -6,13 +6,10 @@
 // The two conversions keep the recorder's single-precision steps on purpose: the minutes it stores have
 // single-precision resolution (36.108259 degrees becomes 3606.49561).
 
+#include "modules/MapModule.h"  // the limits of zones and points
+
 #include <QString>
 #include <QStringList>
-
-constexpr int kMaxZones = 20;
-constexpr int kMinZonePoints = 3;
-constexpr int kMaxZonePoints = 20;
-constexpr int kMaxZoneTitleChars = 10;
 
 // Decimal degrees to ddmm.mmmmm; "not a number" for a value whose whole degrees do not fit an int.
 double DegreesToDdmm(double degrees);

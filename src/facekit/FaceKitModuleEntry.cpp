@@ -1,9 +1,0 @@
-// The entry of the face-analysis module (see FaceKitModule.h).
-#include "facekit/FaceKitModule.h"
-
-extern "C" Q_DECL_EXPORT const FaceKitOperations* VarnelFaceKitOperations()
-{
-    static const FaceKitOperations operations{&DetectCameraPosition, &facekit::PreloadFaceModel,
-                                              &facekit::FaceModelLoading};
-    return &operations;
-}
