@@ -647,9 +647,10 @@ void TestSettingsFile::commitFaultNamesTheChangedFiles()
     QVERIFY(QFile::setPermissions(config + QStringLiteral("setting.ini"), permissions));
     WriteFile(config + QStringLiteral("vehicleno.ini"), "OLD-CAR");
     WriteFile(config + QStringLiteral("driverid.ini"), "OLD-DRIVER");
+    // The settings file, replaced last, cannot be replaced.
     platform::SetCommitCallFaultHook([](platform::CommitCall c, const QString& target) {
-        return c == platform::CommitCall::Rename && QFileInfo(target).fileName() == QLatin1String("setting.ini") ? EPERM
-                                                                                                              : 0;
+        const bool last = QFileInfo(target).fileName() == QLatin1String("setting.ini");
+        return c == platform::CommitCall::Rename && last ? EPERM : 0;
     });
     CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
     service.m_chkVehicleNo->click();
