@@ -5,6 +5,7 @@
 #include "app/DlgPassword.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
+#include "app/VisualStyle.h"
 #include "window/VarnelDlg.h"
 #include "platform/Environment.h"
 
@@ -94,6 +95,9 @@ public:
         if (!langFile.isNull())
             WriteFile(exe + QStringLiteral("/selvolang_fr.ini"), langFile);
         theApp.LoadEdition(exe);
+        // The tool's look, which the tool sets once at start-up before any window is built.
+        static const bool styled = (ApplyVisualStyle(), true);
+        Q_UNUSED(styled);
         m_dlg = std::make_unique<CVarnelDlg>();
         theApp.InitUserSettings();
         m_dlg->OnInitDialog();

@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "TestFiles.h"
 #include "app/TextSplit.h"
 #include "app/VarnelApp.h"
@@ -5,11 +6,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <clocale>
 
 class TestApplication : public QObject {
     Q_OBJECT
@@ -213,14 +211,9 @@ void TestApplication::unusableUserFolder()
 
 void TestApplication::formatStringUsesCLocale()
 {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const QByteArray saved = old ? QByteArray(old) : QByteArray("C");
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // where installed
-    const QString s = CVarnelApp::FormatString("%.5f,%s,%d,%2.2f", 37.5, QStringLiteral("Zoné"), -3, 1.999);
-    std::setlocale(LC_NUMERIC, saved.constData());
-    QLocale::setDefault(QLocale::c());
-    QCOMPARE(s, QStringLiteral("37.50000,Zoné,-3,2.00"));
+    COMMA_DECIMAL_LOCALE(german);
+    QCOMPARE(CVarnelApp::FormatString("%.5f,%s,%d,%2.2f", 37.5, QStringLiteral("Zoné"), -3, 1.999),
+             QStringLiteral("37.50000,Zoné,-3,2.00"));
 }
 
 void TestApplication::splitCommaList_data()

@@ -5,13 +5,17 @@
 
 #include "LocalHttpServer.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTestEventLoop>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 
+#include <memory>
 #include <optional>
 
 class FakeMapServer : public LocalHttpServer {
@@ -51,17 +55,48 @@ private:
 // Runs `script` in `page` and waits for its result (an invalid value after `timeoutMs`).
 inline QVariant Eval(QWebEnginePage* page, const QString& script, int timeoutMs = 5000)
 {
-    bool done = false;
-    QVariant result;
-    page->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
+    // The event loop runs whole until the result comes (the browser's work takes many passes of it); the result
+    // is shared with the callback, which may still come after the wait has given up.
+    QTestEventLoop loop;
+    const auto result = std::make_shared<std::optional<QVariant>>();
+    page->runJavaScript(script, [result, waiting = QPointer<QTestEventLoop>(&loop)](const QVariant& v) {
+        *result = v;
+        if (waiting)
+            waiting->exitLoop();
     });
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < timeoutMs)
-        QTest::qWait(5);
-    return result;
+    loop.enterLoopMSecs(timeoutMs);
+    return result->value_or(QVariant());
+}
+
+// The texts of the page messages `messages` (a spy on a signal whose first argument is the text) has seen.
+inline QStringList MessageTexts(const QSignalSpy& messages)
+{
+    QStringList texts;
+    for (const QList<QVariant>& args : messages)
+        texts << args.at(0).toString();
+    return texts;
+}
+
+// Waits until `messages` has seen the page message `text`; false when it has not within `timeoutMs`.
+inline bool WaitForMessage(QSignalSpy& messages, const QString& text, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!MessageTexts(messages).contains(text))
+        if (deadline.hasExpired() || !messages.wait(int(deadline.remainingTime())))
+            return false;
+    return true;
+}
+
+// What the page has posted so far, with whatever the script calls made before this one make it post: the page
+// posts a marker after them through its own channel, whose messages arrive in order, and the messages
+// `messages` saw before the marker are returned ("no marker" and them when it did not arrive in time).
+inline QStringList PostedSoFar(QWebEnginePage* page, QSignalSpy& messages)
+{
+    const QString marker = QStringLiteral("test marker");
+    page->runJavaScript(QStringLiteral("kvMap.post('%1')").arg(marker));
+    const bool arrived = WaitForMessage(messages, marker, 10000);
+    const QStringList texts = MessageTexts(messages);
+    return arrived ? texts.mid(0, texts.indexOf(marker)) : QStringList{QStringLiteral("no marker")} + texts;
 }
 
 // A click on the fake map at `lat`, `lng` (the map's own click event).

@@ -7,6 +7,8 @@
 #include "map/Geocoder.h"
 #include "map/MapService.h"
 
+#include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -281,9 +283,13 @@ void TestGeocoder::newRequestDropsTheRunningOne()
     QSignalSpy spy(m_geocoder, &CKvGeocoder::finished);
     m_geocoder->GeocodeAddress(QStringLiteral("first"));
     QTRY_COMPARE(m_server->m_targets.size(), 1);
+    const QPointer<QNetworkReply> first = m_geocoder->findChild<QNetworkReply*>();
+    QVERIFY(first);
     m_geocoder->GeocodeAddress(QStringLiteral("second"));
     QVERIFY(spy.wait(5000));
-    QTest::qWait(100);
+    // The first request is gone: nothing of it can report any more.
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(!m_geocoder->IsBusy());
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), int(CKvGeocoder::Found));
 }

@@ -5,6 +5,7 @@
 // "Initialized" to a zone added from points clicked on the map, address search, and numbers in script calls
 // under a comma-decimal locale.
 
+#include "CommaLocale.h"
 #include "FakeMapServer.h"
 
 #include "pages/PageFixture.h"
@@ -25,10 +26,10 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <clocale>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -172,16 +173,8 @@ void TestMapDialog::RunMapDialog(const std::function<void(CDlgSetEventGeofencing
 
 bool TestMapDialog::WaitInitialized(CDlgSetEventGeofencing& dlg)
 {
-    QSignalSpy spy(dlg.m_browser, &CKvWebView2::webMessage);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 30000) {
-        for (const QList<QVariant>& args : spy)
-            if (args.at(0).toString() == QLatin1String("Initialized"))
-                return true;
-        QTest::qWait(20);
-    }
-    return false;
+    QSignalSpy messages(dlg.m_browser, &CKvWebView2::webMessage);
+    return WaitForMessage(messages, QStringLiteral("Initialized"), 30000);
 }
 
 void TestMapDialog::missingSettingsShownInPlaceOfTheMap()
@@ -652,9 +645,10 @@ void TestMapDialog::endToEndWithTheFakeMap()
               "3610.00000,12800.00000\r\nGEO_04_TITLE=Q\"uo\\te\r\nGEO_04_ZONE=3700.00000,12700.00000,3710.00000,"
               "12710.00000,3700.00000,12720.00000\r\n");
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
-        dlg.m_browser->m_nStartTimeoutMs = 300;  // the map starts in time: nothing takes its place
         QVERIFY(dlg.m_browser->HasBrowser());
         QVERIFY(WaitInitialized(dlg));
+        // The map has started: its time to start no longer runs, so nothing takes its place.
+        QVERIFY(dlg.m_browser->m_startTimer && !dlg.m_browser->m_startTimer->isActive());
         QCOMPARE(m_server->m_targets.value(0), QByteArray("/maps/api/js?v=3&&callback=kvMap.start&key=TESTKEY"));
         // The stored zones are drawn numbered from 1 and listed.
         QTRY_COMPARE(Js(dlg, "kvMap.GeofenceArray.map(z => z.label + ':' + z.title).join('|')").toString(),
@@ -670,8 +664,9 @@ void TestMapDialog::endToEndWithTheFakeMap()
         Js(dlg, MapClick(36.5, 127.0));
         Js(dlg, MapClick(36.5, 127.5));
         TypeInto(dlg.m_edtTitle, QStringLiteral("Yard"));
+        QSignalSpy messages(dlg.m_browser, &CKvWebView2::webMessage);
         Click(dlg.m_btnAdd);
-        QTest::qWait(300);
+        QCOMPARE(PostedSoFar(dlg.m_browser->m_page, messages), QStringList());
         QCOMPARE(dlg.ZoneCount(), 2);
 
         // A third point and Add: the zone is added, listed, drawn, and the drawn points are gone.
@@ -708,7 +703,10 @@ void TestMapDialog::endToEndWithTheFakeMap()
             Js(dlg, "kvMap.map.setCenter(new google.maps.LatLng(36.6, 127.3)); kvMap.map.setZoom(8);");
             for (double lat : {36.2, 36.9, 36.4})
                 Js(dlg, MapClick(lat, lat == 36.9 ? 127.4 : (lat == 36.2 ? 126.8 : 127.9)));
-            QTest::qWait(1500);
+            // The fake map draws on its next turn; two animation frames after that, the drawing is shown.
+            Js(dlg, "window.drawn = false; setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => "
+                    "{ drawn = true; })), 0)");
+            QTRY_VERIFY(Js(dlg, "drawn").toBool());
             dlg.screen()->grabWindow(dlg.winId()).save(QString::fromLocal8Bit(shots) + "/map_dialog.png");
         }
     });
@@ -763,8 +761,7 @@ void TestMapDialog::numbersInScriptsUnderCommaLocale()
     UseFakeMap();
     m_fx.Load("[GEOFENCE]\r\nGEO_00_TITLE=Depot\r\nGEO_00_ZONE=3606.49561,12746.62402,3620.00000,12750.00000,"
               "3610.00000,12800.00000\r\n");
-    const bool installed = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    COMMA_DECIMAL_LOCALE(german);
     RunMapDialog([&](CDlgSetEventGeofencing& dlg) {
         QVERIFY(WaitInitialized(dlg));
         QTRY_COMPARE(Js(dlg, "kvMap.GeofenceArray.length").toInt(), 1);
@@ -777,10 +774,6 @@ void TestMapDialog::numbersInScriptsUnderCommaLocale()
         QCOMPARE(m_page->ZonePoints.value(1), QStringLiteral("4808.22607,1134.52405,4812.00000,1136.00000,"
                                                              "4806.00000,1142.00000"));
     });
-    std::setlocale(LC_ALL, "C.UTF-8");
-    QLocale::setDefault(QLocale::c());
-    if (!installed)
-        QSKIP("locale de_DE.UTF-8 is not installed (scripts/install-deps.sh generates it)");
 }
 
 QTEST_MAIN(TestMapDialog)

@@ -11,7 +11,6 @@
 #include "platform/ProfileFile.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -96,13 +95,7 @@ void TestMapModule::moduleRunsTheBrowser()
             return int(QDialog::Rejected);
         QSignalSpy spy(host, &CKvWebView2::webMessage);
         dialog.show();
-        QElapsedTimer clock;
-        clock.start();
-        while (!initialized && clock.elapsed() < 30000) {
-            QTest::qWait(20);
-            for (const QList<QVariant>& args : spy)
-                initialized = initialized || args.at(0).toString() == QLatin1String("Initialized");
-        }
+        initialized = WaitForMessage(spy, QStringLiteral("Initialized"), 30000);
         return int(QDialog::Rejected);
     });
     Click(m_page->m_btnZoneSelect);

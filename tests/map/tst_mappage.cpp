@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -41,20 +42,12 @@ private slots:
 
 private:
     QVariant Js(const QString& script) { return Eval(m_host->m_page, script); }
-    QStringList Messages() const;
+    QStringList Messages() const { return MessageTexts(*m_messages); }
 
     FakeMapServer* m_server = nullptr;
     CKvWebView2* m_host = nullptr;
     QSignalSpy* m_messages = nullptr;
 };
-
-QStringList TestMapPage::Messages() const
-{
-    QStringList list;
-    for (const QList<QVariant>& args : *m_messages)
-        list << args.at(0).toString();
-    return list;
-}
 
 void TestMapPage::init()
 {
@@ -189,8 +182,8 @@ void TestMapPage::getGeofenceArrayNeedsThreePoints()
     Js(MapClick(36.5, 127.25));
     Js(MapClick(36.75, 127.5));
     m_host->CallPage("getGeofenceArray");
-    QTest::qWait(300);
-    QVERIFY(Messages().isEmpty());
+    QCOMPARE(PostedSoFar(m_host->m_page, *m_messages), QStringList());
+    m_messages->clear();
 
     Js(MapClick(36.25, 127.75));
     m_host->CallPage("getGeofenceArray");
@@ -244,9 +237,17 @@ void TestMapPage::removeAllAndGoto()
 void TestMapPage::pageStaysOnItself()
 {
     const QUrl page = m_host->m_page->url();
-    Js(QStringLiteral("location.href = '%1/elsewhere'").arg(m_server->Base()));
+    // A refused navigation ends as a stopped load of its address.
+    QObject context;
+    QList<QUrl> stopped;
+    connect(m_host->m_page, &QWebEnginePage::loadingChanged, &context, [&stopped](const QWebEngineLoadingInfo& load) {
+        if (load.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
+            stopped << load.url();
+    });
+    const QUrl elsewhere(m_server->Base() + QStringLiteral("/elsewhere"));
+    Js(QStringLiteral("location.href = '%1'").arg(elsewhere.toString()));
     QCOMPARE(Js("window.open('%1/popup') === null").toBool(), true);
-    QTest::qWait(300);
+    QTRY_COMPARE(stopped, QList<QUrl>{elsewhere});
     QCOMPARE(m_host->m_page->url(), page);
     QVERIFY(!m_server->m_targets.contains("/elsewhere"));
     QVERIFY(!m_server->m_targets.contains("/popup"));

@@ -16,12 +16,16 @@
 #include <QThread>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace platform;
@@ -41,6 +45,40 @@ private slots:
 };
 
 namespace {
+
+// A file the file system refuses to replace or remove (its immutable flag) while this lives.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const QString& path) : m_path(path) { m_set = Flag(true); }
+    ~ImmutableFile()
+    {
+        if (m_set)
+            Flag(false);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    // False when the file system or the rights of the test do not allow the flag.
+    bool IsSet() const { return m_set; }
+
+private:
+    bool Flag(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    QString m_path;
+    bool m_set = false;
+};
 
 // Every name in `folder`, hidden ones too, sorted.
 QStringList Names(const QString& folder)
@@ -92,14 +130,15 @@ void TestFileBatch::concurrentCommitsAllSucceed()
 }
 
 // A batch that replaces a file, removes one, makes a new one, replaces a symbolic link and replaces a last file,
-// with one system call of the commit failing. A fault before the renames changes nothing; a refused rename stops
-// the commit there, and what it had changed before stays changed and is named, as is every change when the
-// folder cannot be synced afterwards. The failure names the full path of what failed.
+// with one system call of the commit failing, or the last file made immutable so that the file system itself
+// refuses to replace it. A fault before the renames changes nothing; a refused rename stops the commit there, and
+// what it had changed before stays changed and is named, as is every change when the folder cannot be synced
+// afterwards. The failure names the full path of what failed.
 void TestFileBatch::faultsAfterTheFirstChange_data()
 {
-    QTest::addColumn<CommitCall>("call");
-    QTest::addColumn<QString>("file");    // the target whose call fails ("*": any)
-    QTest::addColumn<int>("occurrence");  // which of its calls of that kind fails, from 1
+    QTest::addColumn<CommitCall>("call");  // the call that fails; with err 0, `file` is immutable instead
+    QTest::addColumn<QString>("file");     // the target whose call fails ("*": any)
+    QTest::addColumn<int>("occurrence");   // which of its calls of that kind fails, from 1
     QTest::addColumn<int>("err");
     QTest::addColumn<QString>("error");        // what the commit reports; "@" stands for the folder's path
     QTest::addColumn<QStringList>("changed");  // the targets left changed
@@ -108,6 +147,7 @@ void TestFileBatch::faultsAfterTheFirstChange_data()
     QTest::newRow("last rename refused") << CommitCall::Rename << "z.ini" << 1 << EPERM << "@/z.ini: Operation not permitted" << all.mid(0, 4);
     QTest::newRow("middle rename refused") << CommitCall::Rename << "l.ini" << 1 << EACCES << "@/l.ini: Permission denied" << all.mid(0, 3);
     QTest::newRow("first rename refused") << CommitCall::Rename << "a.ini" << 1 << EIO << "@/a.ini: Input/output error" << QStringList();
+    QTest::newRow("last file immutable") << CommitCall::Rename << "z.ini" << 1 << 0 << "@/z.ini: Operation not permitted" << all.mid(0, 4);
     QTest::newRow("folder not synced") << CommitCall::SyncFolder << "*" << 1 << EIO << "@: Input/output error" << all;
     QTest::newRow("permissions not set") << CommitCall::Chmod << "z.ini" << 1 << EPERM << "@/z.ini: Operation not permitted" << QStringList();
     QTest::newRow("close reports an error") << CommitCall::Close << "a.ini" << 1 << EIO << "@/a.ini: Input/output error" << QStringList();
@@ -132,6 +172,12 @@ void TestFileBatch::faultsAfterTheFirstChange()
     QVERIFY(QFile::link(QStringLiteral("x.txt"), path("l.ini")));
     WriteFile(path("z.ini"), "Z-old");
 
+    std::optional<ImmutableFile> immutable;
+    if (err == 0) {
+        immutable.emplace(dir.filePath(file));
+        if (!immutable->IsSet())
+            QSKIP("the file system or the test's rights do not allow an immutable file");
+    }
     int seen = 0;
     SetCommitCallFaultHook([&](CommitCall c, const QString& target) {
         const bool match = c == call && (file == QLatin1String("*") || QFileInfo(target).fileName() == file);
@@ -147,6 +193,7 @@ void TestFileBatch::faultsAfterTheFirstChange()
     QStringList left;
     QVERIFY(!batch.Commit(&reported, &left));
     SetCommitCallFaultHook(nullptr);
+    immutable.reset();
 
     QCOMPARE(reported, QString(error).replace(QLatin1Char('@'), dir.path()));
     QStringList leftNames;

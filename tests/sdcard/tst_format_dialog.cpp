@@ -233,20 +233,18 @@ std::unique_ptr<CDlgFormatSD> TestFormatDialog::OpenDialog(const QString& drive)
 
 bool TestFormatDialog::WaitForEnd(CDlgFormatSD* dlg, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        const QStringList seq = Sequence();
-        const bool reported = seq.contains("succeeded") || seq.contains("ready");
-        if (reported && !dlg->IsFormatting() && !m_messages.isEmpty()) {
-            dlg->WaitForWorker();
-            QCoreApplication::processEvents();
-            return true;
-        }
-        QThread::msleep(10);
-    }
-    return false;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            const QStringList seq = Sequence();
+            const bool reported = seq.contains("succeeded") || seq.contains("ready");
+            return reported && !dlg->IsFormatting() && !m_messages.isEmpty();
+        },
+        timeoutMs);
+    if (!ended)
+        return false;
+    dlg->WaitForWorker();
+    QCoreApplication::processEvents();
+    return true;
 }
 
 std::unique_ptr<CDlgFormatSD> TestFormatDialog::FormatOnce(bool quick)
@@ -693,7 +691,8 @@ void TestFormatDialog::startRechecksDrive()
     QCOMPARE(m_messages, QStringList{"Invalid SD Card Drive"});
     QVERIFY(!dlg->IsFormatting());
     QVERIFY(dlg->m_btnStart->isEnabled());
-    QTest::qWait(50);
+    dlg->WaitForWorker();  // a worker, had one started, has done all it would
+    QCoreApplication::processEvents();
     QVERIFY(Sequence().isEmpty());
     QVERIFY(m_fake.Calls().isEmpty());
     QCOMPARE(ReadBytes(image, 0, 512), QByteArray(512, '\0'));
@@ -819,7 +818,8 @@ void TestFormatDialog::changedCardIsRefused()
         QCOMPARE(m_messages, QStringList{changed});
         QVERIFY(!dlg->IsFormatting());
         QVERIFY(dlg->m_btnStart->isEnabled());
-        QTest::qWait(50);
+        dlg->WaitForWorker();
+        QCoreApplication::processEvents();
         QVERIFY(Sequence().isEmpty());
         QVERIFY(m_fake.Calls().isEmpty());
         QCOMPARE(ReadBytes(image, 0, 512), QByteArray(512, '\0'));

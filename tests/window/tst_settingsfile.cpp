@@ -32,55 +32,12 @@
 #include <QTest>
 #include <QThread>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <memory>
-#include <optional>
-
-Q_DECLARE_METATYPE(platform::CommitCall)
-
-namespace {
-
-// A file the file system refuses to replace or remove (its immutable flag) while this lives.
-class ImmutableFile {
-public:
-    explicit ImmutableFile(const QString& path) : m_path(path) { m_set = Flag(true); }
-    ~ImmutableFile()
-    {
-        if (m_set)
-            Flag(false);
-    }
-    ImmutableFile(const ImmutableFile&) = delete;
-    ImmutableFile& operator=(const ImmutableFile&) = delete;
-    // False when the file system or the rights of the test do not allow the flag.
-    bool IsSet() const { return m_set; }
-
-private:
-    bool Flag(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-
-    QString m_path;
-    bool m_set = false;
-};
-
-}  // namespace
 
 namespace {
 
@@ -138,8 +95,7 @@ private slots:
     void saveRefusals();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
-    void commitFaultsAreReported_data();
-    void commitFaultsAreReported();
+    void commitFaultNamesTheChangedFiles();
     void readOnlyVolumeOnlyWarns();
     void secondSaveRefusedAndCloseWaits();
     void waitBoxNeverStaysUp();
@@ -671,43 +627,16 @@ void TestSettingsFile::failedWriteKeepsOldFile()
     QTRY_VERIFY(!m_messages.isEmpty()
                 && m_messages.last().startsWith(QStringLiteral("Settings File Save Canceled.\n")));
     QVERIFY(!m_messages.contains(QStringLiteral("Settings File Save Complete.")));
+    // Nothing was changed, and the box names no file as changed.
+    QVERIFY2(!m_messages.last().contains(QStringLiteral("changed")), qPrintable(m_messages.last()));
     QCOMPARE(ReadFile(configIsAFile ? m_target + QStringLiteral("config") : file), old);
 }
 
 // The user files go first and the settings file last, each replaced on its own: when one of them cannot be
 // replaced the save stops there, and the box says what failed, with its full path, and names the files that
-// were changed before. Every change stays named when the folder cannot be synced afterwards.
-void TestSettingsFile::commitFaultsAreReported_data()
+// were changed before. (The commit's faults, one by one, are tested with the file batch.)
+void TestSettingsFile::commitFaultNamesTheChangedFiles()
 {
-    QTest::addColumn<QString>("fault");  // "immutable", or a call the test makes fail
-    QTest::addColumn<platform::CommitCall>("call");
-    QTest::addColumn<QString>("file");  // the target whose call fails ("*": any)
-    QTest::addColumn<int>("err");
-    QTest::addColumn<QString>("reason");       // the box's text under "Settings File Save Canceled."; "@" stands
-                                               // for the path of the config folder
-    QTest::addColumn<QStringList>("changed");  // the files holding the new content afterwards
-    const auto rename = platform::CommitCall::Rename;
-    const QString stopped = QStringLiteral("\nThese files were changed before the save stopped: ");
-    const QStringList all{"vehicleno.ini", "driverid.ini", "setting.ini"};
-    // clang-format off
-    QTest::newRow("settings file immutable") << "immutable" << rename << "" << 0 << "@/setting.ini: Operation not permitted" + stopped + "vehicleno.ini, driverid.ini" << all.mid(0, 2);
-    QTest::newRow("settings file refused") << "call" << rename << "setting.ini" << EPERM << "@/setting.ini: Operation not permitted" + stopped + "vehicleno.ini, driverid.ini" << all.mid(0, 2);
-    QTest::newRow("driver ID refused") << "call" << rename << "driverid.ini" << EACCES << "@/driverid.ini: Permission denied" + stopped + "vehicleno.ini" << all.mid(0, 1);
-    QTest::newRow("vehicle number refused") << "call" << rename << "vehicleno.ini" << EIO << "@/vehicleno.ini: Input/output error" << QStringList();
-    QTest::newRow("folder not synced") << "call" << platform::CommitCall::SyncFolder << "*" << EIO << "@: Input/output error" + stopped + all.join(", ") << all;
-    QTest::newRow("permissions not set") << "call" << platform::CommitCall::Chmod << "setting.ini" << EPERM << "@/setting.ini: Operation not permitted" << QStringList();
-    QTest::newRow("close reports an error") << "call" << platform::CommitCall::Close << "vehicleno.ini" << EIO << "@/vehicleno.ini: Input/output error" << QStringList();
-    // clang-format on
-}
-
-void TestSettingsFile::commitFaultsAreReported()
-{
-    QFETCH(QString, fault);
-    QFETCH(platform::CommitCall, call);
-    QFETCH(QString, file);
-    QFETCH(int, err);
-    QFETCH(QString, reason);
-    QFETCH(QStringList, changed);
     CVarnelDlg* dlg = Start();
     InstallHooks(ui::IDYES);
     const QString config = m_target + QStringLiteral("config/");
@@ -718,17 +647,11 @@ void TestSettingsFile::commitFaultsAreReported()
     QVERIFY(QFile::setPermissions(config + QStringLiteral("setting.ini"), permissions));
     WriteFile(config + QStringLiteral("vehicleno.ini"), "OLD-CAR");
     WriteFile(config + QStringLiteral("driverid.ini"), "OLD-DRIVER");
-    std::optional<ImmutableFile> immutable;
-    if (fault == QLatin1String("immutable")) {
-        immutable.emplace(config + QStringLiteral("setting.ini"));
-        if (!immutable->IsSet())
-            QSKIP("the file system or the test's rights do not allow an immutable file");
-    }
-    if (fault == QLatin1String("call")) {
-        platform::SetCommitCallFaultHook([=](platform::CommitCall c, const QString& target) {
-            return c == call && (file == QLatin1String("*") || QFileInfo(target).fileName() == file) ? err : 0;
-        });
-    }
+    // The settings file, replaced last, cannot be replaced.
+    platform::SetCommitCallFaultHook([](platform::CommitCall c, const QString& target) {
+        const bool last = QFileInfo(target).fileName() == QLatin1String("setting.ini");
+        return c == platform::CommitCall::Rename && last ? EPERM : 0;
+    });
     CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
     service.m_chkVehicleNo->click();
     service.m_edtVehicleNo->setText(QStringLiteral("NEW-CAR"));
@@ -738,20 +661,13 @@ void TestSettingsFile::commitFaultsAreReported()
     QTRY_VERIFY(!dlg->IsSaving());
     QTRY_COMPARE(m_messages.size(), 2);
     platform::SetCommitCallFaultHook(nullptr);
-    immutable.reset();
-    QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Canceled.\n")
-                                    + QString(reason).replace(QLatin1Char('@'), m_target + "config"));
-
-    const QByteArray settings = ReadFile(config + QStringLiteral("setting.ini"));
-    if (changed.contains(QStringLiteral("setting.ini")))
-        QVERIFY2(settings.startsWith(";Configuration Tool 2026/03/04 05:06:07\r\n"), settings.constData());
-    else
-        QCOMPARE(settings, oldSettings);
-    QCOMPARE(ReadFile(config + QStringLiteral("vehicleno.ini")),
-             QByteArray(changed.contains(QStringLiteral("vehicleno.ini")) ? "NEW-CAR" : "OLD-CAR"));
-    QCOMPARE(ReadFile(config + QStringLiteral("driverid.ini")),
-             QByteArray(changed.contains(QStringLiteral("driverid.ini")) ? "NEW-DRIVER" : "OLD-DRIVER"));
-    // The settings file keeps its permissions, replaced or not.
+    QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Canceled.\n%1config/setting.ini: Operation not "
+                                               "permitted\nThese files were changed before the save stopped: "
+                                               "vehicleno.ini, driverid.ini")
+                                    .arg(m_target));
+    QCOMPARE(ReadFile(config + QStringLiteral("setting.ini")), oldSettings);
+    QCOMPARE(ReadFile(config + QStringLiteral("vehicleno.ini")), QByteArray("NEW-CAR"));
+    QCOMPARE(ReadFile(config + QStringLiteral("driverid.ini")), QByteArray("NEW-DRIVER"));
     QCOMPARE(QFileInfo(config + QStringLiteral("setting.ini")).permissions(), permissions);
     QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
              (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));

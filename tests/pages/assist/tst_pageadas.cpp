@@ -2,6 +2,7 @@
 // unit conversions with their rounding, the clamps on leaving an edit, enabling by the checks and by the
 // device page's CAM1, and the edition differences.
 
+#include "CommaLocale.h"
 #include "pages/PageFixture.h"
 
 #include "app/KvEdit.h"
@@ -14,10 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
-
-#include <clocale>
 
 using namespace pagetest;
 
@@ -797,10 +795,7 @@ void TestPageAdas::languageTexts()
 
 void TestPageAdas::savedInCLocaleUnderGerman()
 {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    const QByteArray saved = old ? QByteArray(old) : QByteArray("C");
-    QVERIFY(std::setlocale(LC_ALL, "de_DE.UTF-8"));
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    COMMA_DECIMAL_LOCALE(german);
     QVERIFY(m_fx.Restart(0));
     m_page = &m_fx.Dlg()->m_pageEvent.m_pageAdas;
 
@@ -810,11 +805,7 @@ void TestPageAdas::savedInCLocaleUnderGerman()
     // In mi/h the save reads a decimal number, with a dot whatever the locale (30 alone would give 48).
     EditNamed(m_page, "fcw")->setText(QStringLiteral("30.6"));
     const QList<QByteArray> lines = m_fx.SavedSection("ADAS");
-    const QString ttc = m_page->m_cboFcwTtc->currentText();
-
-    std::setlocale(LC_ALL, saved.constData());
-    QLocale::setDefault(QLocale::c());
-    QCOMPARE(ttc, QStringLiteral("1.5 Sec"));
+    QCOMPARE(m_page->m_cboFcwTtc->currentText(), QStringLiteral("1.5 Sec"));
     QVERIFY(lines.contains("ADAS_CAM_HEIGHT=180"));
     QVERIFY(lines.contains("ADAS_HMW_SPEED=40"));
     QVERIFY(lines.contains("ADAS_FCW_TTC=1500"));

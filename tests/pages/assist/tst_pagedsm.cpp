@@ -2,6 +2,7 @@
 // and offsets, speed conversions, the clamps on leaving an edit, enabling by the checks and by the device
 // page's CAM2, the seat diagram, and edition 25.
 
+#include "CommaLocale.h"
 #include "pages/PageFixture.h"
 
 #include "app/KvEdit.h"
@@ -16,11 +17,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include <clocale>
 
 using namespace pagetest;
 
@@ -824,24 +822,17 @@ void TestPageDsm::languageTexts()
 
 void TestPageDsm::savedInCLocaleUnderGerman()
 {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    const QByteArray savedLocale = old ? QByteArray(old) : QByteArray("C");
-    QVERIFY(std::setlocale(LC_ALL, "de_DE.UTF-8"));
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    COMMA_DECIMAL_LOCALE(german);
     QVERIFY(m_fx.Restart(0));
     m_page = &m_fx.Dlg()->m_pageEvent.m_pageDsm;
     m_fx.Load("[DSM]\r\nDSM_ENABLE=1\r\nDSM_DETECT_AREA=10,20,50,60\r\nDSM_YAW_OFFSET=-1234\r\n");
     m_page->SetSpeedUnit(1);
     TypeInto(m_page->m_edtSpeedMin, QStringLiteral("12"));
     const QList<QByteArray> lines = m_fx.SavedSection("DSM");
-    const QString yaw = m_page->m_edtYawOffset->text();
-    std::setlocale(LC_ALL, savedLocale.constData());
-    QLocale::setDefault(QLocale::c());
-
     QVERIFY(lines.contains("DSM_SPEED_MIN=19"));
     QVERIFY(lines.contains("DSM_DETECT_AREA=10,20,50,60"));
     QVERIFY(lines.contains("DSM_YAW_OFFSET=-1234"));
-    QCOMPARE(yaw, QStringLiteral("-1234") + kDegree);
+    QCOMPARE(m_page->m_edtYawOffset->text(), QStringLiteral("-1234") + kDegree);
     QCOMPARE(lines.size(), kDefaultLines.size());
 }
 

@@ -2,6 +2,7 @@
 // device and record pages drive, the sound checks the service page drives, the misc page and the speed page
 // (edition 5) with their speed units, and what a save writes when both pages hold the speed-over keys.
 
+#include "CommaLocale.h"
 #include "pages/PageFixture.h"
 
 #include "app/KvEdit.h"
@@ -13,14 +14,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLocale>
 #include <QRadioButton>
 #include <QTabWidget>
-
-#include <QScopeGuard>
-
-#include <clocale>
-#include <cstdio>
 
 using namespace pagetest;
 
@@ -692,17 +687,7 @@ void TestPageEvent::edition5SavesWhatBothTabsShow()
 
 void TestPageEvent::numbersUnderACommaLocale()
 {
-    const QByteArray oldLocale = std::setlocale(LC_ALL, nullptr);
-    QVERIFY2(std::setlocale(LC_ALL, "de_DE.UTF-8"), "de_DE.UTF-8 missing: run scripts/install-deps.sh");
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const auto restore = qScopeGuard([&] {
-        std::setlocale(LC_ALL, oldLocale.constData());
-        QLocale::setDefault(QLocale::c());
-    });
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", 6.9);
-    QCOMPARE(QByteArray(text), QByteArray("6,9"));  // the locale is in force
-
+    COMMA_DECIMAL_LOCALE(german);
     Restart(5);
     m_fx.Load("[RECORD]\r\nRECORDTYPE=3\r\n[EVENT]\r\nSPEED_OVER_VALUE=125\r\nTHRESHOLD_X=4500\r\n");
     m_misc->SetSpeedUnit(1);

@@ -2,6 +2,7 @@
 // renumbered from 00, titles as UTF-8), the ddmm.mmmmm conversions, and its enabling rules with the record,
 // device and service pages.
 
+#include "CommaLocale.h"
 #include "pages/PageFixture.h"
 
 #include "app/VarnelApp.h"
@@ -15,8 +16,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include <clocale>
-
 using namespace pagetest;
 
 namespace {
@@ -29,19 +28,6 @@ QList<QByteArray> GeofenceEventLines(const QByteArray& file)
         if (line.startsWith("GEOFENCE_"))
             lines << line;
     return lines;
-}
-
-// Runs `body` under the comma-decimal locale (C and Qt), then restores the C locale.
-template <class F>
-void UnderGermanLocale(F body)
-{
-    const bool installed = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    body();
-    std::setlocale(LC_ALL, "C.UTF-8");
-    QLocale::setDefault(QLocale::c());
-    if (!installed)
-        QSKIP("locale de_DE.UTF-8 is not installed (scripts/install-deps.sh generates it)");
 }
 
 }  // namespace
@@ -117,7 +103,8 @@ void TestPageGeofence::conversions()
         QCOMPARE(CVarnelApp::FormatString("%.5f,%.5f,", stored, stored), ddmm + ',' + ddmm + ',');
     };
     check();
-    UnderGermanLocale(check);
+    COMMA_DECIMAL_LOCALE(german);
+    check();
 }
 
 void TestPageGeofence::defaultsAndTexts()
@@ -384,7 +371,6 @@ void TestPageGeofence::screenshot()
     ShowTab(dlg->m_pageEvent.m_tab, m_page);
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
-    QTest::qWait(500);
     QVERIFY(dlg->grab().save(QString::fromLocal8Bit(shots) + "/geofence_page.png"));
 }
 

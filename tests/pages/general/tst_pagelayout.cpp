@@ -3,7 +3,6 @@
 
 #include "pages/PageFixture.h"
 
-#include "app/VisualStyle.h"
 #include "pages/event/DlgSetEvent.h"
 #include "pages/general/DlgSetSystem.h"
 #include "pages/general/DlgSetVXL5New.h"
@@ -120,7 +119,6 @@ QList<QPair<QTabWidget*, int>> AllTabs(CVarnelDlg* dlg)
 class TestPageLayout : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void cleanup();
 
     void disabledRowsDimTheirTexts_data();
@@ -131,8 +129,6 @@ private slots:
 private:
     MainWindowFixture m_fx;
 };
-
-void TestPageLayout::initTestCase() { ApplyVisualStyle(); }
 
 void TestPageLayout::cleanup() { m_fx.Stop(); }
 

@@ -2,6 +2,7 @@
 // time zone) and the service page (lists, enabling rules, the keys it writes into three sections, its reach
 // into the device page, and the vehicle-number and driver-ID files that a save writes beside the settings).
 
+#include "CommaLocale.h"
 #include "pages/PageFixture.h"
 
 #include "app/DlgSelectMedia.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include <clocale>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -846,16 +846,11 @@ void TestPageSystem::languageTexts()
 
 void TestPageSystem::numbersUnderCommaLocale()
 {
-    const QByteArray old = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        QSKIP("de_DE.UTF-8 is not installed (scripts/install-deps.sh generates it)");
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    COMMA_DECIMAL_LOCALE(german);
     m_fx.Load(
         "[DEVICE]\r\nPOWERTYPE=5\r\nPOWEROFFDELAY=3600\r\n[SYSTEM]\r\nTIME_OFFSET=-570\r\nDST_START=11.02.03.14\r\n"
         "BAT_PROTECT_OFF_VOLT=12500\r\n[EVENT]\r\nSYSTEMWARNING_SOURCE=62\r\n");
     const QByteArray saved = m_fx.Saved();
-    std::setlocale(LC_ALL, old.constData());
-    QLocale::setDefault(QLocale::c());
     QCOMPARE(SectionLines(saved, "SYSTEM"),
              (QList<QByteArray>{"GPSTIMESYNC=1", "TIME_OFFSET=-570", "DST_ENABLE=0", "DST_START=11.02.03.14",
                                 "DST_END=01.01.00.00", "AUTOFORMAT=0", "BAT_PROTECT_OFF_VOLT=12500", "MODEL=1000"}));

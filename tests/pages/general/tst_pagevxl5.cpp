@@ -3,6 +3,7 @@
 // Enable and the sibling pages, edition 25, the kept timeout), and numbers written under a comma-decimal
 // locale.
 
+#include "CommaLocale.h"
 #include "pages/PageFixture.h"
 
 #include "app/KvEdit.h"
@@ -18,10 +19,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLocale>
 #include <QTabWidget>
-
-#include <clocale>
 
 using namespace pagetest;
 
@@ -759,29 +757,16 @@ void TestPageVxl5::networkTimeoutByEdition()
 void TestPageVxl5::numbersUnderCommaDecimalLocale()
 {
     // A locale that groups thousands and writes a decimal comma changes nothing in the file or the lists.
-    m_fx.Stop();
-    const QByteArray saved = std::setlocale(LC_ALL, nullptr);
-    QVERIFY(std::setlocale(LC_ALL, "de_DE.UTF-8"));
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QVERIFY(m_fx.Start(25));
+    COMMA_DECIMAL_LOCALE(german);
+    QVERIFY(m_fx.Restart(25));
     m_fx.Load("[3G/LTE]\r\nNET_3G_ENABLE=1\r\nNET_WIFI_PASSWORD_09=12345678\r\n[VXL5]\r\nNET_UPLOAD_DRV=1\r\n"
               "NET_UPLOAD_DRV_WITH_GVALUE=100\r\nNET_NETWORK_TIMEOUT_MDT=12000\r\nNET_EVENT_POST=15\r\n");
-    const QByteArray drv = m_fx.SavedValue("VXL5", "NET_UPLOAD_DRV_WITH_GVALUE");
-    const QByteArray timeout = m_fx.SavedValue("VXL5", "NET_NETWORK_TIMEOUT_MDT");
-    const QString rate = Main().m_cboDrvRate->currentText();
-    const QString post = Main().m_cboPostEvent->currentText();
-    const QString slot = m_fx.Dlg()->m_pageNetwork.m_cboWifiSlot->itemText(9);
-    const QString ignore = Trigger().m_cboAdasIgnore->itemText(1);
-    m_fx.Stop();
-    QLocale::setDefault(QLocale::c());
-    std::setlocale(LC_ALL, saved.constData());
-    QCOMPARE(drv, QByteArray("100"));
-    QCOMPARE(timeout, QByteArray("12000"));
-    QCOMPARE(rate, QStringLiteral("100 Hz"));
-    QCOMPARE(post, QStringLiteral("15 Sec"));
-    QCOMPARE(slot, QStringLiteral("10"));
-    QCOMPARE(ignore, QStringLiteral("60 Sec"));
-    QVERIFY(m_fx.Start());  // for cleanup
+    QCOMPARE(m_fx.SavedValue("VXL5", "NET_UPLOAD_DRV_WITH_GVALUE"), QByteArray("100"));
+    QCOMPARE(m_fx.SavedValue("VXL5", "NET_NETWORK_TIMEOUT_MDT"), QByteArray("12000"));
+    QCOMPARE(Main().m_cboDrvRate->currentText(), QStringLiteral("100 Hz"));
+    QCOMPARE(Main().m_cboPostEvent->currentText(), QStringLiteral("15 Sec"));
+    QCOMPARE(m_fx.Dlg()->m_pageNetwork.m_cboWifiSlot->itemText(9), QStringLiteral("10"));
+    QCOMPARE(Trigger().m_cboAdasIgnore->itemText(1), QStringLiteral("60 Sec"));
 }
 
 QTEST_MAIN(TestPageVxl5)
