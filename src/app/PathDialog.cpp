@@ -16,6 +16,25 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+namespace {
+
+// What a typed path stands for: "~" and "~/..." are the home folder (the ~user forms are not), and only an
+// absolute path counts, since a relative one would name a folder beside a working directory the user cannot
+// see. Empty when the text names no folder to choose.
+QString TypedPath(const QString& text)
+{
+    QString path = text;
+    if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/"))) {
+        QString home = QDir::homePath();
+        if (home.endsWith(QLatin1Char('/')) && text.size() > 1)
+            home.chop(1);
+        path = home + text.mid(1);
+    }
+    return QDir::isAbsolutePath(path) ? path : QString();
+}
+
+}  // namespace
+
 CPathDialog::CPathDialog(const QString& title, const QString& ignored, bool removableOnly, QWidget* parent)
     : QDialog(parent), m_nRemovableOnly(removableOnly ? 1 : 0)
 {
@@ -159,17 +178,19 @@ void CPathDialog::OnCardChanged(int row)
 
 void CPathDialog::OnChangeEditPath(const QString& text)
 {
-    m_strPath = text;
+    m_strPath = TypedPath(text);
     // Removable-only: a listed card, or a path on one (which the caller then judges); anything else stays
     // unconfirmable however it was typed.
-    const bool onCard = !m_nRemovableOnly || !IsInvalidPath(text, this)
-                        || (QDir::isAbsolutePath(text) && platform::RemovableVolumeOfPath(text));
-    m_btnOk->setEnabled(!text.isEmpty() && onCard);
+    const bool onCard = !m_nRemovableOnly || !IsInvalidPath(m_strPath, this)
+                        || (!m_strPath.isEmpty() && platform::RemovableVolumeOfPath(m_strPath));
+    m_btnOk->setEnabled(!m_strPath.isEmpty() && onCard);
 }
 
 void CPathDialog::OnBnClickedOk()
 {
-    m_strPath = m_edtPath->text();
+    m_strPath = TypedPath(m_edtPath->text());
+    if (m_strPath.isEmpty())
+        return;
     QString target;
     if (ResolveShortcut(m_strPath, target))
         m_strPath = target;

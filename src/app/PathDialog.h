@@ -3,8 +3,8 @@
 // any folder can be chosen; in its removable-only mode the tree enables OK only on the mount point of a
 // removable volume, a list of the removable cards, mounted or not, offers each card by its mount point
 // or, when it is not mounted, by its device, and a typed path enables OK only when it is a listed card or a
-// path on one. Symbolic links stand in for shortcuts: a link to a folder is
-// chosen as its target.
+// path on one. In both modes a typed path must be absolute; "~" and "~/..." stand for the home folder.
+// Symbolic links stand in for shortcuts: a link to a folder is chosen as its target.
 
 #include <QDialog>
 #include <QString>

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -437,9 +438,25 @@ void TestMediaDialogs::typedTextEnablesOk_data()
     QTest::newRow("removable: a fixed disk") << true << "@disk" << false << "";
     QTest::newRow("removable: a device that is no card") << true << "/dev/sda1" << false << "";
     QTest::newRow("removable: a drive letter") << true << "E:" << false << "";
-    QTest::newRow("normal: not even a path") << false << "not a path" << true << "not a path";
+    QTest::newRow("removable: the card by a relative name") << true << "card" << false << "";
+    QTest::newRow("removable: ~ is the home folder, no card") << true << "~" << false << "";
+    QTest::newRow("normal: an absolute path") << false << "@folder/sub" << true << "@folder/sub";
+    QTest::newRow("normal: an absolute path that does not exist yet") << false << "@new" << true << "@new";
     QTest::newRow("normal: typed link resolves") << false << "@link-to-folder" << true << "@folder";
     QTest::newRow("normal: typed dangling link stays") << false << "@dangling-link" << true << "@dangling-link";
+    // A relative path would name a folder beside the working directory, which the user cannot see: it is
+    // refused even where it names a folder. ~ and ~/ stand for the home folder (here "folder").
+    QTest::newRow("normal: empty") << false << "" << false << "";
+    QTest::newRow("normal: not even a path") << false << "not a path" << false << "";
+    QTest::newRow("normal: a relative name") << false << "relt" << false << "";
+    QTest::newRow("normal: a relative name of a folder") << false << "folder" << false << "";
+    QTest::newRow("normal: ./ of a folder") << false << "./folder" << false << "";
+    QTest::newRow("normal: ../") << false << "../x" << false << "";
+    QTest::newRow("normal: ~ alone") << false << "~" << true << "@folder";
+    QTest::newRow("normal: ~/ and a folder") << false << "~/sub" << true << "@folder/sub";
+    QTest::newRow("normal: ~/ and a folder that does not exist yet") << false << "~/new/sub" << true << "@folder/new/sub";
+    QTest::newRow("normal: ~/ and a link resolves") << false << "~/../link-to-folder" << true << "@folder";
+    QTest::newRow("normal: ~user is not expanded") << false << "~root" << false << "";
     // clang-format on
 }
 
@@ -458,6 +475,15 @@ void TestMediaDialogs::typedTextEnablesOk()
     const QString root = m_dir->path() + QLatin1Char('/');
     typed.replace(QLatin1Char('@'), root);
     result.replace(QLatin1Char('@'), root);
+    // Relative names are typed from inside the temporary folder, where they name its folders.
+    const QString savedCwd = QDir::currentPath();
+    const QByteArray savedHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(savedCwd);
+        qputenv("HOME", savedHome);
+    });
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    qputenv("HOME", QFile::encodeName(Tmp(QStringLiteral("folder"))));
     m_onBrowser = [&](CPathDialog& dlg) {
         dlg.SelectPath(Tmp(QStringLiteral("file.txt")));
         QVERIFY(!dlg.m_btnOk->isEnabled());
