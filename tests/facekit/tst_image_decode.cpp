@@ -207,6 +207,18 @@ QByteArray WithByteToSpare(const QByteArray& jpeg, uint8_t marker)
     return QByteArray(jpeg).replace(at, segment.size(), Segment(marker, segment.mid(4) + char(0)));
 }
 
+// Writes `jpeg` to `path` and decodes it into the 640 x 480 `frame`: the failure expected, and the size reported
+// unless the picture is unreadable.
+void DecodeAs(GrayFrame& frame, const QByteArray& jpeg, const QString& path, int failure, int width, int height)
+{
+    QVERIFY(WriteAll(path, jpeg));
+    QCOMPARE(int(DecodeImageToGray(frame, path, 640, 480)), failure);
+    if (failure != int(DecodeFailure::Unreadable)) {
+        QCOMPARE(frame.sourceWidth, width);
+        QCOMPARE(frame.sourceHeight, height);
+    }
+}
+
 // A grey picture of `blocks` 8 x 8 blocks side by side, built from Qt's picture of one block: a restart marker
 // after every block, where the coder starts afresh, so each block's data is that of the one-block picture.
 QByteArray WithRestartMarkers(int blocks)
@@ -572,14 +584,8 @@ void TestImageDecode::sizeCheckedBeforeDecoding()
         jpeg = WithDeclaredSize(jpeg, width, height);
     }
     QVERIFY(!jpeg.isEmpty());
-    QVERIFY(WriteAll(path, jpeg));
-
     GrayFrame frame;
-    QCOMPARE(int(DecodeImageToGray(frame, path, 640, 480)), failure);
-    if (failure != int(DecodeFailure::Unreadable)) {
-        QCOMPARE(frame.sourceWidth, width);
-        QCOMPARE(frame.sourceHeight, height);
-    }
+    DecodeAs(frame, jpeg, path, failure, width, height);
 }
 
 // The picture's segments are read before anything is decoded, each one's length against what it holds, and only
@@ -642,15 +648,9 @@ void TestImageDecode::onlyCheckedBytesDecoded()
     QFETCH(int, height);
 
     QVERIFY(jpeg.size() > 4);
-    const QString path = m_dir.filePath("checked.jpg");
-    QVERIFY(WriteAll(path, jpeg));
     GrayFrame frame;
-    QCOMPARE(int(DecodeImageToGray(frame, path, 640, 480)), failure);
-    if (failure != int(DecodeFailure::Unreadable)) {
-        QCOMPARE(frame.sourceWidth, width);
-        QCOMPARE(frame.sourceHeight, height);
-    }
-    if (failure == int(DecodeFailure::None)) {
+    DecodeAs(frame, jpeg, m_dir.filePath("checked.jpg"), failure, width, height);
+    if (!QTest::currentTestFailed() && failure == int(DecodeFailure::None)) {
         QCOMPARE(frame.pixels.size(), size_t(640 * 480));
         for (const uint8_t p : {frame.pixels.front(), frame.pixels[240 * 640 + 320], frame.pixels.back()})
             QVERIFY2(std::abs(int(p) - 128) <= 2, qPrintable(QString::number(p)));
