@@ -37,9 +37,8 @@ struct BufferFreer {
 // would spend seconds and hundreds of megabytes on such a picture before its damage shows.
 constexpr int kMaxCameraSide = 8192;
 
-// The frame header of a JPEG picture: its marker and the size it declares.
+// The size the frame header of a JPEG picture declares.
 struct JpegFrameHeader {
-    uint8_t marker = 0;
     int width = 0;
     int height = 0;
 };
@@ -85,7 +84,7 @@ bool HoldsExactly(uint8_t marker, const uchar* body, qint64 length)
     case 0xC1:
     case 0xC2:
         return length >= 6 && length == 6 + 3 * qint64(body[5]);
-    case 0xDA:  // scan header: components, two bytes for each, then three bytes of spectral selection
+    case 0xDA:  // scan header: components, two bytes for each, then spectral selection and approximation
         return length >= 1 && length == 4 + 2 * qint64(body[0]);
     case 0xDD:  // restart interval
         return length == 2;
@@ -143,7 +142,7 @@ bool ReadCheckedPicture(const uchar* data, qint64 size, CheckedPicture& picture)
             if (picture.hasFrame)
                 return false;
             picture.hasFrame = true;
-            picture.frame = {marker, body[3] << 8 | body[4], body[1] << 8 | body[2]};
+            picture.frame = {body[3] << 8 | body[4], body[1] << 8 | body[2]};
         } else if (marker == 0xDA && !picture.hasFrame) {
             return false;
         }
