@@ -10,7 +10,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -29,9 +28,6 @@ struct FrameFreer {
 struct ScalerFreer {
     void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 };
-struct ParserCloser {
-    void operator()(AVCodecParserContext* parser) const { av_parser_close(parser); }
-};
 struct BufferFreer {
     void operator()(uint8_t* buffer) const { av_free(buffer); }
 };
@@ -41,79 +37,151 @@ struct BufferFreer {
 // would spend seconds and hundreds of megabytes on such a picture before its damage shows.
 constexpr int kMaxCameraSide = 8192;
 
-// The frame header of a JPEG picture: its marker and the size it declares.
+// The size the frame header of a JPEG picture declares.
 struct JpegFrameHeader {
-    uint8_t marker = 0;
     int width = 0;
     int height = 0;
 };
 
-// Reads every frame header (SOFn) of the JPEG picture `data`, walking its segments as a decoder finds them: a
-// marker is 0xFF and a byte from 0xC0 to 0xFE, other bytes between two segments (the picture data after a scan
-// header among them) are skipped up to the next marker. A file may hold several frame headers, and the decoder
-// builds its frame from a later one: every one is read, to the file's end. None when the picture data (SOS) or
-// its end (EOI) comes before the first; the walk ends at a frame header too short to declare a size.
-std::vector<JpegFrameHeader> ReadFrameHeaders(const uchar* data, qint64 size)
+// A JPEG picture as its segments were read: its frame header, its scans, and the bytes the decoder is given.
+struct CheckedPicture {
+    bool hasFrame = false;
+    JpegFrameHeader frame;
+    int scans = 0;
+    qint64 pictureDataBytes = 0;  // the picture data after the scan headers
+    QByteArray decoderBytes;      // the start marker, the segments read, the picture data, the end marker
+};
+
+// Whether the `length` bytes after a segment's length are exactly the tables or the header of its kind: the
+// decoder reads a segment by what it holds, not by its declared length, and goes on searching for a marker
+// right after the bytes it read.
+bool HoldsExactly(uint8_t marker, const uchar* body, qint64 length)
 {
-    std::vector<JpegFrameHeader> headers;
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return headers;
-    qint64 i = 2;
-    while (i + 1 < size) {
-        if (data[i] != 0xFF || data[i + 1] < 0xC0 || data[i + 1] == 0xFF) {
-            ++i;
-            continue;
+    switch (marker) {
+    case 0xDB:  // quantisation tables: each its precision and number, then 64 values of 8 or 16 bits
+        for (qint64 i = 0; i < length;) {
+            const int precision = body[i] >> 4;
+            if (precision > 1)
+                return false;
+            i += 1 + 64 * (precision + 1);
+            if (i > length)
+                return false;
         }
-        const uint8_t marker = data[i + 1];
-        i += 2;
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
-            continue;  // markers without a segment
-        if ((marker == 0xD9 || marker == 0xDA) && headers.empty())
-            return headers;
-        if (marker == 0xD9)
-            continue;
-        if (i + 2 > size)
-            return headers;
-        const int length = data[i] << 8 | data[i + 1];
-        // Every SOFn but DHT (C4), JPG (C8) and DAC (CC), and the frame header of JPEG-LS (F7).
-        const bool frame =
-            (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) || marker == 0xF7;
-        if (frame) {
-            if (length < 8 || i + 7 > size)
-                return headers;
-            headers.push_back({marker, data[i + 5] << 8 | data[i + 6], data[i + 3] << 8 | data[i + 4]});
-        } else if (length < 2) {
-            return headers;
+        return true;
+    case 0xC4:  // Huffman tables: each its class and number, the counts of its 16 code lengths, then its values
+        for (qint64 i = 0; i < length;) {
+            if (i + 17 > length)
+                return false;
+            int values = 0;
+            for (int bits = 1; bits <= 16; ++bits)
+                values += body[i + bits];
+            i += 17 + values;
+            if (i > length)
+                return false;
         }
-        i += length;
+        return true;
+    case 0xC0:  // frame header: precision, height, width, components, then three bytes for each component
+    case 0xC1:
+    case 0xC2:
+        return length >= 6 && length == 6 + 3 * qint64(body[5]);
+    case 0xDA:  // scan header: components, two bytes for each, then spectral selection and approximation
+        return length >= 1 && length == 4 + 2 * qint64(body[0]);
+    case 0xDD:  // restart interval
+        return length == 2;
+    default:
+        return false;
     }
-    return headers;
 }
 
-// Whether a frame of the declared size can be a camera's picture held in a file of `fileSize` bytes. Huffman
-// coding, the coding of every camera picture, spends at least one bit on each 8 x 8 block of the picture (a
-// baseline picture two, for each block of each component); a size whose blocks outnumber the file's bits
-// cannot be there.
-bool PlausibleCameraFrame(const JpegFrameHeader& header, qint64 fileSize)
+// Whether the code `code` after 0xFF in picture data ends the data: every code but a stuffed 0x00 and the
+// restart markers (0xD0 to 0xD7), which belong to it.
+bool EndsPictureData(uint8_t code) { return code != 0x00 && (code < 0xD0 || code > 0xD7); }
+
+// Reads the JPEG picture `data` segment by segment as a camera writes it, and keeps what the decoder is to be
+// given. Taken: the start marker; one frame header of Huffman coding, baseline (C0), extended (C1) or
+// progressive (C2); quantisation and Huffman tables (DB, C4), restart intervals (DD) and scan headers (DA), each
+// holding exactly its declared length; the picture data after each scan header, up to the next marker.
+// Application segments (E0 to EF) and comments (FE) are skipped and not kept, and so are fill bytes 0xFF before a
+// marker. The picture ends with its end marker, with a second picture's start marker after a scan, or with the
+// file. False for anything else: another marker, a length past the end, a segment with bytes to spare or too
+// few, a second frame header, a scan before the frame header.
+bool ReadCheckedPicture(const uchar* data, qint64 size, CheckedPicture& picture)
+{
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    picture.decoderBytes.append("\xFF\xD8", 2);
+    qint64 i = 2;
+    while (i < size) {
+        if (data[i] != 0xFF)
+            return false;
+        while (i < size && data[i] == 0xFF)
+            ++i;
+        if (i == size)
+            return false;
+        const uint8_t marker = data[i++];
+        if (marker == 0xD9) {
+            picture.decoderBytes.append("\xFF\xD9", 2);
+            return true;
+        }
+        if (marker == 0xD8 && picture.scans > 0)
+            return true;
+        if (i + 2 > size)
+            return false;
+        const qint64 length = data[i] << 8 | data[i + 1];
+        if (length < 2 || length > size - i)
+            return false;
+        const qint64 segmentEnd = i + length;
+        if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {
+            i = segmentEnd;
+            continue;
+        }
+        const uchar* body = data + i + 2;
+        if (!HoldsExactly(marker, body, length - 2))
+            return false;
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            if (picture.hasFrame)
+                return false;
+            picture.hasFrame = true;
+            picture.frame = {body[3] << 8 | body[4], body[1] << 8 | body[2]};
+        } else if (marker == 0xDA && !picture.hasFrame) {
+            return false;
+        }
+        picture.decoderBytes.append(char(0xFF));
+        picture.decoderBytes.append(reinterpret_cast<const char*>(data + i - 1), length + 1);
+        i = segmentEnd;
+        if (marker == 0xDA) {
+            qint64 end = i;
+            while (end < size && !(data[end] == 0xFF && end + 1 < size && EndsPictureData(data[end + 1])))
+                ++end;
+            picture.decoderBytes.append(reinterpret_cast<const char*>(data + i), end - i);
+            picture.pictureDataBytes += end - i;
+            ++picture.scans;
+            i = end;
+        }
+    }
+    return true;
+}
+
+// Whether a frame of the declared size can be a camera's picture whose picture data (after its scan headers)
+// is `dataBytes` long. Huffman coding, the coding of every camera picture, spends at least one bit on each 8 x 8
+// block of the picture (a baseline picture two, for each block of each component); a size whose blocks
+// outnumber the data's bits cannot be there.
+bool PlausibleCameraFrame(const JpegFrameHeader& header, qint64 dataBytes)
 {
     if (header.width <= 0 || header.height <= 0 || header.width > kMaxCameraSide || header.height > kMaxCameraSide)
         return false;
-    const bool huffman = header.marker >= 0xC0 && header.marker <= 0xC3;  // sequential, progressive, lossless
     const qint64 blocks = qint64(header.width + 7) / 8 * ((header.height + 7) / 8);
-    return !huffman || blocks <= fileSize * 8;
+    return blocks <= dataBytes * 8;
 }
 
 // The decoder rounds the width of the frame it allocates up to the alignment of its widest vector code (64
 // bytes) before it compares the frame with its pixel limit.
 constexpr int64_t kDecoderRowAlign = 64;
 
-// The pixel limit for the decoder that lets it build every frame the check passed and nothing larger.
-int64_t DecoderPixelLimit(const std::vector<JpegFrameHeader>& headers)
+// The pixel limit for the decoder that lets it build the frame the check passed and nothing larger.
+int64_t DecoderPixelLimit(const JpegFrameHeader& header)
 {
-    int64_t limit = 0;
-    for (const JpegFrameHeader& header : headers)
-        limit = std::max(limit, FFALIGN(int64_t(header.width), kDecoderRowAlign) * header.height);
-    return limit;
+    return FFALIGN(int64_t(header.width), kDecoderRowAlign) * header.height;
 }
 
 // The largest picture the decoder takes: its input is one packet, whose size, with the padding it needs, is
@@ -134,26 +202,20 @@ QByteArray ReadPicture(const QString& path)
     return file.read(size);
 }
 
-// Reads the sizes the picture `bytes` declares, before anything is decoded; the failure when it is no JPEG
-// picture or one of its frame headers declares a size no camera frame has. On success `maxPixels` is the
-// largest frame the decoder may build.
-DecodeFailure CheckDeclaredSize(const QByteArray& bytes, GrayFrame& frame, int64_t& maxPixels)
+// Reads the picture `bytes` before anything is decoded (ReadCheckedPicture); the failure when it is no JPEG
+// picture as a camera writes it, its frame has no picture data, or it declares a size no camera frame has. On
+// success `picture` holds the frame and the bytes the decoder is given.
+DecodeFailure CheckPicture(const QByteArray& bytes, GrayFrame& frame, CheckedPicture& picture)
 {
-    const qint64 size = bytes.size();
-    const std::vector<JpegFrameHeader> headers =
-        ReadFrameHeaders(reinterpret_cast<const uchar*>(bytes.constData()), size);
-    if (headers.empty())
+    if (!ReadCheckedPicture(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), picture)
+        || !picture.hasFrame)
         return DecodeFailure::Unreadable;
-    const auto refused = std::find_if(headers.begin(), headers.end(), [size](const JpegFrameHeader& header) {
-        return !PlausibleCameraFrame(header, size);
-    });
-    // The header that refused the picture, else the last one, the one the decoder builds its frame from.
-    const JpegFrameHeader& reported = refused != headers.end() ? *refused : headers.back();
-    frame.sourceWidth = reported.width;
-    frame.sourceHeight = reported.height;
-    if (refused != headers.end())
+    frame.sourceWidth = picture.frame.width;
+    frame.sourceHeight = picture.frame.height;
+    if (picture.scans == 0)
+        return DecodeFailure::Undecodable;
+    if (!PlausibleCameraFrame(picture.frame, picture.pictureDataBytes))
         return DecodeFailure::ImpossibleSize;
-    maxPixels = DecoderPixelLimit(headers);
     return DecodeFailure::None;
 }
 
@@ -196,9 +258,9 @@ int ReceivePicture(AVCodecContext* codec, AVFrame* picture)
     return rc;
 }
 
-// Decodes the picture `bytes` whose declared size was checked (DecodeImageToGray); the decoder refuses a frame
-// of more than `maxPixels` pixels.
-DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QByteArray& bytes, int width, int height, int64_t maxPixels)
+// Decodes the picture that was checked (DecodeImageToGray): the decoder is given the checked bytes only, and
+// builds no frame larger than the frame header declares.
+DecodeFailure DecodeCheckedImage(GrayFrame& frame, const CheckedPicture& checked, int width, int height)
 {
     const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
     if (!decoder)
@@ -208,31 +270,22 @@ DecodeFailure DecodeCheckedImage(GrayFrame& frame, const QByteArray& bytes, int 
         return DecodeFailure::Undecodable;
     // A damaged or cut-off picture is an error, not a half-grey frame.
     codec->err_recognition |= AV_EF_EXPLODE;
-    // Whatever frame header the decoder goes by, it builds no frame larger than the check passed.
-    codec->max_pixels = maxPixels;
+    codec->max_pixels = DecoderPixelLimit(checked.frame);
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return DecodeFailure::Undecodable;
 
-    // The decoder is given the file's first picture, up to where a second one begins (a file may hold more than
-    // one, and the first may lack its end marker) or to the file's end, as the parser of the format finds it.
-    const std::unique_ptr<AVCodecParserContext, ParserCloser> parser(av_parser_init(AV_CODEC_ID_MJPEG));
     const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     const std::unique_ptr<AVFrame, FrameFreer> picture(av_frame_alloc());
-    if (!parser || !packet || !picture)
+    const QByteArray& bytes = checked.decoderBytes;
+    if (!packet || !picture || av_new_packet(packet.get(), int(bytes.size())) < 0)
         return DecodeFailure::Undecodable;
-    av_parser_parse2(parser.get(), codec.get(), &packet->data, &packet->size,
-                     reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()), AV_NOPTS_VALUE,
-                     AV_NOPTS_VALUE, 0);
-    if (packet->size == 0)
-        av_parser_parse2(parser.get(), codec.get(), &packet->data, &packet->size, nullptr, 0, AV_NOPTS_VALUE,
-                         AV_NOPTS_VALUE, 0);
-    if (packet->size == 0)
-        return DecodeFailure::Undecodable;
-    // The packet points into the parser's or the caller's bytes; the decoder takes a copy of them.
+    std::memcpy(packet->data, bytes.constData(), size_t(bytes.size()));
     const int sent = avcodec_send_packet(codec.get(), packet.get());
     if (sent < 0 || ReceivePicture(codec.get(), picture.get()) != 0)
         return DecodeFailure::Undecodable;
     if (picture->decode_error_flags != 0 || (picture->flags & AV_FRAME_FLAG_CORRUPT))
+        return DecodeFailure::Undecodable;
+    if (picture->width != checked.frame.width || picture->height != checked.frame.height)
         return DecodeFailure::Undecodable;
 
     // The decoder's own layout and range: a grey JPEG has one plane, and a JPEG's luminance spans 0 .. 255
@@ -285,14 +338,15 @@ DecodeFailure DecodeImageToGray(GrayFrame& frame, const QString& path, int width
     frame = GrayFrame{};
     if (width <= 0 || height <= 0)
         return DecodeFailure::Undecodable;
-    // The file is read once: the sizes its picture declares are checked on the bytes the decoder is then given,
-    // so a picture no camera frame can be never reaches the decoder, even from a file changed meanwhile.
+    // The file is read once, and its picture is read segment by segment before the decoder is given the bytes
+    // that were read: a picture no camera frame can be never reaches the decoder, even from a file changed
+    // meanwhile, and the decoder finds nothing the check did not read.
     const QByteArray bytes = ReadPicture(path);
     if (bytes.isEmpty())
         return DecodeFailure::Unreadable;
-    int64_t maxPixels = 0;
-    const DecodeFailure refused = CheckDeclaredSize(bytes, frame, maxPixels);
+    CheckedPicture picture;
+    const DecodeFailure refused = CheckPicture(bytes, frame, picture);
     if (refused != DecodeFailure::None)
         return refused;
-    return DecodeCheckedImage(frame, bytes, width, height, maxPixels);
+    return DecodeCheckedImage(frame, picture, width, height);
 }

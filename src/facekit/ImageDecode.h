@@ -10,9 +10,9 @@
 enum class DecodeFailure {
     None,
     Unreadable,      // the file cannot be read, is larger than the decoder takes (2 GiB), or it is not a JPEG
-                     // picture with a frame header
+                     // picture as a camera writes it, with one frame header of Huffman coding
     ImpossibleSize,  // the size it declares is one no camera frame has: refused before decoding
-    Undecodable,     // the decoder or the scaler failed on the picture
+    Undecodable,     // the picture has no picture data, or the decoder or the scaler failed on it
 };
 
 // An 8-bit grey frame, rows of `width` bytes one after another, and the size of the picture it was scaled from
@@ -26,9 +26,12 @@ struct GrayFrame {
 };
 
 // Decodes the JPEG picture at `path` and scales it to `width` x `height` grey pixels (the picture's own
-// luminance, whatever its chroma layout or range). The file is read once, and the decoder is given the bytes
-// that were checked. The sizes the picture declares, in every frame header it holds, are checked first: a side
-// of 0 or beyond 8192 pixels, or more 8 x 8 blocks than the file has bits, refuses it undecoded; the decoder
-// then builds no frame larger than the largest size checked. None when every row of the frame was written;
+// luminance, whatever its chroma layout or range). The file is read once, and its segments are read first,
+// each against its declared length: one frame header of baseline, extended or progressive Huffman coding, its
+// tables, restart intervals and scans, application segments and comments; anything else refuses it as
+// unreadable. The size its frame header declares is checked next: a side of 0 or beyond 8192 pixels, or more
+// 8 x 8 blocks than its picture data has bits, refuses it undecoded. The decoder is then given the segments
+// read (application segments and comments left out) and the picture data after each scan header, and nothing
+// else, and must build a frame of exactly the size checked. None when every row of the frame was written;
 // otherwise why not, and the frame's pixels may hold a partial result that should not be used.
 [[nodiscard]] DecodeFailure DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height);

@@ -113,6 +113,8 @@ void TestCameraPosition::initTestCase()
     forged.close();
     // A found picture whose second frame header declares 450 x 49153 pixels.
     QVERIFY(QFile::copy(QStringLiteral(VARNEL_TEST_DATA "/jpeg-two-frame-headers.jpg"), Picture("two-frame-headers")));
+    // A found picture: a frame header of 64 x 64 pixels without picture data.
+    QVERIFY(QFile::copy(QStringLiteral(VARNEL_TEST_DATA "/jpeg-frame-header-without-scan.jpg"), Picture("no-scan")));
 
     // The model is read here once, so the first test does not carry the load.
     QVERIFY(facekit::LoadFaceModel(kDefaultModels.toStdString()));
@@ -217,6 +219,7 @@ void TestCameraPosition::failures_data()
     QTest::newRow("PNG named .jpg") << "coffee-png" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3" << noPicture;
     QTest::newRow("picture declaring 16000 x 16000") << "impossible-size" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3" << noPicture;
     QTest::newRow("second frame header declaring 450 x 49153") << "two-frame-headers" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3" << noPicture;
+    QTest::newRow("frame header without picture data") << "no-scan" << "default" << picture << 0 << "PSR_GetCategoryNum ret = 0, num = 3" << noPicture;
     QTest::newRow("model folder missing") << "astronaut" << "missing" << engine << -3 << QString(87, '=') << "The face model is missing: %1/shape_predictor_68_face_landmarks.dat" + package;
     QTest::newRow("model file corrupt") << "astronaut" << "corrupt" << engine << -7 << "[ERROR] PFID_Init Error. ErrorCode = -2" << "The face model cannot be read: %1/shape_predictor_68_face_landmarks.dat" + package;
     // clang-format on

@@ -4,6 +4,7 @@
 
 #include "facekit/ImageDecode.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -85,11 +86,13 @@ QImage Bands(int width, int height)
     return image;
 }
 
-// Components of the JPEG's frame header and the first component's sampling (0x22 is 4:2:0, 0x21 4:2:2, 0x11
-// 4:4:4); 0 components when there is no frame header.
+// Components of the JPEG's frame header, the first component's sampling (0x22 is 4:2:0, 0x21 4:2:2, 0x11
+// 4:4:4) and the size the header declares; 0 components when there is no frame header.
 struct JpegLayout {
     int components = 0;
     int sampling = 0;
+    int width = 0;
+    int height = 0;
 };
 
 JpegLayout LayoutOf(const QString& path)
@@ -104,16 +107,17 @@ JpegLayout LayoutOf(const QString& path)
         const uint8_t marker = byte(i + 1);
         const int length = byte(i + 2) << 8 | byte(i + 3);
         if (marker >= 0xC0 && marker <= 0xC2 && i + 11 < data.size())
-            return {byte(i + 9), byte(i + 11)};
+            return {byte(i + 9), byte(i + 11), byte(i + 7) << 8 | byte(i + 8), byte(i + 5) << 8 | byte(i + 6)};
         i += 2 + length;
     }
     return {};
 }
 
-bool Save(const QImage& image, const QString& path)
+bool Save(const QImage& image, const QString& path, bool progressive = false)
 {
     QImageWriter writer(path, "jpg");
     writer.setQuality(95);
+    writer.setProgressiveScanWrite(progressive);
     return writer.write(image);
 }
 
@@ -148,6 +152,94 @@ QByteArray WithDeclaredSize(QByteArray jpeg, int width, int height)
     return {};
 }
 
+// The JPEG that Qt's encoder writes for `image`, in memory.
+QByteArray Encode(const QImage& image, bool progressive = false)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(image) ? buffer.data() : QByteArray();
+}
+
+QImage Grey(int width, int height)
+{
+    QImage grey(width, height, QImage::Format_Grayscale8);
+    grey.fill(128);
+    return grey;
+}
+
+// Where the first segment with `marker` begins in the well-formed JPEG `jpeg`, walked by the segments' lengths
+// up to its picture data; -1 when there is none.
+qsizetype SegmentOffset(const QByteArray& jpeg, uint8_t marker)
+{
+    const auto byte = [&jpeg](qsizetype i) { return static_cast<uint8_t>(jpeg.at(i)); };
+    for (qsizetype i = 2; i + 4 <= jpeg.size() && byte(i) == 0xFF;) {
+        if (byte(i + 1) == marker)
+            return i;
+        if (byte(i + 1) == 0xDA)
+            break;
+        i += 2 + (byte(i + 2) << 8 | byte(i + 3));
+    }
+    return -1;
+}
+
+// The whole segment, its marker and length included, that begins at `at`.
+QByteArray SegmentAt(const QByteArray& jpeg, qsizetype at)
+{
+    return jpeg.mid(at, 2 + (static_cast<uint8_t>(jpeg.at(at + 2)) << 8 | static_cast<uint8_t>(jpeg.at(at + 3))));
+}
+
+// A segment of `marker` holding `body`.
+QByteArray Segment(uint8_t marker, const QByteArray& body)
+{
+    const qsizetype length = body.size() + 2;
+    return QByteArray("\xFF") + char(marker) + char(length >> 8) + char(length & 0xFF) + body;
+}
+
+// The JPEG with the segment of `marker` holding one byte more than its tables or header.
+QByteArray WithByteToSpare(const QByteArray& jpeg, uint8_t marker)
+{
+    const qsizetype at = SegmentOffset(jpeg, marker);
+    if (at < 0)
+        return {};
+    const QByteArray segment = SegmentAt(jpeg, at);
+    return QByteArray(jpeg).replace(at, segment.size(), Segment(marker, segment.mid(4) + char(0)));
+}
+
+// Writes `jpeg` to `path` and decodes it into the 640 x 480 `frame`: the failure expected, and the size reported
+// unless the picture is unreadable.
+void DecodeAs(GrayFrame& frame, const QByteArray& jpeg, const QString& path, int failure, int width, int height)
+{
+    QVERIFY(WriteAll(path, jpeg));
+    QCOMPARE(int(DecodeImageToGray(frame, path, 640, 480)), failure);
+    if (failure != int(DecodeFailure::Unreadable)) {
+        QCOMPARE(frame.sourceWidth, width);
+        QCOMPARE(frame.sourceHeight, height);
+    }
+}
+
+// A grey picture of `blocks` 8 x 8 blocks side by side, built from Qt's picture of one block: a restart marker
+// after every block, where the coder starts afresh, so each block's data is that of the one-block picture.
+QByteArray WithRestartMarkers(int blocks)
+{
+    const QByteArray block = Encode(Grey(8, 8));
+    const qsizetype sos = SegmentOffset(block, 0xDA);
+    if (sos < 0 || !block.endsWith("\xFF\xD9"))
+        return {};
+    const QByteArray scanHeader = SegmentAt(block, sos);
+    const qsizetype dataStart = sos + scanHeader.size();
+    const QByteArray data = block.mid(dataStart, block.size() - 2 - dataStart);
+    QByteArray jpeg =
+        WithDeclaredSize(block.left(sos), 8 * blocks, 8) + Segment(0xDD, QByteArray("\x00\x01", 2)) + scanHeader;
+    for (int i = 0; i < blocks; ++i) {
+        if (i > 0)
+            jpeg += QByteArray("\xFF") + char(0xD0 + (i - 1) % 8);
+        jpeg += data;
+    }
+    return jpeg + "\xFF\xD9";
+}
+
 }  // namespace
 
 class TestImageDecode : public QObject {
@@ -167,6 +259,8 @@ private slots:
     void smallFrames();
     void sizeCheckedBeforeDecoding_data();
     void sizeCheckedBeforeDecoding();
+    void onlyCheckedBytesDecoded_data();
+    void onlyCheckedBytesDecoded();
 
 private:
     QTemporaryDir m_dir;
@@ -182,7 +276,7 @@ void TestImageDecode::initTestCase()
 
 void TestImageDecode::layouts_data()
 {
-    QTest::addColumn<QString>("maker");  // "qt" or "convert"
+    QTest::addColumn<QString>("maker");  // "qt", "qt progressive" or "convert"
     QTest::addColumn<QString>("kind");   // "2x2", "2x1", "1x1" or "gray"
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -199,6 +293,8 @@ void TestImageDecode::layouts_data()
     QTest::newRow("greyscale smaller than the frame") << "convert" << "gray" << 320 << 200 << 1 << 0x11;
     QTest::newRow("Qt's own 4:2:0") << "qt" << "2x2" << 1280 << 960 << 3 << 0x22;
     QTest::newRow("Qt's own greyscale") << "qt" << "gray" << 1280 << 960 << 1 << 0x11;
+    QTest::newRow("Qt's own progressive 4:2:0 1920x1080") << "qt progressive" << "2x2" << 1920 << 1080 << 3 << 0x22;
+    QTest::newRow("Qt's own progressive greyscale odd size") << "qt progressive" << "gray" << 1001 << 751 << 1 << 0x11;
     // clang-format on
 }
 
@@ -213,8 +309,9 @@ void TestImageDecode::layouts()
 
     const QImage bands = Bands(width, height);
     const QString path = m_dir.filePath(QString("%1-%2-%3x%4.jpg").arg(maker, kind).arg(width).arg(height));
-    if (maker == "qt") {
-        QVERIFY(Save(kind == "gray" ? bands.convertToFormat(QImage::Format_Grayscale8) : bands, path));
+    if (maker.startsWith("qt")) {
+        QVERIFY(Save(kind == "gray" ? bands.convertToFormat(QImage::Format_Grayscale8) : bands, path,
+                     maker.endsWith("progressive")));
     } else {
         if (m_convert.isEmpty())
             QSKIP("ImageMagick's convert is not installed");
@@ -242,6 +339,9 @@ void TestImageDecode::layouts()
     QCOMPARE(frame.width, 640);
     QCOMPARE(frame.height, 480);
     QCOMPARE(frame.pixels.size(), size_t(640 * 480));
+    // The picture is decoded at exactly the size its frame header declares, the size that was checked.
+    QCOMPARE(layout.width, width);
+    QCOMPARE(layout.height, height);
     QCOMPARE(frame.sourceWidth, width);
     QCOMPARE(frame.sourceHeight, height);
 
@@ -423,7 +523,6 @@ void TestImageDecode::sizeCheckedBeforeDecoding_data()
     const int none = int(DecodeFailure::None);
     const int size = int(DecodeFailure::ImpossibleSize);
     const int unreadable = int(DecodeFailure::Unreadable);
-    const int undecodable = int(DecodeFailure::Undecodable);
     // clang-format off
     QTest::newRow("progressive, a few hundred bytes, declaring 16000 x 16000") << "progressive" << 16000 << 16000 << size;
     QTest::newRow("progressive, a few hundred bytes, declaring 8192 x 8192") << "progressive" << 8192 << 8192 << size;
@@ -438,11 +537,11 @@ void TestImageDecode::sizeCheckedBeforeDecoding_data()
     QTest::newRow("sound uniform progressive 1024 x 1024") << "sound progressive" << 1024 << 1024 << none;
     QTest::newRow("small as it is") << "small" << 64 << 48 << none;
     QTest::newRow("no frame header before the picture data") << "no frame header" << 64 << 48 << unreadable;
-    // 1,073 bytes: a baseline header of 450 x 450, then a progressive one of 450 x 49153 that the decoder uses.
-    QTest::newRow("a second frame header declaring 450 x 49153") << "two frame headers" << 450 << 49153 << size;
-    // A 640 x 480 picture whose own frame header sits inside a segment that is skipped by its length, after a
-    // header of 64 x 48: the decoder, which reads on inside segments it does not know, builds no larger frame.
-    QTest::newRow("a frame header inside an unknown segment") << "hidden frame header" << 64 << 48 << undecodable;
+    // 1,073 bytes: a baseline header of 450 x 450, then a progressive one of 450 x 49153 that the decoder would use.
+    QTest::newRow("a second frame header declaring 450 x 49153") << "two frame headers" << 450 << 49153 << unreadable;
+    // A 640 x 480 picture whose own frame header sits inside a segment of a kind no camera writes, after a header
+    // of 64 x 48: the decoder, which reads on inside segments it does not know, never sees it.
+    QTest::newRow("a frame header inside an unknown segment") << "hidden frame header" << 64 << 48 << unreadable;
     // clang-format on
 }
 
@@ -485,13 +584,76 @@ void TestImageDecode::sizeCheckedBeforeDecoding()
         jpeg = WithDeclaredSize(jpeg, width, height);
     }
     QVERIFY(!jpeg.isEmpty());
-    QVERIFY(WriteAll(path, jpeg));
-
     GrayFrame frame;
-    QCOMPARE(int(DecodeImageToGray(frame, path, 640, 480)), failure);
-    if (failure != int(DecodeFailure::Unreadable)) {
-        QCOMPARE(frame.sourceWidth, width);
-        QCOMPARE(frame.sourceHeight, height);
+    DecodeAs(frame, jpeg, path, failure, width, height);
+}
+
+// The picture's segments are read before anything is decoded, each one's length against what it holds, and only
+// what a camera writes is taken: one frame header of Huffman coding (baseline, extended or progressive), its
+// tables and scans, application segments and comments. The decoder is given the segments read and the picture
+// data after each scan header, and nothing else; any other picture is refused as unreadable, and a frame header
+// without picture data is undecodable.
+void TestImageDecode::onlyCheckedBytesDecoded_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("width");  // the size reported, unless unreadable
+    QTest::addColumn<int>("height");
+
+    const auto found = [](const char* name) { return ReadAll(QString(VARNEL_TEST_DATA "/") + name); };
+    // A sound 32 x 32 picture, and its frame header declaring 64 x 48 in its place.
+    const QByteArray grey = Encode(Grey(32, 32));
+    const qsizetype dqt = SegmentOffset(grey, 0xDB);
+    const qsizetype sof = SegmentOffset(grey, 0xC0);
+    QVERIFY(dqt > 0 && sof > dqt);
+    const QByteArray frameHeader = SegmentAt(grey, sof);
+    const QByteArray larger = SegmentAt(WithDeclaredSize(grey, 64, 48), sof);
+    const QByteArray soi("\xFF\xD8");
+
+    const int none = int(DecodeFailure::None);
+    const int unreadable = int(DecodeFailure::Unreadable);
+    const int undecodable = int(DecodeFailure::Undecodable);
+    // clang-format off
+    // Found files: 42 bytes, an arithmetic-coded frame header of 8192 x 8192 holding a progressive one of the same
+    // size; 23 bytes, a JPEG-LS frame header of 8192 x 8192; 17 bytes, a frame header of 64 x 64 and no scan.
+    QTest::newRow("progressive header inside an arithmetic-coded header") << found("jpeg-progressive-header-inside-arithmetic-header.jpg") << unreadable << 0 << 0;
+    QTest::newRow("JPEG-LS frame header") << found("jpeg-ls-header-only.jpg") << unreadable << 0 << 0;
+    QTest::newRow("frame header without a scan") << found("jpeg-frame-header-without-scan.jpg") << undecodable << 64 << 64;
+    // A header of 64 x 48, then the whole 32 x 32 picture behind a reserved marker whose length runs past the end.
+    QTest::newRow("picture behind a reserved marker") << soi + larger + "\xFF\xFD\xFF\xFF" + grey.mid(2) << unreadable << 0 << 0;
+    // A header of 64 x 48, then the 32 x 32 picture's frame header in the unused tail of its quantisation table.
+    QTest::newRow("frame header in the tail of a quantisation table") << soi + larger + Segment(0xDB, SegmentAt(grey, dqt).mid(4) + frameHeader) + grey.mid(sof + frameHeader.size()) << unreadable << 0 << 0;
+    QTest::newRow("reserved marker with a sound length") << QByteArray(grey).insert(sof, Segment(0xFD, "abcd")) << unreadable << 0 << 0;
+    QTest::newRow("lossless frame header") << QByteArray(grey).replace(sof + 1, 1, "\xC3") << unreadable << 0 << 0;
+    QTest::newRow("restart marker outside the picture data") << QByteArray(grey).insert(sof, "\xFF\xD0") << unreadable << 0 << 0;
+    QTest::newRow("quantisation table with a byte to spare") << WithByteToSpare(grey, 0xDB) << unreadable << 0 << 0;
+    QTest::newRow("Huffman table with a byte to spare") << WithByteToSpare(grey, 0xC4) << unreadable << 0 << 0;
+    QTest::newRow("frame header with a byte to spare") << WithByteToSpare(grey, 0xC0) << unreadable << 0 << 0;
+    QTest::newRow("scan header with a byte to spare") << WithByteToSpare(grey, 0xDA) << unreadable << 0 << 0;
+    QTest::newRow("restart interval with a byte to spare") << QByteArray(grey).insert(sof, Segment(0xDD, QByteArray("\x00\x01\x00", 3))) << unreadable << 0 << 0;
+    QTest::newRow("comment running past the end") << QByteArray(grey).insert(2, "\xFF\xFE\xFF\xFF") << unreadable << 0 << 0;
+    QTest::newRow("sound") << grey << none << 32 << 32;
+    QTest::newRow("sound, with a comment and fill bytes before a marker") << QByteArray(grey).insert(sof, Segment(0xFE, "made by hand") + "\xFF\xFF") << none << 32 << 32;
+    QTest::newRow("sound, with restart markers") << WithRestartMarkers(10) << none << 80 << 8;
+    QTest::newRow("sound, without its end marker") << grey.chopped(2) << none << 32 << 32;
+    QTest::newRow("sound, another picture after it") << grey + Encode(Grey(16, 16)) << none << 32 << 32;
+    // clang-format on
+}
+
+void TestImageDecode::onlyCheckedBytesDecoded()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(int, failure);
+    QFETCH(int, width);
+    QFETCH(int, height);
+
+    QVERIFY(jpeg.size() > 4);
+    GrayFrame frame;
+    DecodeAs(frame, jpeg, m_dir.filePath("checked.jpg"), failure, width, height);
+    if (!QTest::currentTestFailed() && failure == int(DecodeFailure::None)) {
+        QCOMPARE(frame.pixels.size(), size_t(640 * 480));
+        for (const uint8_t p : {frame.pixels.front(), frame.pixels[240 * 640 + 320], frame.pixels.back()})
+            QVERIFY2(std::abs(int(p) - 128) <= 2, qPrintable(QString::number(p)));
     }
 }
 
