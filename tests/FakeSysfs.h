@@ -1,7 +1,8 @@
 #pragma once
 // A fake of what the kernel tells about disks: a sysfs tree (class/block links to the disks and their
-// partitions, each with its removable flag, size and type), a mount table and a swap table, all below one
-// folder of the test. Volume sources pointing at it stand in for the machine's.
+// partitions, each with its removable flag, size, type and device number, and dev/block links by device
+// number), a mount table and a swap table, all below one folder of the test. Volume sources pointing at it
+// stand in for the machine's.
 
 #include "TestFiles.h"
 #include "platform/Volumes.h"
@@ -29,7 +30,7 @@ public:
         WriteFile(dir + "/size", QByteArray::number(sectors) + "\n");
         if (!type.isEmpty())
             WriteFile(dir + "/device/type", type.toUtf8() + "\n");
-        QFile::link(dir, Sys("class/block/" + name));
+        AddBlock(dir, name);
     }
 
     // Partition `name` of `disk`, `start` and `sectors` in 512-byte units.
@@ -42,7 +43,7 @@ public:
         WriteFile(dir + "/partition", name.mid(digits).toUtf8() + "\n");
         WriteFile(dir + "/start", QByteArray::number(start) + "\n");
         WriteFile(dir + "/size", QByteArray::number(sectors) + "\n");
-        QFile::link(dir, Sys("class/block/" + name));
+        AddBlock(dir, name);
     }
 
     // A mapped device `name` (device-mapper, RAID) built on `below`.
@@ -53,7 +54,7 @@ public:
         WriteFile(dir + "/size", QByteArray::number(sectors) + "\n");
         QDir().mkpath(dir + "/slaves");
         QFile::link(QFileInfo(Sys("class/block/" + below)).canonicalFilePath(), dir + "/slaves/" + below);
-        QFile::link(dir, Sys("class/block/" + name));
+        AddBlock(dir, name);
     }
 
     void SetRemovable(const QString& disk, bool removable)
@@ -61,13 +62,26 @@ public:
         WriteFile(Sys("class/block/" + disk + "/removable"), removable ? "1\n" : "0\n");
     }
 
-    // `device` mounted at `mountPoint` (a space in it is escaped as the kernel does).
+    // `device` mounted at `mountPoint` (a space in it is escaped as the kernel does). The mount table gives the
+    // device number of the block device of the same name (the last part of `device`), 0:99 for none.
     void Mount(const QString& device, const QString& mountPoint, const QString& fileSystem = "vfat")
     {
+        MountAs(device, QFileInfo(device).fileName(), mountPoint, fileSystem);
+    }
+
+    // Block device `name` mounted at `mountPoint` with the mount source `source`, which may name another device
+    // or none (the kernel names the root it mounted itself "/dev/root").
+    void MountAs(const QString& source, const QString& name, const QString& mountPoint,
+                 const QString& fileSystem = "vfat")
+    {
+        QByteArray number = ReadFile(Sys("class/block/" + name + "/dev")).trimmed();
+        if (number.isEmpty())
+            number = "0:99";
         QFile f(m_root + "/mountinfo");
         QVERIFY(f.open(QIODevice::Append));
-        f.write(QByteArray::number(100 + m_mounts++) + " 1 8:1 / " + QFile::encodeName(mountPoint).replace(" ", "\\040")
-                + " rw,relatime - " + fileSystem.toUtf8() + " " + QFile::encodeName(device) + " rw\n");
+        f.write(QByteArray::number(100 + m_mounts++) + " 1 " + number + " / "
+                + QFile::encodeName(mountPoint).replace(" ", "\\040") + " rw,relatime - " + fileSystem.toUtf8() + " "
+                + QFile::encodeName(source) + " rw\n");
     }
 
     // `device` (a partition, or a swap file) used as swap.
@@ -92,6 +106,17 @@ public:
 private:
     QString Sys(const QString& path) const { return m_root + "/sys/" + path; }
 
+    // Gives block device `name` (its sysfs folder `dir`) the next device number and links it by name and number.
+    void AddBlock(const QString& dir, const QString& name)
+    {
+        const QByteArray number = "8:" + QByteArray::number(m_minors++);
+        WriteFile(dir + "/dev", number + "\n");
+        QFile::link(dir, Sys("class/block/" + name));
+        QDir().mkpath(Sys("dev/block"));
+        QFile::link(dir, Sys("dev/block/" + QString::fromLatin1(number)));
+    }
+
     QString m_root;
     int m_mounts = 0;
+    int m_minors = 0;
 };

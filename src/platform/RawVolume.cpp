@@ -1,6 +1,6 @@
 #include "platform/RawVolume.h"
 
-#include "platform/Volumes.h"
+#include "platform/Mounts.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -125,26 +126,17 @@ std::optional<RawVolumeTarget> ResolveBlockDevice(const QString& node, dev_t dev
 
 std::optional<RawVolumeTarget> ResolveMountPoint(const QString& dir, QString* reason)
 {
-    QFile f(QStringLiteral("/proc/self/mountinfo"));
-    if (!f.open(QIODevice::ReadOnly))
+    if (!QFileInfo(QStringLiteral("/proc/self/mountinfo")).isReadable())
         return Refuse(reason, QStringLiteral("the mount table cannot be read"));
-    QByteArray devField;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4 && DecodeMountField(fields[4]) == dir)
-            devField = fields[2];  // the last mount on a point is the one that is seen
-    }
-    if (devField.isEmpty())
+    const QList<MountEntry> mounts = ReadMountTable();
+    const auto mount =
+        std::find_if(mounts.begin(), mounts.end(), [&dir](const MountEntry& m) { return m.mountPoint == dir; });
+    if (mount == mounts.end())
         return Refuse(reason, QStringLiteral("%1 is not a mount point").arg(dir));
-    const QList<QByteArray> mm = devField.split(':');
-    bool okMajor = false;
-    bool okMinor = false;
-    const unsigned maj = mm.size() == 2 ? mm[0].toUInt(&okMajor) : 0;
-    const unsigned min = mm.size() == 2 ? mm[1].toUInt(&okMinor) : 0;
-    if (!okMajor || !okMinor || maj == 0)
+    if (mount->major == 0)
         return Refuse(reason, QStringLiteral("%1 is not mounted from a block device").arg(dir));
-    const dev_t dev = makedev(maj, min);
-    const QString node = DeviceNodeOf(QStringLiteral("/sys/dev/block/%1:%2").arg(maj).arg(min));
+    const dev_t dev = makedev(mount->major, mount->minor);
+    const QString node = DeviceNodeOf(QStringLiteral("/sys/dev/block/%1:%2").arg(mount->major).arg(mount->minor));
     if (node.isEmpty() || !SameBlockDevice(node, dev))
         return Refuse(reason, QStringLiteral("the device mounted on %1 cannot be found").arg(dir));
     return ResolveBlockDevice(node, dev, reason);

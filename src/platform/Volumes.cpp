@@ -1,5 +1,6 @@
 #include "platform/Volumes.h"
 
+#include "platform/Mounts.h"
 #include "platform/UDisks.h"
 
 #include <QDir>
@@ -29,12 +30,6 @@ ProviderState& Provider()
 {
     static ProviderState s;
     return s;
-}
-
-bool HasOption(const QByteArray& options, const char* option)
-{
-    const QList<QByteArray> parts = options.split(',');
-    return std::any_of(parts.begin(), parts.end(), [option](const QByteArray& p) { return p == option; });
 }
 
 QByteArray ReadSmallFile(const QString& path)
@@ -93,47 +88,39 @@ void AddDisksBeneath(const QString& sysRoot, const QString& name, QSet<QString>*
         AddDisksBeneath(sysRoot, b, disks, depth + 1);
 }
 
-// The visible mounts of a mountinfo file: a mount point that is mounted over shows only its last mount.
-QList<VolumeInfo> ReadMounts(const QString& mountInfo)
+// The kernel name of the block device that mount `m` is on, by the device number of the mount table (the
+// source may be "/dev/root" or any other name). A mount whose numbers name no block device (a btrfs
+// subvolume) is known by its source's node where that is one; empty for a mount of no block device.
+QString MountedName(const QString& sysRoot, const MountEntry& m)
 {
-    QFile file(mountInfo);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    QList<VolumeInfo> mounts;
-    QHash<QString, qsizetype> byMountPoint;
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> f = line.split(' ');
-        const qsizetype sep = f.indexOf(QByteArray("-"));
-        if (f.size() < 6 || sep < 6 || sep + 3 > f.size())
-            continue;
-        VolumeInfo v;
-        v.mountPoint = DecodeMountField(f[4]);
-        v.fileSystem = DecodeMountField(f[sep + 1]);
-        v.device = DecodeMountField(f[sep + 2]);
-        const QByteArray superOptions = sep + 3 < f.size() ? f[sep + 3] : QByteArray();
-        v.readOnly = HasOption(f[5], "ro") || HasOption(superOptions, "ro");
-        if (v.mountPoint.size() > 1 && v.mountPoint.endsWith(QLatin1Char('/')))
-            v.mountPoint.chop(1);
-        if (const auto it = byMountPoint.constFind(v.mountPoint); it != byMountPoint.constEnd()) {
-            mounts[*it] = v;
-        } else {
-            byMountPoint.insert(v.mountPoint, mounts.size());
-            mounts.append(v);
-        }
+    if (m.major != 0) {
+        const QString canonical =
+            QFileInfo(sysRoot + QStringLiteral("/dev/block/%1:%2").arg(m.major).arg(m.minor)).canonicalFilePath();
+        return canonical.isEmpty() ? QString() : QFileInfo(canonical).fileName();
     }
-    return mounts;
+    return m.source.startsWith(QLatin1String("/dev/")) ? KernelName(m.source) : QString();
 }
 
-// The disks that hold what the running system uses: the root, /boot, /usr and /home of `mounts`, and the
-// swap areas of `swapsFile` (a swap file counts for the volume of `mounts` that holds it).
-QSet<QString> SystemDisks(const QString& sysRoot, const QList<VolumeInfo>& mounts, const QString& swapsFile)
+// Whether `mountPoint` is one the running system needs: the root, /boot and everything mounted below it (the
+// EFI system partition, the firmware partition), /usr, /var or /home.
+bool IsSystemMountPoint(const QString& mountPoint)
 {
-    QStringList devices;
-    for (const VolumeInfo& v : mounts)
-        for (const char* point : {"/", "/boot", "/usr", "/home"})
-            if (v.mountPoint == QLatin1String(point))
-                devices << v.device;
+    if (mountPoint.startsWith(QLatin1String("/boot/")))
+        return true;
+    for (const char* point : {"/", "/boot", "/usr", "/var", "/home"})
+        if (mountPoint == QLatin1String(point))
+            return true;
+    return false;
+}
+
+// The disks that hold what the running system uses: the system mount points of `mounts` (IsSystemMountPoint),
+// and the swap areas of `swapsFile` (a swap file counts for the mount of `mounts` that holds it).
+QSet<QString> SystemDisks(const QString& sysRoot, const QList<MountEntry>& mounts, const QString& swapsFile)
+{
+    QStringList names;
+    for (const MountEntry& m : mounts)
+        if (IsSystemMountPoint(m.mountPoint))
+            names << MountedName(sysRoot, m);
     QFile swaps(swapsFile);
     if (swaps.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> lines = swaps.readAll().split('\n');
@@ -143,24 +130,23 @@ QSet<QString> SystemDisks(const QString& sysRoot, const QList<VolumeInfo>& mount
             if (area.isEmpty())
                 continue;
             if (f.value(1) == "partition" || area.startsWith(QLatin1String("/dev/"))) {
-                devices << area;
+                names << KernelName(area);  // the swap table names the node that swapon opened
                 continue;
             }
-            const VolumeInfo* holder = nullptr;
-            for (const VolumeInfo& v : mounts) {
+            const MountEntry* holder = nullptr;
+            for (const MountEntry& m : mounts) {
                 const bool holds =
-                    v.mountPoint == QLatin1String("/") || area.startsWith(v.mountPoint + QLatin1Char('/'));
-                if (holds && (!holder || v.mountPoint.size() > holder->mountPoint.size()))
-                    holder = &v;
+                    m.mountPoint == QLatin1String("/") || area.startsWith(m.mountPoint + QLatin1Char('/'));
+                if (holds && (!holder || m.mountPoint.size() > holder->mountPoint.size()))
+                    holder = &m;
             }
             if (holder)
-                devices << holder->device;
+                names << MountedName(sysRoot, *holder);
         }
     }
     QSet<QString> disks;
-    for (const QString& device : devices)
-        if (device.startsWith(QLatin1String("/dev/")))
-            AddDisksBeneath(sysRoot, KernelName(device), &disks);
+    for (const QString& name : names)
+        AddDisksBeneath(sysRoot, name, &disks);
     return disks;
 }
 
@@ -189,21 +175,17 @@ struct CardRule {
     }
 };
 
-CardRule MakeCardRule(const VolumeSources& sources, const QList<VolumeInfo>& mounts)
+CardRule MakeCardRule(const VolumeSources& sources, const QList<MountEntry>& mounts)
 {
     return CardRule{sources.sysRoot, SystemDisks(sources.sysRoot, mounts, sources.swaps)};
 }
 
-// The rule for the current sources, with the mounts of the volume provider where a test set one.
+// The rule for the current sources. What the system uses is read from their mount table even where a test
+// replaced the volume list: only the mount table tells which device a mount is on.
 CardRule CurrentCardRule()
 {
     const VolumeSources sources = CurrentVolumeSources();
-    bool replaced = false;
-    {
-        QMutexLocker lock(&Provider().mutex);
-        replaced = bool(Provider().provider);
-    }
-    return MakeCardRule(sources, replaced ? ListVolumes() : ReadMounts(sources.mountInfo));
+    return MakeCardRule(sources, ReadMountTable(sources.mountInfo));
 }
 
 // Labels by kernel device name, from udev's by-label links.
@@ -268,6 +250,45 @@ void FillFreeBytes(VolumeInfo& v)
 quint64 ReadSysNumber(const QString& path) { return ReadSmallFile(path).toULongLong(); }
 
 bool DeviceLess(const VolumeInfo& a, const VolumeInfo& b) { return DeviceNameLess(a.device, b.device); }
+
+// A mounted volume with the kernel name of the device it is on.
+struct NamedVolume {
+    VolumeInfo volume;
+    QString kernelName;  // empty when sysfs does not know the device
+};
+
+// The mounted block-device volumes of `mounts`, sorted as ListVolumes has them.
+QList<NamedVolume> ReadNamedVolumes(const VolumeSources& sources, const QList<MountEntry>& mounts)
+{
+    const CardRule rule = MakeCardRule(sources, mounts);
+    const bool haveLabelDir = QFileInfo(sources.byLabelDir).isDir();
+    const QHash<QString, QString> labels = ReadLabels(sources.byLabelDir);
+    QList<NamedVolume> volumes;
+    for (const MountEntry& m : mounts) {
+        if (!m.source.startsWith(QLatin1String("/dev/")))
+            continue;  // not a block device (proc, tmpfs, network shares, ...)
+        NamedVolume named;
+        named.kernelName = MountedName(sources.sysRoot, m);
+        VolumeInfo& v = named.volume;
+        v.mountPoint = m.mountPoint;
+        v.device = m.source;
+        v.fileSystem = m.fileSystem;
+        v.readOnly = m.readOnly;
+        v.removable = rule.IsCardName(named.kernelName);
+        v.label = labels.value(named.kernelName);
+        // Without udev there are no label links; the labels that matter are those of removable cards.
+        if (!haveLabelDir && sources.blkidFallback && v.removable)
+            v.label = BlkidLabel(v.device);
+        FillSizes(v);
+        volumes.append(named);
+    }
+    std::stable_sort(volumes.begin(), volumes.end(), [](const NamedVolume& a, const NamedVolume& b) {
+        if (a.volume.device != b.volume.device)
+            return DeviceNameLess(a.volume.device, b.volume.device);
+        return a.volume.mountPoint < b.volume.mountPoint;
+    });
+    return volumes;
+}
 
 }  // namespace
 
@@ -368,36 +389,17 @@ bool DeviceNameLess(const QString& a, const QString& b)
 
 QList<VolumeInfo> ReadVolumes(const VolumeSources& sources)
 {
-    QList<VolumeInfo> mounts = ReadMounts(sources.mountInfo);
-    const CardRule rule = MakeCardRule(sources, mounts);
-
-    const bool haveLabelDir = QFileInfo(sources.byLabelDir).isDir();
-    const QHash<QString, QString> labels = ReadLabels(sources.byLabelDir);
     QList<VolumeInfo> volumes;
-    for (VolumeInfo& v : mounts) {
-        if (!v.device.startsWith(QLatin1String("/dev/")))
-            continue;  // not a block device (proc, tmpfs, network shares, ...)
-        const QString name = KernelName(v.device);
-        v.removable = rule.IsCardName(name);
-        v.label = labels.value(name);
-        // Without udev there are no label links; the labels that matter are those of removable cards.
-        if (!haveLabelDir && sources.blkidFallback && v.removable)
-            v.label = BlkidLabel(v.device);
-        FillSizes(v);
-        volumes.append(v);
-    }
-    std::stable_sort(volumes.begin(), volumes.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
-        if (a.device != b.device)
-            return DeviceNameLess(a.device, b.device);
-        return a.mountPoint < b.mountPoint;
-    });
+    for (const NamedVolume& v : ReadNamedVolumes(sources, ReadMountTable(sources.mountInfo)))
+        volumes.append(v.volume);
     return volumes;
 }
 
 QList<VolumeInfo> ReadRemovableDevices(const VolumeSources& sources)
 {
-    const QList<VolumeInfo> mounted = ReadVolumes(sources);
-    const CardRule rule = MakeCardRule(sources, ReadMounts(sources.mountInfo));
+    const QList<MountEntry> mounts = ReadMountTable(sources.mountInfo);
+    const QList<NamedVolume> mounted = ReadNamedVolumes(sources, mounts);
+    const CardRule rule = MakeCardRule(sources, mounts);
     const QHash<QString, QString> labels = ReadLabels(sources.byLabelDir);
     const QString classBlock = sources.sysRoot + QStringLiteral("/class/block/");
     QList<VolumeInfo> devices;
@@ -430,15 +432,16 @@ QList<VolumeInfo> ReadRemovableDevices(const VolumeSources& sources)
             v.totalBytes = ReadSysNumber(classBlock + name + QStringLiteral("/size")) * 512;
             v.readOnly = ReadSmallFile(classBlock + name + QStringLiteral("/ro")) == "1";
             v.label = labels.value(name);
-            const auto mount = std::find_if(mounted.begin(), mounted.end(),
-                                            [&v](const VolumeInfo& m) { return m.device == v.device; });
-            if (mount != mounted.end()) {
-                v.mountPoint = mount->mountPoint;
-                v.fileSystem = mount->fileSystem;
-                v.freeBytes = mount->freeBytes;
-                v.readOnly = v.readOnly || mount->readOnly;
-                if (!mount->label.isEmpty())
-                    v.label = mount->label;
+            const auto it = std::find_if(mounted.begin(), mounted.end(),
+                                         [&name](const NamedVolume& m) { return m.kernelName == name; });
+            if (it != mounted.end()) {
+                const VolumeInfo& mount = it->volume;
+                v.mountPoint = mount.mountPoint;
+                v.fileSystem = mount.fileSystem;
+                v.freeBytes = mount.freeBytes;
+                v.readOnly = v.readOnly || mount.readOnly;
+                if (!mount.label.isEmpty())
+                    v.label = mount.label;
             }
             devices.append(v);
         }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -174,6 +175,17 @@ platform::VolumeSources TestVolumes::MakeTree()
         {"pci0/usb6/block/sdg", "1", "0", {}, "0"},               // a reader without a card
         {"pci0/ata2/block/sr0", "1", "5", {}, "8388608"},         // an optical drive with a disc
     };
+    // The device numbers, as the mount table below has them.
+    const QHash<QString, QString> numbers = {
+        {"vda", "254:0"},     {"sda", "8:0"},         {"sda2", "8:2"},      {"sda10", "8:10"},      {"sdb", "8:16"},
+        {"sdb1", "8:17"},     {"sdc", "8:32"},        {"sdc1", "8:33"},     {"sdd", "8:48"},        {"sdd1", "8:49"},
+        {"mmcblk0", "179:0"}, {"mmcblk0p1", "179:1"}, {"mmcblk1", "179:8"}, {"mmcblk1p1", "179:9"}, {"sde", "8:64"},
+        {"sde1", "8:65"},     {"sdf", "8:80"},        {"sdg", "8:96"},      {"sr0", "11:0"}};
+    const auto addBlock = [&](const QString& dir, const QString& name) {
+        WriteFile(dir + QStringLiteral("/dev"), numbers.value(name).toLatin1() + "\n");
+        Link(dir, sys + QStringLiteral("/class/block/") + name);
+        Link(dir, sys + QStringLiteral("/dev/block/") + numbers.value(name));
+    };
     for (const Disk& d : disks) {
         const QString dir = sys + QStringLiteral("/devices/") + QLatin1String(d.path);
         const QString name = QFileInfo(dir).fileName();
@@ -181,12 +193,12 @@ platform::VolumeSources TestVolumes::MakeTree()
         WriteFile(dir + QStringLiteral("/size"), QByteArray(d.sectors) + "\n");
         if (d.type)
             WriteFile(dir + QStringLiteral("/device/type"), QByteArray(d.type) + "\n");
-        Link(dir, sys + QStringLiteral("/class/block/") + name);
+        addBlock(dir, name);
         for (const QString& part : d.parts) {
             WriteFile(dir + QLatin1Char('/') + part + QStringLiteral("/partition"), "1\n");
             WriteFile(dir + QLatin1Char('/') + part + QStringLiteral("/size"),
                       QByteArray::number(QByteArray(d.sectors).toLongLong() - 2048) + "\n");
-            Link(dir + QLatin1Char('/') + part, sys + QStringLiteral("/class/block/") + part);
+            addBlock(dir + QLatin1Char('/') + part, part);
         }
     }
     WriteFile(sys + QStringLiteral("/devices/pci0/usb2/block/sdc/sdc1/ro"), "1\n");
@@ -405,17 +417,24 @@ void TestVolumes::cardRule()
     ExpectCard(fake, device, card);
 }
 
-// A disk that holds what the running system uses is no card, however removable: the root, /boot, /usr or
-// /home mounted from it (directly or through a mapped device), or swap on it.
+// A disk that holds what the running system uses is no card, however removable: the root, /boot or anything
+// mounted below it, /usr, /var or /home mounted from it (directly or through a mapped device), or swap on it.
+// The mount table's device number tells which device a mount is on, whatever name the mount was given.
 void TestVolumes::systemDiskIsNoCard_data()
 {
-    QTest::addColumn<QString>("use");  // of the stick's second partition
+    QTest::addColumn<QString>("use");  // of the stick's second partition; "<source> <mount point>" names it
     QTest::addColumn<bool>("card");
     // clang-format off
     QTest::newRow("not used by the system") << "/media/data" << true;
     QTest::newRow("root") << "/" << false;
+    QTest::newRow("root the kernel mounted itself") << "/dev/root /" << false;
+    QTest::newRow("root under another card's name") << "/dev/sdr1 /" << false;
     QTest::newRow("/boot") << "/boot" << false;
+    QTest::newRow("/boot/efi") << "/boot/efi" << false;
+    QTest::newRow("/boot/firmware") << "/boot/firmware" << false;
+    QTest::newRow("a folder beside /boot") << "/bootstrap" << true;
     QTest::newRow("/usr") << "/usr" << false;
+    QTest::newRow("/var") << "/var" << false;
     QTest::newRow("/home") << "/home" << false;
     QTest::newRow("a folder below /home") << "/home/user/stick" << true;
     QTest::newRow("swap") << "swap" << false;
@@ -431,6 +450,7 @@ void TestVolumes::systemDiskIsNoCard()
     fake.AddDisk(QStringLiteral("sds"), QStringLiteral("usb1"), true, 62333952);
     fake.AddPartition(QStringLiteral("sds"), QStringLiteral("sds1"), 2048, 30000000);
     fake.AddPartition(QStringLiteral("sds"), QStringLiteral("sds2"), 30002048, 30000000);
+    fake.AddPartition(QStringLiteral("sds"), QStringLiteral("sds3"), 60002048, 2000000);
     fake.AddDisk(QStringLiteral("sdr"), QStringLiteral("usb2"), true, 31116288);
     fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr1"), 2048, 31000000);
     QDir().mkpath(Mnt(QStringLiteral("stick")));
@@ -440,13 +460,24 @@ void TestVolumes::systemDiskIsNoCard()
     } else if (use.startsWith(QLatin1String("mapped "))) {
         fake.AddMapped(QStringLiteral("dm-0"), QStringLiteral("sds2"), 30000000);
         fake.Mount(QStringLiteral("/dev/dm-0"), use.mid(7), QStringLiteral("ext4"));
+    } else if (use.startsWith(QLatin1String("/dev/"))) {
+        const QStringList sourceAndPoint = use.split(QLatin1Char(' '));
+        fake.MountAs(sourceAndPoint[0], QStringLiteral("sds2"), sourceAndPoint[1], QStringLiteral("ext4"));
     } else {
         fake.Mount(QStringLiteral("/dev/sds2"), use, QStringLiteral("ext4"));
     }
 
     ExpectCard(fake, QStringLiteral("/dev/sds1"), card);  // mounted
-    ExpectCard(fake, QStringLiteral("/dev/sdr1"), true);  // another card is not affected
+    ExpectCard(fake, QStringLiteral("/dev/sds3"), card);  // not mounted
     QCOMPARE(platform::IsCardDisk(QStringLiteral("sds")), card);
+    // Another card is not affected, even when a mount names it; no partition of the system's disk is listed,
+    // the one in use included.
+    QVERIFY(platform::IsCardDevice(QStringLiteral("/dev/sdr1")));
+    QStringList listed;
+    for (const VolumeInfo& v : platform::ReadRemovableDevices(fake.Sources()))
+        listed << v.device;
+    QCOMPARE(listed,
+             card ? QStringList({"/dev/sdr1", "/dev/sds1", "/dev/sds2", "/dev/sds3"}) : QStringList({"/dev/sdr1"}));
 }
 
 void TestVolumes::volumeOfPath_data()

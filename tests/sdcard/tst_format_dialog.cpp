@@ -79,6 +79,8 @@ private slots:
     void kernelDecidesWhatIsACard();
     void changedCardIsRefused_data();
     void changedCardIsRefused();
+    void systemDiskIsNeverFormatted_data();
+    void systemDiskIsNeverFormatted();
     void labelOnlyAfterAFormat_data();
     void labelOnlyAfterAFormat();
     void partitionTableRefusedAlike_data();
@@ -831,6 +833,92 @@ void TestFormatDialog::changedCardIsRefused()
     QCOMPARE(FormatState.load(), 1);
     QCOMPARE(m_fake.Calls(), QStringList({"Unmount card1", "Mount card1"}));
     QCOMPARE(ReadBytes(image, 0, 1 << 20), before);
+}
+
+// The disk the running system uses is never formatted, whatever the mount table calls it: a root the kernel
+// mounted itself reads "/dev/root", a firmware partition is mounted below /boot. Here the system starts using
+// the card's disk after the card was chosen: each engine checks again before it writes, and afterwards no
+// partition of that disk is listed and the dialog refuses it.
+void TestFormatDialog::systemDiskIsNeverFormatted_data()
+{
+    QTest::addColumn<QString>("use");  // what the system mounts from the card's disk
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<quint64>("mib");  // the card's size, which picks the engine
+    for (const char* use : {"root as /dev/root", "/boot/firmware"})
+        for (const EngineRow& e : kEngineRows)
+            QTest::addRow("%s, %s", use, e.name) << QString(use) << e.quick << e.mib;
+}
+
+void TestFormatDialog::systemDiskIsNeverFormatted()
+{
+    QFETCH(QString, use);
+    QFETCH(bool, quick);
+    QFETCH(quint64, mib);
+
+    // An SD card in a slot with a firmware partition, a root partition and a third one, the chosen card (an
+    // image named as the partition).
+    const QString image = MakeImage("mmcblk0p3", 2200 * kMiB);
+    QVERIFY(!image.isEmpty());
+    QCOMPARE(Run(Tool("mkfs.fat"), {"-n", "OLD", image}), 0);
+    const QByteArray before = ReadBytes(image, 0, 1 << 20);
+    m_sysfs->AddDisk("mmcblk0", "mmc0", false, 4202496 + mib * 2048, "SD");
+    m_sysfs->AddPartition("mmcblk0", "mmcblk0p1", 8192, 524288);
+    m_sysfs->AddPartition("mmcblk0", "mmcblk0p2", 532480, 3670016);
+    m_sysfs->AddPartition("mmcblk0", "mmcblk0p3", 4202496, mib * 2048);
+    platform::VolumeInfo v;
+    v.mountPoint = m_card;
+    v.device = image;
+    v.fileSystem = "vfat";
+    v.totalBytes = mib * kMiB;
+    v.removable = true;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_volumes << v;
+    }
+    m_fake.AddBlock(image, "card1", "slot", m_card);
+    m_fake.SetDrive("slot", false, false, false);
+    platform::SetRemovableDeviceProvider([] {
+        bool answered = false;
+        return platform::UDisksClient().RemovableDevices(&answered);
+    });
+    const auto listed = [] {
+        QStringList devices;
+        for (const platform::VolumeInfo& d : platform::ListRemovableDevices())
+            devices << d.device;
+        for (const platform::VolumeInfo& d : platform::ReadRemovableDevices(platform::CurrentVolumeSources()))
+            devices << d.device;
+        return devices;
+    };
+    QCOMPARE(listed(), QStringList({image, "/dev/mmcblk0p1", "/dev/mmcblk0p2", "/dev/mmcblk0p3"}));
+    m_fake.OnUnmount([this, use](const QString& device) {
+        QMutexLocker lock(&m_mutex);
+        m_volumes.removeIf([&](const platform::VolumeInfo& d) { return d.device == device; });
+        if (use == "root as /dev/root")
+            m_sysfs->MountAs("/dev/root", "mmcblk0p2", "/", "ext4");
+        else
+            m_sysfs->Mount("/dev/mmcblk0p1", "/boot/firmware");
+    });
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    if (!quick)
+        dlg->m_chkQuickFormat->click();
+    dlg->m_btnStart->click();
+
+    QVERIFY(WaitForEnd(dlg.get()));
+    QCOMPARE(m_messages, QStringList{"Format Error\nInvalid SD Card Drive"});
+    QCOMPARE(FormatState.load(), 1);
+    QCOMPARE(m_fake.Calls(), QStringList({"Unmount card1", "Mount card1"}));
+    QCOMPARE(ReadBytes(image, 0, 1 << 20), before);
+    dlg.reset();
+
+    QCOMPARE(listed(), QStringList());
+    {
+        QMutexLocker lock(&m_mutex);
+        m_volumes.clear();
+    }
+    m_messages.clear();
+    QVERIFY(!OpenDialog(image));
+    QCOMPARE(m_messages, QStringList{"Invalid SD Card Drive"});
 }
 
 // The card gets its label only from a format that succeeded, and a label that cannot be written fails it.

@@ -568,7 +568,7 @@ void TestCardInit::cardListFromService()
     sysfs.AddPartition("fake-sds", "fake-sds2", 1050624, 61280000);
     m_fake.AddBlock("/dev/fake-sds1", "stick1", "stick", QString());
     m_fake.SetMedium("/dev/fake-sds1", 512 * kMiB, "vfat", "EFI");
-    AddVolume("/", "/dev/fake-sds2", 29922, true);
+    sysfs.MountAs("/dev/root", "fake-sds2", "/", "ext4");  // as the kernel names a root it mounted itself
 
     bool answered = false;
     const QList<platform::VolumeInfo> list = platform::UDisksClient().RemovableDevices(&answered);
@@ -703,29 +703,33 @@ void TestCardInit::backupsArePrivate()
     }
 }
 
-// An eject asks the kernel's rule too: a USB hard disk that the service calls removable is not ejected, a
-// card in a USB reader or in a slot is; whether the card is known by the mount point a file was opened from
-// or, as an initialisation that could not mount it again leaves it, by its device.
+// An eject asks the kernel's rule too: a USB hard disk that the service calls removable is not ejected, nor is
+// a card in a slot that holds the running system's root; a card in a USB reader or in a slot is. Whether the card
+// is known by the mount point a file was opened from or, as an initialisation that could not mount it again
+// leaves it, by its device.
 void TestCardInit::ejectByKernelRule_data()
 {
     QTest::addColumn<QString>("disk");
     QTest::addColumn<bool>("kernelRemovable");
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("byDevice");
+    QTest::addColumn<bool>("systemRoot");  // the disk's second partition is the root, mounted as "/dev/root"
     QTest::addColumn<bool>("ejected");
     const struct {
         const char* name;
         const char* disk;
         bool kernelRemovable;
         const char* type;
+        bool systemRoot;
         bool ejected;
-    } kinds[] = {{"card in a USB reader", "fake-sdr", true, "", true},
-                 {"SD card in a slot", "mmcblk7", false, "SD", true},
-                 {"USB hard disk", "fake-sdu", false, "", false}};
+    } kinds[] = {{"card in a USB reader", "fake-sdr", true, "", false, true},
+                 {"SD card in a slot", "mmcblk7", false, "SD", false, true},
+                 {"SD card in a slot holding the root", "mmcblk7", false, "SD", true, false},
+                 {"USB hard disk", "fake-sdu", false, "", false, false}};
     for (const auto& k : kinds)
         for (const bool byDevice : {false, true})
             QTest::addRow("%s, by %s", k.name, byDevice ? "device" : "mount point")
-                << QString(k.disk) << k.kernelRemovable << QString(k.type) << byDevice << k.ejected;
+                << QString(k.disk) << k.kernelRemovable << QString(k.type) << byDevice << k.systemRoot << k.ejected;
 }
 
 void TestCardInit::ejectByKernelRule()
@@ -734,12 +738,16 @@ void TestCardInit::ejectByKernelRule()
     QFETCH(bool, kernelRemovable);
     QFETCH(QString, type);
     QFETCH(bool, byDevice);
+    QFETCH(bool, systemRoot);
     QFETCH(bool, ejected);
     // The kernel's own mount table and sysfs, and the service's list, not lists of the test's.
     platform::SetVolumeProvider(nullptr);
     const QString device = "/dev/" + disk + (disk.startsWith("mmcblk") ? "p1" : "1");
     m_sysfs->AddDisk(disk, "usb2", kernelRemovable, 32768000, type);
-    m_sysfs->AddPartition(disk, device.mid(5), 2048, 32765952);
+    m_sysfs->AddPartition(disk, device.mid(5), 2048, 16000000);
+    m_sysfs->AddPartition(disk, device.mid(5).chopped(1) + "2", 16002048, 16765952);
+    if (systemRoot)
+        m_sysfs->MountAs("/dev/root", device.mid(5).chopped(1) + "2", "/", "ext4");
     m_fake.AddBlock(device, "card1", "reader", byDevice ? QString() : m_card);
     m_fake.SetDrive("reader", true, false, true);
     QString root = device;
