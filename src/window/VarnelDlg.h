@@ -6,6 +6,7 @@
 #include "app/PageHelpers.h"
 #include "app/WorkerThread.h"
 #include "pages/PageRegistry.h"
+#include "platform/FileRead.h"
 #include "platform/ProfileFile.h"
 
 #include <QDialog>
@@ -120,6 +121,11 @@ private:
     // where that fits, else smaller, with the pages scrolling and the buttons below them always in view.
     void FitToScreen();
     void LoadPasswordFilter();
+    // Reads the file `relative` below `folder` whole, as an open reads a user file, but following no symbolic
+    // link below `folder`. Returns why it is refused (the reason, then the file's path), or an empty text; a
+    // missing file is no refusal.
+    static QString ReadWholeBelow(const QString& folder, const QString& relative, QByteArray* bytes,
+                                  platform::ReadStatus* status);
     void LoadPages(const QString& file);
     // Closes the wait box and reports the save: on failure `error` says why, and `changed` names the files it
     // changed all the same.
