@@ -89,6 +89,15 @@ private:
     // Puts the recorder's files on the card: `where` is "device_info" or "config".
     void PutCardFiles(const QString& where);
     QString BackupRoot() const { return m_docs + "/" + CVarnelApp::AppName(); }
+    // Every file on the card as name=content, those of its config folder by their names alone.
+    QStringList CardFiles() const
+    {
+        QStringList files;
+        for (const QString& file : FilesBelow(m_card))
+            files << (file.startsWith("config/") ? file.mid(7) : file) + "="
+                         + QString::fromUtf8(ReadFile(m_card + "/" + file));
+        return files;
+    }
     // The eject's box: the root (when there is one) before the result, the reason of a failure below.
     static QString EjectText(const QString& root, bool ejected, const QString& reason)
     {
@@ -319,12 +328,7 @@ void TestCardInit::initialisesCard()
                  {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN mkfs-args=-F,32,-s,64", "Mount card1"}));
     for (const char* folder : {"config", "driving", "media", "program", "media/normal", "media/event"})
         QVERIFY2(QFileInfo(m_card + "/" + folder).isDir(), folder);
-    QStringList found;
-    for (const QString& file : FilesBelow(m_card)) {
-        const QString shown = file.startsWith("config/") ? file.mid(7) : file;
-        found << shown + "=" + QString::fromUtf8(ReadFile(m_card + "/" + file));
-    }
-    QCOMPARE(found, config);
+    QCOMPARE(CardFiles(), config);
     // The backups are gone, the user's own file is not.
     QCOMPARE(FilesBelow(m_docs), QStringList{"setting.ini"});
     QCOMPARE(ReadFile(m_docs + "/setting.ini"), QByteArray("USER"));
@@ -601,12 +605,7 @@ void TestCardInit::onlyCardFilesBackedUp()
 
     QVERIFY2(!seen.join('\n').contains("PRIVATE"), qPrintable(seen.join('\n')));
     QCOMPARE(backedUp.size(), 3 - named.size());
-    QStringList found;
-    for (const QString& file : FilesBelow(m_card)) {
-        const QString shown = file.startsWith("config/") ? file.mid(7) : file;
-        found << shown + "=" + QString::fromUtf8(ReadFile(m_card + "/" + file));
-    }
-    QCOMPARE(found, config);
+    QCOMPARE(CardFiles(), config);
     QStringList entries;
     for (const QString& file : named)
         entries << reason + "\n" + m_card + "/" + file;
