@@ -20,10 +20,6 @@ ReadStatus Fail(int err, int* error)
     return (err == ENOENT || err == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
 }
 
-}  // namespace
-
-namespace {
-
 // Reads the file `name` of the folder open as `dir` (AT_FDCWD: of the working folder), as ReadRegularFile says.
 ReadStatus ReadAt(int dir, const char* name, qint64 maxBytes, bool follow, QByteArray* bytes, int* error)
 {

@@ -19,7 +19,7 @@ constexpr quint32 kReservedSectors = 32;
 constexpr quint32 kFatCount = 2;
 constexpr quint32 kMinClusters = 65536;
 constexpr quint32 kMaxClusters = 0x0FFFFFF5;  // FAT32's cluster numbers have 28 bits, the top ones reserved
-constexpr quint32 kZeroChunkSectors = 128;  // sectors per write while clearing the system area
+constexpr quint32 kZeroChunkSectors = 128;    // sectors per write while clearing the system area
 constexpr quint8 kPartitionTypeFat32Lba = 0x0C;
 
 struct AlignedFree {

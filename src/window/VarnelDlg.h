@@ -121,16 +121,16 @@ private:
     // where that fits, else smaller, with the pages scrolling and the buttons below them always in view.
     void FitToScreen();
     void LoadPasswordFilter();
-    // Reads the file `relative` below `folder` whole, as an open reads a user file, but following no symbolic
-    // link below `folder`. Returns why it is refused (the reason, then the file's path), or an empty text; a
-    // missing file is no refusal.
-    static QString ReadWholeBelow(const QString& folder, const QString& relative, QByteArray* bytes,
-                                  platform::ReadStatus* status);
     void LoadPages(const QString& file);
     // Closes the wait box and reports the save: on failure `error` says why, and `changed` names the files it
     // changed all the same.
     void OnSaveFinished(bool ok, const QString& error, const QStringList& changed);
     void WaitForSave();
+    // Reads the file `relative` below `folder` whole, as an open reads a user file, but following no symbolic
+    // link below `folder`. Returns why it is refused (the reason, then the file's path), or an empty text; a
+    // missing file is no refusal.
+    static QString ReadWholeBelow(const QString& folder, const QString& relative, QByteArray* bytes,
+                                  platform::ReadStatus* status);
 
     CWorkerThread m_saveWorker;
     bool m_bPagesLoaded = false;  // a settings file or the built-in defaults have filled the pages
