@@ -1,6 +1,7 @@
 #include "platform/FileRead.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,19 +20,11 @@ ReadStatus Fail(int err, int* error)
     return (err == ENOENT || err == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
 }
 
-}  // namespace
-
-ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, int* error, Links links)
+// Reads the file `name` of the folder open as `dir` (AT_FDCWD: of the working folder), as ReadRegularFile says.
+ReadStatus ReadAt(int dir, const char* name, qint64 maxBytes, bool follow, QByteArray* bytes, int* error)
 {
-    bytes->clear();
-    if (error)
-        *error = 0;
-    if (path.isEmpty())
-        return Fail(ENOENT, error);
-    const QByteArray native = QFile::encodeName(path);
-    const bool follow = links == Links::Follow;
     struct stat st {};
-    if ((follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0)
+    if (::fstatat(dir, name, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
         return Fail(errno, error);
     if (S_ISLNK(st.st_mode))
         return ReadStatus::Link;
@@ -39,7 +32,7 @@ ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* byt
         return ReadStatus::NotRegular;
     // Not waiting even when the name was replaced by a pipe since: checked again on what was opened; nor
     // following a link put there since.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
+    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return !follow && errno == ELOOP ? ReadStatus::Link : Fail(errno, error);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -66,6 +59,54 @@ ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* byt
     ::close(fd);
     *bytes = out;
     return ReadStatus::Read;
+}
+
+}  // namespace
+
+ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, int* error, Links links)
+{
+    bytes->clear();
+    if (error)
+        *error = 0;
+    if (path.isEmpty())
+        return Fail(ENOENT, error);
+    return ReadAt(AT_FDCWD, QFile::encodeName(path).constData(), maxBytes, links == Links::Follow, bytes, error);
+}
+
+ReadStatus ReadRegularFileBelow(const QString& folder, const QString& relative, qint64 maxBytes, QByteArray* bytes,
+                                int* error)
+{
+    bytes->clear();
+    if (error)
+        *error = 0;
+    const QStringList names = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (folder.isEmpty() || names.isEmpty())
+        return Fail(ENOENT, error);
+    int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return Fail(errno, error);
+    for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+        const QByteArray name = QFile::encodeName(names[i]);
+        struct stat st {};
+        if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int err = errno;
+            ::close(dir);
+            return Fail(err, error);
+        }
+        if (S_ISLNK(st.st_mode)) {
+            ::close(dir);
+            return ReadStatus::Link;
+        }
+        const int next = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        ::close(dir);
+        if (next < 0)
+            return err == ELOOP ? ReadStatus::Link : Fail(err, error);
+        dir = next;
+    }
+    const ReadStatus status = ReadAt(dir, QFile::encodeName(names.last()).constData(), maxBytes, false, bytes, error);
+    ::close(dir);
+    return status;
 }
 
 int MakeFolder(const QString& path) { return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 ? 0 : errno; }

@@ -28,6 +28,12 @@ enum class Links { Follow, NotFollowed };
 ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, int* error = nullptr,
                            Links links = Links::Follow);
 
+// As ReadRegularFile with links not followed, for the file `relative` ('/'-separated names, none of them "."
+// or "..") below `folder`: no symbolic link on the way from `folder` is followed either. A link in place of
+// one of the folders on the way reads as Link. `folder` itself is taken as it is.
+ReadStatus ReadRegularFileBelow(const QString& folder, const QString& relative, qint64 maxBytes, QByteArray* bytes,
+                                int* error = nullptr);
+
 // Makes the folder `path`, whose parent must exist. 0 when it was made, else the error number (EEXIST when
 // anything stands there already).
 int MakeFolder(const QString& path);

@@ -13,11 +13,13 @@
 
 namespace {
 
-constexpr quint32 kSectorsPerCluster = 64;
+// Clusters of 32 KiB, the most FAT allows: 64 sectors of 512 bytes, fewer of larger sectors.
+constexpr quint32 kClusterBytes = 32768;
 constexpr quint32 kReservedSectors = 32;
 constexpr quint32 kFatCount = 2;
 constexpr quint32 kMinClusters = 65536;
-constexpr quint32 kZeroChunkSectors = 128;  // sectors per write while clearing the system area
+constexpr quint32 kMaxClusters = 0x0FFFFFF5;  // FAT32's cluster numbers have 28 bits, the top ones reserved
+constexpr quint32 kZeroChunkSectors = 128;    // sectors per write while clearing the system area
 constexpr quint8 kPartitionTypeFat32Lba = 0x0C;
 
 struct AlignedFree {
@@ -55,7 +57,7 @@ void FillBootSector(unsigned char* s, quint32 bps, const platform::RawVolume::Ge
     s[2] = 0x90;
     std::memcpy(s + 3, "MSWIN4.1", 8);
     Put16(s + 11, bps);
-    s[13] = quint8(kSectorsPerCluster);
+    s[13] = quint8(layout.sectorsPerCluster);
     Put16(s + 14, kReservedSectors);
     s[16] = quint8(kFatCount);
     s[21] = 0xF8;
@@ -93,13 +95,13 @@ Fat32Layout ComputeFat32Layout(quint32 totalSectors, quint32 bytesPerSector)
 {
     Fat32Layout l;
     l.totalSectors = totalSectors;
-    if (totalSectors <= kReservedSectors || bytesPerSector == 0)
+    if (totalSectors <= kReservedSectors || bytesPerSector == 0 || bytesPerSector > kClusterBytes)
         return l;
+    const quint32 spc = kClusterBytes / bytesPerSector;
+    l.sectorsPerCluster = spc;
     const quint64 usable = totalSectors - kReservedSectors;
-    quint64 fat = usable * 4 / (quint64(bytesPerSector) * kSectorsPerCluster + 8) + 1;
-    auto clustersFor = [usable](quint64 f) {
-        return usable > kFatCount * f ? (usable - kFatCount * f) / kSectorsPerCluster : 0;
-    };
+    quint64 fat = usable * 4 / (quint64(bytesPerSector) * spc + 8) + 1;
+    auto clustersFor = [usable, spc](quint64 f) { return usable > kFatCount * f ? (usable - kFatCount * f) / spc : 0; };
     quint64 clusters = clustersFor(fat);
     // The estimate above forgets the two reserved FAT entries; one more FAT sector always makes room.
     while ((clusters + 2) * 4 > fat * bytesPerSector) {
@@ -108,7 +110,7 @@ Fat32Layout ComputeFat32Layout(quint32 totalSectors, quint32 bytesPerSector)
     }
     l.fatSize = quint32(fat);
     l.clusters = quint32(clusters);
-    l.systemArea = quint32(kReservedSectors + kFatCount * fat + kSectorsPerCluster);
+    l.systemArea = quint32(kReservedSectors + kFatCount * fat + spc);
     return l;
 }
 
@@ -227,7 +229,7 @@ int FormatFat32Volume(const platform::RawVolumeTarget& target)
                   "default (i.e. don't use -cXX)\n");
         return Failed(volume);
     }
-    if ((quint64(layout.clusters + 2) * 4 + bps - 1) / bps > layout.fatSize) {
+    if (layout.clusters > kMaxClusters || (quint64(layout.clusters + 2) * 4 + bps - 1) / bps > layout.fatSize) {
         FAT32_LOG("This drive is too big for this version of fat32format, check for an upgrade\n");
         return Failed(volume);
     }

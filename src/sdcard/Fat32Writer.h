@@ -1,7 +1,7 @@
 #pragma once
 // The tool's own FAT32 writer: a quick format that writes the file system's structures straight to the raw
-// volume (64 sectors per cluster, 32 reserved sectors, two FATs, backup boot sector at sector 6). Used for
-// cards too big for the other engines.
+// volume (32 KiB clusters: 64 sectors of 512 bytes; 32 reserved sectors, two FATs, backup boot sector at
+// sector 6). Used for cards too big for the other engines.
 
 #include "platform/RawVolume.h"
 
@@ -14,7 +14,8 @@
 // Sizes of the file system the writer lays out on a volume.
 struct Fat32Layout {
     quint32 totalSectors = 0;
-    quint32 fatSize = 0;     // sectors of one FAT
+    quint32 sectorsPerCluster = 0;  // 32 KiB of sectors
+    quint32 fatSize = 0;            // sectors of one FAT
     quint32 clusters = 0;
     quint32 systemArea = 0;  // reserved sectors, both FATs and the root directory's cluster
 };

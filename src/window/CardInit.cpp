@@ -110,11 +110,20 @@ QString MakeBackupFolder()
     return folder;
 }
 
-// Copies a settings file of the card into the backup folder, readable and writable by the user alone
-// whatever the card's modes.
-bool BackUp(const QString& from, const QString& to)
+// Puts the bytes of a settings file of the card into a new file `to` of the backup folder, readable and
+// writable by the user alone whatever the card's modes. Nothing is left at `to` when that fails.
+bool BackUp(const QByteArray& bytes, const QString& to)
 {
-    return CopyOver(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, owner))
+        return false;
+    bool ok = out.write(bytes) == bytes.size() && out.setPermissions(owner);
+    out.close();
+    ok = ok && out.error() == QFileDevice::NoError;
+    if (!ok)
+        QFile::remove(to);
+    return ok;
 }
 
 // Whether `folder` holds the backup file `name`.
@@ -187,25 +196,32 @@ void CVarnelDlg::OnBnClickedInitSdCard()
     // A card that is not mounted has no files to back up.
     const QString root = volume->mountPoint;
 
-    // Backups: the recorder's own copies first, else those in config.
+    // Backups: the recorder's own copies first, else those in config. Only regular files of the card are read,
+    // never through a symbolic link (which could lead to a file of the user's off the card).
     const QString backup = root.isEmpty() ? QString() : MakeBackupFolder();
     QStringList notSaved;
     for (const char* name : kCardFiles) {
         if (root.isEmpty())
             break;
         const QString file = QLatin1String(name);
-        const QString recorderCopy = Join(root, QStringLiteral("device_info/") + file);
-        const QString configCopy = Join(root, QStringLiteral("config/") + file);
-        if (!backup.isEmpty()) {
-            const QString target = Join(backup, file);
-            if (BackUp(recorderCopy, target) || BackUp(configCopy, target))
+        bool saved = false;
+        QString named;  // the first copy there that could not be backed up, with why where it cannot be read
+        for (const char* folder : {"device_info/", "config/"}) {
+            const QString relative = QLatin1String(folder) + file;
+            QByteArray bytes;
+            platform::ReadStatus status;
+            const QString refusal = ReadWholeBelow(root, relative, &bytes, &status);
+            if (status == platform::ReadStatus::Missing)
                 continue;
-            QFile::remove(target);
+            if (refusal.isEmpty() && !backup.isEmpty() && BackUp(bytes, Join(backup, file))) {
+                saved = true;
+                break;
+            }
+            if (named.isEmpty())
+                named = refusal.isEmpty() ? Join(root, relative) : refusal;
         }
-        if (QFileInfo::exists(recorderCopy))
-            notSaved << recorderCopy;
-        else if (QFileInfo::exists(configCopy))
-            notSaved << configCopy;
+        if (!saved && !named.isEmpty())
+            notSaved << named;
     }
     // A settings file that is there but cannot be saved would be lost by the format: the user decides.
     if (!notSaved.isEmpty()) {

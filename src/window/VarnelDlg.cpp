@@ -16,6 +16,7 @@
 #include "platform/TextCodePage.h"
 #include "platform/Volumes.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -310,6 +311,20 @@ QString ReadFailure(platform::ReadStatus status, int error)
         .replace(QLatin1String("%s"), platform::SystemErrorText(error));
 }
 
+// Why the read of `file` that gave `status`, `error` and `bytes` (read with a bound of 1 MiB + 1) refuses it:
+// the reason, then the file's path; or an empty text. A missing file is refused only when `missingRefused`.
+QString ReadRefusal(const QString& file, platform::ReadStatus status, int error, const QByteArray& bytes,
+                    bool missingRefused)
+{
+    if (status == platform::ReadStatus::Read && bytes.size() > platform::kMaxSettingsFileBytes)
+        return theApp.GetLangText("MESSAGE", "SETTINGFILETOOLARGE",
+                                  "The file is larger than 1 MiB; a settings file is far smaller.")
+               + QLatin1Char('\n') + file;
+    if (status == platform::ReadStatus::Read || (status == platform::ReadStatus::Missing && !missingRefused))
+        return QString();
+    return ReadFailure(status, error) + QLatin1Char('\n') + file;
+}
+
 // Reads `file` whole when it is at most 1 MiB. Returns why it is refused (the reason, then the file's path), or
 // an empty text; a missing file is refused only when `missingRefused`.
 QString ReadWhole(const QString& file, platform::Links links, bool missingRefused, QByteArray* bytes,
@@ -317,13 +332,7 @@ QString ReadWhole(const QString& file, platform::Links links, bool missingRefuse
 {
     int error = 0;
     *status = platform::ReadRegularFile(file, platform::kMaxSettingsFileBytes + 1, bytes, &error, links);
-    if (*status == platform::ReadStatus::Read && bytes->size() > platform::kMaxSettingsFileBytes)
-        return theApp.GetLangText("MESSAGE", "SETTINGFILETOOLARGE",
-                                  "The file is larger than 1 MiB; a settings file is far smaller.")
-               + QLatin1Char('\n') + file;
-    if (*status == platform::ReadStatus::Read || (*status == platform::ReadStatus::Missing && !missingRefused))
-        return QString();
-    return ReadFailure(*status, error) + QLatin1Char('\n') + file;
+    return ReadRefusal(file, *status, error, *bytes, missingRefused);
 }
 
 // Reads the settings file into `doc` and makes sure the files beside it that the pages read can be read too:
@@ -357,6 +366,14 @@ bool HoldsSettings(const platform::ProfileDocument& doc)
 }
 
 }  // namespace
+
+QString CVarnelDlg::ReadWholeBelow(const QString& folder, const QString& relative, QByteArray* bytes,
+                                   platform::ReadStatus* status)
+{
+    int error = 0;
+    *status = platform::ReadRegularFileBelow(folder, relative, platform::kMaxSettingsFileBytes + 1, bytes, &error);
+    return ReadRefusal(QDir::cleanPath(folder + QLatin1Char('/') + relative), *status, error, *bytes, false);
+}
 
 int CVarnelDlg::LoadSettingsFile(const QString& path)
 {

@@ -6,6 +6,7 @@
 #include "app/PageHelpers.h"
 #include "app/WorkerThread.h"
 #include "pages/PageRegistry.h"
+#include "platform/FileRead.h"
 #include "platform/ProfileFile.h"
 
 #include <QDialog>
@@ -125,6 +126,11 @@ private:
     // changed all the same.
     void OnSaveFinished(bool ok, const QString& error, const QStringList& changed);
     void WaitForSave();
+    // Reads the file `relative` below `folder` whole, as an open reads a user file, but following no symbolic
+    // link below `folder`. Returns why it is refused (the reason, then the file's path), or an empty text; a
+    // missing file is no refusal.
+    static QString ReadWholeBelow(const QString& folder, const QString& relative, QByteArray* bytes,
+                                  platform::ReadStatus* status);
 
     CWorkerThread m_saveWorker;
     bool m_bPagesLoaded = false;  // a settings file or the built-in defaults have filled the pages

@@ -219,6 +219,7 @@ private slots:
     void failedWriteClosesVolume_data();
     void failedWriteClosesVolume();
     void lockedVolumeIsRefused();
+    void formatsLargeSectors_data();
     void formatsLargeSectors();
     void loopDevice4096();
     void loopDeviceNotRemovable();
@@ -418,28 +419,30 @@ void TestFat32Writer::writesBootSectorFields()
 
 void TestFat32Writer::fatHoldsEveryCluster()
 {
-    // Over many sizes, with both sector sizes: the FAT has an entry for every cluster and the two reserved
-    // ones, stays the plain estimate wherever that was already big enough and is one sector more elsewhere,
-    // and the clusters fit behind the system area.
+    // Over many sizes, with every sector size: clusters of 32 KiB, the FAT has an entry for every cluster and
+    // the two reserved ones, stays the plain estimate wherever that was already big enough and is one sector
+    // more elsewhere, and the clusters fit behind the system area.
     QRandomGenerator rng(20240305);
     int enlarged = 0;
     int checked = 0;
-    for (const quint32 bps : {512u, 4096u}) {
+    for (const quint32 bps : {512u, 1024u, 2048u, 4096u}) {
+        const quint32 spc = 32768 / bps;
         for (int i = 0; i < 20000; ++i) {
             const quint32 total = i < 64 ? quint32(134217728ull * (1 + i % 8) / (bps / 512)) + i / 8 - 4
                                          : 65536u + rng.bounded(0xFFFFFFFEu - 65536u);
             const Fat32Layout l = ComputeFat32Layout(total, bps);
-            const quint64 estimate = (quint64(total) - 32) * 4 / (quint64(bps) * 64 + 8) + 1;
+            const quint64 estimate = (quint64(total) - 32) * 4 / (quint64(bps) * spc + 8) + 1;
             QVERIFY2((quint64(l.clusters) + 2) * 4 <= quint64(l.fatSize) * bps, qPrintable(QString::number(total)));
             QVERIFY2(l.fatSize == estimate || l.fatSize == estimate + 1, qPrintable(QString::number(total)));
             if (l.fatSize == estimate + 1) {
                 ++enlarged;
-                const quint64 plainClusters = (quint64(total) - 32 - 2 * estimate) / 64;
+                const quint64 plainClusters = (quint64(total) - 32 - 2 * estimate) / spc;
                 QVERIFY2((plainClusters + 2) * 4 > estimate * bps, qPrintable(QString::number(total)));
             }
-            QVERIFY(32 + 2 * quint64(l.fatSize) + quint64(l.clusters) * 64 <= total);
-            QVERIFY(32 + 2 * quint64(l.fatSize) + (quint64(l.clusters) + 1) * 64 > total);
-            QCOMPARE(l.systemArea, 32 + 2 * l.fatSize + 64);
+            QCOMPARE(l.sectorsPerCluster, spc);
+            QVERIFY(32 + 2 * quint64(l.fatSize) + quint64(l.clusters) * spc <= total);
+            QVERIFY(32 + 2 * quint64(l.fatSize) + (quint64(l.clusters) + 1) * spc > total);
+            QCOMPARE(l.systemArea, 32 + 2 * l.fatSize + spc);
             ++checked;
         }
     }
@@ -449,27 +452,39 @@ void TestFat32Writer::fatHoldsEveryCluster()
 
 void TestFat32Writer::refusesSize_data()
 {
+    QTest::addColumn<quint32>("bps");
     QTest::addColumn<quint64>("bytes");
     QTest::addColumn<QString>("message");
+    const QString tooFew = "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the "
+                           "default (i.e. don't use -cXX)\n";
+    const QString tooMany = "This drive is too big for this version of fat32format, check for an upgrade\n";
     // clang-format off
-    QTest::newRow("65536 sectors: too few clusters") << 65536ull * 512 << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the default " "(i.e. don't use -cXX)\n";
-    QTest::newRow("2 GiB: 65519 clusters") << 2 * kGiB << "FAT32 must have at least 65536 clusters, try to specify a smaller cluster size or use the default " "(i.e. don't use -cXX)\n";
-    QTest::newRow("65535 sectors") << 65535ull * 512 << "This drive is too small for FAT32 - there must be at least 64K clusters\n";
-    QTest::newRow("empty") << 0ull << "This drive is too small for FAT32 - there must be at least 64K clusters\n";
-    QTest::newRow("0xFFFFFFFF sectors") << 0xFFFFFFFFull * 512 << "This drive is too big for FAT32 - max 2TB supported\n";
-    QTest::newRow("above 2 TiB") << 3 * 1024 * kGiB << "This drive is too big for FAT32 - max 2TB supported\n";
+    QTest::newRow("65536 sectors: too few clusters") << 512u << 65536ull * 512 << tooFew;
+    QTest::newRow("2 GiB: 65519 clusters") << 512u << 2 * kGiB << tooFew;
+    QTest::newRow("4096-byte sectors, 2 GiB: 65516 clusters") << 4096u << 2 * kGiB << tooFew;
+    // 268435446 clusters of 32 KiB: one more than FAT32 can number.
+    QTest::newRow("4096-byte sectors, too many clusters") << 4096u << 2148007888ull * 4096 << tooMany;
+    QTest::newRow("4096-byte sectors, 9 TiB") << 4096u << 9 * 1024 * kGiB << tooMany;
+    QTest::newRow("65535 sectors") << 512u << 65535ull * 512 << "This drive is too small for FAT32 - there must be at least 64K clusters\n";
+    QTest::newRow("empty") << 512u << 0ull << "This drive is too small for FAT32 - there must be at least 64K clusters\n";
+    QTest::newRow("0xFFFFFFFF sectors") << 512u << 0xFFFFFFFFull * 512 << "This drive is too big for FAT32 - max 2TB supported\n";
+    QTest::newRow("above 2 TiB") << 512u << 3 * 1024 * kGiB << "This drive is too big for FAT32 - max 2TB supported\n";
     // clang-format on
 }
 
 void TestFat32Writer::refusesSize()
 {
+    QFETCH(quint32, bps);
     QFETCH(quint64, bytes);
     QFETCH(QString, message);
     m_dir.emplace();
     const QString image = MakeImage(*m_dir, "card.img", bytes);
     QVERIFY(!image.isEmpty());
+    auto target = platform::ResolveRawVolume(image);
+    QVERIFY(target);
+    target->imageSectorSize = bps;
     int result = -1;
-    QCOMPARE(Format(image, &result), QStringList {message});
+    QCOMPARE(Format(*target, &result), QStringList{message});
     QCOMPARE(result, 0);
     QCOMPARE(FormatState.load(), 1);
     QCOMPARE(AllocatedBytes(image), 0ull);  // nothing written
@@ -836,26 +851,56 @@ void TestFat32Writer::lockedVolumeIsRefused()
     QCOMPARE(AllocatedBytes(image), 0ull);
 }
 
+// Sectors larger than 512 bytes: clusters stay at 32 KiB, the most FAT allows, with fewer sectors each.
+void TestFat32Writer::formatsLargeSectors_data()
+{
+    QTest::addColumn<quint32>("bps");
+    QTest::addColumn<quint32>("sectorsPerCluster");
+    QTest::addColumn<quint32>("fatSize");
+    QTest::addColumn<quint32>("clusters");
+    // 64 GiB each.
+    // clang-format off
+    QTest::newRow("1024-byte sectors") << 1024u << 32u << 8191u << 2096639u;
+    QTest::newRow("2048-byte sectors") << 2048u << 16u << 4095u << 2096638u;
+    QTest::newRow("4096-byte sectors") << 4096u << 8u << 2048u << 2096636u;
+    // clang-format on
+}
+
 void TestFat32Writer::formatsLargeSectors()
 {
+    QFETCH(quint32, bps);
+    QFETCH(quint32, sectorsPerCluster);
+    QFETCH(quint32, fatSize);
+    QFETCH(quint32, clusters);
     m_dir.emplace();
     const QString image = MakeImage(*m_dir, "card4k.img", 64 * kGiB);
     auto target = platform::ResolveRawVolume(image);
     QVERIFY(target);
-    target->imageSectorSize = 4096;
+    target->imageSectorSize = bps;
     int result = -1;
     QCOMPARE(Format(*target, &result), QStringList());
     QCOMPARE(result, 1);
     for (quint64 sector : {0ull, 6ull}) {
-        const QByteArray boot = ReadBytes(image, sector * 4096, 4096);
-        QCOMPARE(Le(boot, 11, 2), 4096u);
-        QCOMPARE(Le(boot, 32, 4), 16777216u);
-        QCOMPARE(Le(boot, 36, 4), 256u);
+        const QByteArray boot = ReadBytes(image, sector * bps, int(bps));
+        QCOMPARE(Le(boot, 11, 2), bps);
+        QCOMPARE(Le(boot, 13, 1), sectorsPerCluster);
+        QCOMPARE(Le(boot, 32, 4), quint32(64 * kGiB / bps));
+        QCOMPARE(Le(boot, 36, 4), fatSize);
         QCOMPARE(boot.mid(510, 2), QByteArray("\x55\xAA", 2));
-        QCOMPARE(boot.mid(4094, 2), QByteArray("\x55\xAA", 2));
-        QCOMPARE(boot.mid(512, 4094 - 512), QByteArray(4094 - 512, '\0'));
+        QCOMPARE(boot.mid(int(bps) - 2, 2), QByteArray("\x55\xAA", 2));
+        QCOMPARE(boot.mid(512, int(bps) - 2 - 512), QByteArray(int(bps) - 2 - 512, '\0'));
     }
+    QCOMPARE(Le(ReadBytes(image, bps, 512), 488, 4), clusters - 1);
+    // The root directory's cluster is cleared, what follows it is not written.
+    const quint64 rootCluster = 32 + 2ull * fatSize;
+    QCOMPARE(ReadBytes(image, rootCluster * bps, 32768), QByteArray(32768, '\0'));
+    QVERIFY2(AllocatedBytes(image) <= rootCluster * bps + 32768 + 65536,
+             qPrintable(QString::number(AllocatedBytes(image))));
     Judge(image);
+    QString out;
+    Run(Tool("fsck.fat"), {"-n", "-v", image}, &out);
+    QVERIFY2(out.contains(QString("1/%1 clusters").arg(clusters)), qPrintable(out));
+    QVERIFY2(out.contains("32768 bytes per cluster"), qPrintable(out));
 }
 
 void TestFat32Writer::loopDevice4096()
@@ -875,6 +920,7 @@ void TestFat32Writer::loopDevice4096()
     }
     const QByteArray boot = ReadBytes(image, 0, 4096);
     QCOMPARE(Le(boot, 11, 2), 4096u);
+    QCOMPARE(Le(boot, 13, 1), 8u);  // 32 KiB clusters
     QCOMPARE(boot.mid(510, 2), QByteArray("\x55\xAA", 2));
     QCOMPARE(boot.mid(4094, 2), QByteArray("\x55\xAA", 2));
     QCOMPARE(ReadBytes(image, 6 * 4096, 4096), boot);

@@ -66,6 +66,8 @@ private slots:
     void failedRestoreKeepsBackups();
     void unreadableSettingsAsk_data();
     void unreadableSettingsAsk();
+    void onlyCardFilesBackedUp_data();
+    void onlyCardFilesBackedUp();
     void cardListFromService();
     void initialisesCardNotMounted_data();
     void initialisesCardNotMounted();
@@ -87,6 +89,15 @@ private:
     // Puts the recorder's files on the card: `where` is "device_info" or "config".
     void PutCardFiles(const QString& where);
     QString BackupRoot() const { return m_docs + "/" + CVarnelApp::AppName(); }
+    // Every file on the card as name=content, those of its config folder by their names alone.
+    QStringList CardFiles() const
+    {
+        QStringList files;
+        for (const QString& file : FilesBelow(m_card))
+            files << (file.startsWith("config/") ? file.mid(7) : file) + "="
+                         + QString::fromUtf8(ReadFile(m_card + "/" + file));
+        return files;
+    }
     // The eject's box: the root (when there is one) before the result, the reason of a failure below.
     static QString EjectText(const QString& root, bool ejected, const QString& reason)
     {
@@ -317,12 +328,7 @@ void TestCardInit::initialisesCard()
                  {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN mkfs-args=-F,32,-s,64", "Mount card1"}));
     for (const char* folder : {"config", "driving", "media", "program", "media/normal", "media/event"})
         QVERIFY2(QFileInfo(m_card + "/" + folder).isDir(), folder);
-    QStringList found;
-    for (const QString& file : FilesBelow(m_card)) {
-        const QString shown = file.startsWith("config/") ? file.mid(7) : file;
-        found << shown + "=" + QString::fromUtf8(ReadFile(m_card + "/" + file));
-    }
-    QCOMPARE(found, config);
+    QCOMPARE(CardFiles(), config);
     // The backups are gone, the user's own file is not.
     QCOMPARE(FilesBelow(m_docs), QStringList{"setting.ini"});
     QCOMPARE(ReadFile(m_docs + "/setting.ini"), QByteArray("USER"));
@@ -508,8 +514,9 @@ void TestCardInit::unreadableSettingsAsk()
 
     m_dlg->m_btnInitSdCard->click();
 
-    const QString question = "These settings files of the card could not be backed up:\n" + m_card
-                             + "/device_info/setting.ini\nFormat the card anyway?";
+    const QString question = "These settings files of the card could not be backed up:\nThis is not a regular file "
+                             "(a folder, a pipe or a device); it is not read.\n"
+                             + m_card + "/device_info/setting.ini\nFormat the card anyway?";
     QCOMPARE(m_messages.contains(question), asked);
     QCOMPARE(m_formatRuns, formatted ? 1 : 0);
     if (!formatted) {
@@ -524,6 +531,89 @@ void TestCardInit::unreadableSettingsAsk()
              configCopy ? QByteArray("config:setting.ini") : QByteArray("DEFAULT"));
     // The driver ID backed up goes back whether or not the settings file could be.
     QCOMPARE(ReadFile(m_card + "/config/driverid.ini"), QByteArray("device_info:driverid.ini"));
+}
+
+// Only the card's own regular files of at most 1 MiB are backed up: a link to a file of the user's (or a
+// folder link leading off the card), a pipe or an oversized file under a settings file's name is not read, the
+// user is asked with the reason, and nothing of it reaches the backups or the card.
+void TestCardInit::onlyCardFilesBackedUp_data()
+{
+    QTest::addColumn<QString>("replaced");   // on the card
+    QTest::addColumn<QString>("by");         // link (to a private file outside), pipe, large (1 MiB + 1)
+    QTest::addColumn<QStringList>("named");  // on the card, in the question
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QStringList>("config");  // the card's config folder afterwards, name=content
+
+    const QString link = "This is a symbolic link; it is not followed.";
+    const QString notRegular = "This is not a regular file (a folder, a pipe or a device); it is not read.";
+    const QString large = "The file is larger than 1 MiB; a settings file is far smaller.";
+    // clang-format off
+    QTest::newRow("config/setting.ini a link") << "config/setting.ini" << "link" << QStringList {"config/setting.ini"} << link << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=DEFAULT", "vehicleno.ini=config:vehicleno.ini"};
+    QTest::newRow("config/driverid.ini a link") << "config/driverid.ini" << "link" << QStringList {"config/driverid.ini"} << link << QStringList {"setting.ini=config:setting.ini", "vehicleno.ini=config:vehicleno.ini"};
+    QTest::newRow("config/vehicleno.ini a link") << "config/vehicleno.ini" << "link" << QStringList {"config/vehicleno.ini"} << link << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=config:setting.ini"};
+    QTest::newRow("device_info/setting.ini a link") << "device_info/setting.ini" << "link" << QStringList {"device_info/setting.ini"} << link << QStringList {"driverid.ini=device_info:driverid.ini", "setting.ini=DEFAULT", "vehicleno.ini=device_info:vehicleno.ini"};
+    QTest::newRow("device_info a link to a folder") << "device_info" << "link" << QStringList {"device_info/setting.ini", "device_info/driverid.ini", "device_info/vehicleno.ini"} << link << QStringList {"setting.ini=DEFAULT"};
+    QTest::newRow("config/setting.ini a pipe") << "config/setting.ini" << "pipe" << QStringList {"config/setting.ini"} << notRegular << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=DEFAULT", "vehicleno.ini=config:vehicleno.ini"};
+    QTest::newRow("config/setting.ini over 1 MiB") << "config/setting.ini" << "large" << QStringList {"config/setting.ini"} << large << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=DEFAULT", "vehicleno.ini=config:vehicleno.ini"};
+    // clang-format on
+}
+
+void TestCardInit::onlyCardFilesBackedUp()
+{
+    QFETCH(QString, replaced);
+    QFETCH(QString, by);
+    QFETCH(QStringList, named);
+    QFETCH(QString, reason);
+    QFETCH(QStringList, config);
+
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
+    WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
+    // The user's private files, outside the card: one file, and a folder holding the settings files' names.
+    const QString home = m_dir->filePath("home");
+    for (const QString& file : {QString("secret.ini"), QString("folder/setting.ini"), QString("folder/driverid.ini"),
+                                QString("folder/vehicleno.ini")}) {
+        WriteFile(home + "/" + file, "PRIVATE");
+        QVERIFY(::chmod(QFile::encodeName(home + "/" + file).constData(), 0600) == 0);
+    }
+    const QString at = m_card + "/" + replaced;
+    if (replaced.contains('/')) {
+        PutCardFiles(replaced.section('/', 0, 0));
+        QVERIFY(QFile::remove(at));
+    }
+    if (by == "link")
+        QVERIFY(QFile::link(home + (replaced.contains('/') ? "/secret.ini" : "/folder"), at));
+    else if (by == "pipe")
+        QVERIFY(::mkfifo(QFile::encodeName(at).constData(), 0644) == 0);
+    else
+        WriteFile(at, QByteArray((1 << 20) + 1, 'x'));
+    // What the backups hold at every box, and once the format is done (before anything goes back).
+    QStringList seen;
+    QStringList backedUp;
+    ui::SetMessageBoxHook([this, &seen, &backedUp](const QString& text, const QString&, int buttons) {
+        m_messages << text;
+        QStringList now;
+        for (const QString& file : FilesBelow(BackupRoot()))
+            now << QFileInfo(file).fileName() + "=" + QString::fromUtf8(ReadFile(BackupRoot() + "/" + file));
+        seen += now;
+        if (text == "Format Complete")
+            backedUp = now;
+        return int(buttons == ui::MB_YESNO ? ui::IDYES : ui::IDOK);
+    });
+
+    m_dlg->m_btnInitSdCard->click();
+
+    QVERIFY2(!seen.join('\n').contains("PRIVATE"), qPrintable(seen.join('\n')));
+    QCOMPARE(backedUp.size(), 3 - named.size());
+    QCOMPARE(CardFiles(), config);
+    QStringList entries;
+    for (const QString& file : named)
+        entries << reason + "\n" + m_card + "/" + file;
+    QCOMPARE(m_messages, QStringList({"These settings files of the card could not be backed up:\n" + entries.join('\n')
+                                          + "\nFormat the card anyway?",
+                                      "Format Complete", "SD Card Initialized."}));
+    QVERIFY(!QFileInfo::exists(BackupRoot()));
+    QCOMPARE(ReadFile(home + "/secret.ini"), QByteArray("PRIVATE"));  // the user's file is as it was
 }
 
 void TestCardInit::cardListFromService()
