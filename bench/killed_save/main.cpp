@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     const int kills = argc > 2 ? std::max(1, std::atoi(argv[2])) : 500;
     const int rounds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 40;
     QDir().mkpath(dir.path());
-    QRandomGenerator random(quint32(::getpid()));
+    QRandomGenerator random{quint32(::getpid())};
 
     // How long one save takes here, so that the kills spread over several saves.
     qint64 generation = 1;
@@ -110,7 +110,7 @@ int main(int argc, char** argv)
         const qint64 first = generation;
         const pid_t child = ::fork();
         if (child == 0) {
-            QRandomGenerator own(quint32(::getpid()));
+            QRandomGenerator own{quint32(::getpid())};
             for (qint64 g = first;; ++g)
                 Save(dir, g, 0, own);
         }
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
         for (int w = 0; w < 2; ++w) {
             savers[w] = ::fork();
             if (savers[w] == 0) {
-                QRandomGenerator own(quint32(::getpid()));
+                QRandomGenerator own{quint32(::getpid())};
                 ::usleep(useconds_t(own.bounded(quint32(saveUs))));
                 ::_exit(Save(dir, g, w + 1, own) ? 0 : 1);
             }

@@ -100,6 +100,41 @@ bool ParseKey(const QByteArray& line, QByteArray* key, QByteArray* value)
     return true;
 }
 
+// The lines of `bytes`, made of code units of `unitSize` bytes: a line ends in CR LF, LF or CR (a unit whose first
+// byte is that character and whose other bytes are zero). A last line without its end counts; a last part
+// shorter than a unit is left out.
+QList<QByteArray> SplitLines(const QByteArray& bytes, qsizetype unitSize)
+{
+    QList<QByteArray> lines;
+    const qsizetype n = bytes.size() / unitSize * unitSize;
+    const auto breakAt = [&](qsizetype i) {
+        if (i >= n || (bytes[i] != '\r' && bytes[i] != '\n'))
+            return '\0';
+        for (qsizetype j = 1; j < unitSize; ++j)
+            if (bytes[i + j] != '\0')
+                return '\0';
+        return bytes[i];
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; i += unitSize) {
+        const char c = breakAt(i);
+        if (c == '\0')
+            continue;
+        lines.append(bytes.mid(start, i - start));
+        if (c == '\r' && breakAt(i + unitSize) == '\n')
+            i += unitSize;
+        start = i + unitSize;
+    }
+    if (start < n)
+        lines.append(bytes.mid(start, n - start));
+    return lines;
+}
+
+QByteArray Utf16LeUnits(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
 // Cut to the buffer, but never between the two halves of a surrogate pair.
 QString CutChars(const QString& s, int bufChars)
 {
@@ -192,58 +227,50 @@ bool ProfileDocument::Load(const QString& path)
 void ProfileDocument::SetBytes(const QByteArray& raw)
 {
     m_lines.clear();
-    // The lines are kept in the file's own 8-bit form: UTF-16 text is held as UTF-8 and written back as UTF-16.
-    QByteArray bytes;
-    if (raw.startsWith(kUtf8Mark)) {
-        m_encoding = Encoding::Utf8WithMark;
-        bytes = raw.mid(qsizetype(sizeof(kUtf8Mark)) - 1);
-    } else if (raw.startsWith(kUtf16LeMark)) {
+    m_tail.clear();
+    if (raw.startsWith(kUtf16LeMark)) {
+        // The lines are parsed as UTF-8 and keep their units, so that a line no write touches is written back
+        // byte for byte, whether or not it is well-formed text. Exactly one mark is dropped: a U+FEFF or U+FFFE
+        // after it is text, as it is when the file is written.
         m_encoding = Encoding::Utf16LeWithMark;
-        // Exactly one mark is dropped: a U+FEFF or U+FFFE after it is text, as it is when the file is written.
-        const qsizetype markSize = qsizetype(sizeof(kUtf16LeMark)) - 1;
-        const QByteArray units = raw.mid(markSize, (raw.size() - markSize) / 2 * 2);
+        const QByteArray units = raw.mid(qsizetype(sizeof(kUtf16LeMark)) - 1);
+        if (units.size() % 2)
+            m_tail = units.right(1);
         QStringDecoder decoder(QStringDecoder::Utf16LE,
                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        bytes = QString(decoder.decode(units)).toUtf8();
-    } else {
-        m_encoding = Encoding::Local8;
-        bytes = raw;
+        for (const QByteArray& line : SplitLines(units, 2))
+            m_lines.append({QString(decoder.decode(line)).toUtf8(), line});
+        return;
     }
-    int start = 0;
-    const int n = int(bytes.size());
-    for (int i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            m_lines.append(bytes.mid(start, i - start));
-            if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        m_lines.append(bytes.mid(start));
+    // Other files are kept in their own 8-bit form.
+    const bool utf8Mark = raw.startsWith(kUtf8Mark);
+    m_encoding = utf8Mark ? Encoding::Utf8WithMark : Encoding::Local8;
+    for (const QByteArray& line : SplitLines(utf8Mark ? raw.mid(qsizetype(sizeof(kUtf8Mark)) - 1) : raw, 1))
+        m_lines.append({line, {}});
 }
 
 QByteArray ProfileDocument::ToBytes() const
 {
     QByteArray out;
-    qsizetype total = 0;
-    for (const QByteArray& l : m_lines)
-        total += l.size() + 2;
-    out.reserve(total);
-    for (const QByteArray& l : m_lines) {
-        out.append(l);
-        out.append("\r\n", 2);
-    }
-    switch (m_encoding) {
-    case Encoding::Local8:
+    if (m_encoding == Encoding::Utf16LeWithMark) {
+        out.append(kUtf16LeMark);
+        // A line read from the file keeps its units; a written line (or an empty one) is its text's units.
+        for (const Line& l : m_lines) {
+            out.append(l.units.isEmpty() ? Utf16LeUnits(FromUtf8(l.text)) : l.units);
+            out.append("\r\0\n\0", 4);
+        }
+        out.append(m_tail);
         return out;
-    case Encoding::Utf8WithMark:
-        return kUtf8Mark + out;
-    case Encoding::Utf16LeWithMark: {
-        const QString text = FromUtf8(out);
-        return kUtf16LeMark + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     }
+    qsizetype total = m_encoding == Encoding::Utf8WithMark ? qsizetype(sizeof(kUtf8Mark)) - 1 : 0;
+    for (const Line& l : m_lines)
+        total += l.text.size() + 2;
+    out.reserve(total);
+    if (m_encoding == Encoding::Utf8WithMark)
+        out.append(kUtf8Mark);
+    for (const Line& l : m_lines) {
+        out.append(l.text);
+        out.append("\r\n", 2);
     }
     return out;
 }
@@ -262,7 +289,7 @@ int ProfileDocument::FindSection(const QByteArray& section) const
 {
     QByteArray name;
     for (int i = 0; i < m_lines.size(); ++i)
-        if (ParseSection(m_lines[i], &name) && SameName(name, section))
+        if (ParseSection(m_lines[i].text, &name) && SameName(name, section))
             return i;
     return -1;
 }
@@ -271,9 +298,9 @@ int ProfileDocument::FindKey(int sectionLine, const QByteArray& key, QByteArray*
 {
     QByteArray k;
     for (int i = sectionLine + 1; i < m_lines.size(); ++i) {
-        if (ParseSection(m_lines[i], nullptr))
+        if (ParseSection(m_lines[i].text, nullptr))
             break;
-        if (ParseKey(m_lines[i], &k, value) && SameName(k, key))
+        if (ParseKey(m_lines[i].text, &k, value) && SameName(k, key))
             return i;
     }
     return -1;
@@ -292,24 +319,24 @@ void ProfileDocument::SetValue(const QByteArray& rawSection, const QByteArray& r
     const QByteArray line = key + '=' + WithoutLineBreaks(value);
     const int s = FindSection(section);
     if (s < 0) {
-        m_lines.append('[' + section + ']');
-        m_lines.append(line);
+        m_lines.append({'[' + section + ']', {}});
+        m_lines.append({line, {}});
         return;
     }
     const int k = FindKey(s, key, nullptr);
     if (k >= 0) {
-        m_lines[k] = line;
+        m_lines[k] = {line, {}};
         return;
     }
     // After the last key of the section (or right after its header when it has none).
     int insertAt = s + 1;
     for (int i = s + 1; i < m_lines.size(); ++i) {
-        if (ParseSection(m_lines[i], nullptr))
+        if (ParseSection(m_lines[i].text, nullptr))
             break;
-        if (ParseKey(m_lines[i], nullptr, nullptr))
+        if (ParseKey(m_lines[i].text, nullptr, nullptr))
             insertAt = i + 1;
     }
-    m_lines.insert(insertAt, line);
+    m_lines.insert(insertAt, {line, {}});
 }
 
 bool ProfileDocument::RemoveKey(const QByteArray& section, const QByteArray& key)
@@ -330,7 +357,7 @@ bool ProfileDocument::RemoveSection(const QByteArray& section)
     if (s < 0)
         return false;
     int end = s + 1;
-    while (end < m_lines.size() && !ParseSection(m_lines[end], nullptr))
+    while (end < m_lines.size() && !ParseSection(m_lines[end].text, nullptr))
         ++end;
     m_lines.remove(s, end - s);
     return true;

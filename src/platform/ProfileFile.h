@@ -10,9 +10,10 @@
 // Text sections, keys and values go through the locale's character set; the UTF-8 form carries value bytes.
 // A file that starts with a UTF-8 or a UTF-16LE byte-order mark is read as such, its text in place of the
 // locale's character set. A change made through the file functions below writes such a file back in that
-// encoding with its mark. A document built from new bytes has the encoding those bytes give: a save of the
-// settings file starts from its header line alone, so `setting.ini` is written in the locale's character set
-// (UTF-8 on a usual system) without a mark, whatever the file it replaces was.
+// encoding with its mark, and every line it does not write with the bytes it had (a UTF-16LE line that is no
+// well-formed text and an odd last byte included). A document built from new bytes has the encoding those
+// bytes give: a save of the settings file starts from its header line alone, so `setting.ini` is written in
+// the locale's character set (UTF-8 on a usual system) without a mark, whatever the file it replaces was.
 // Only a regular file is read: anything else under the name (a folder, a pipe, a device) reads as missing.
 // Every function is safe to call from several threads at once.
 
@@ -70,7 +71,13 @@ private:
     QByteArray Encode(const QString& text) const;
     QString Decode(const QByteArray& bytes) const;
 
-    QList<QByteArray> m_lines;  // without line ends; UTF-8 for a UTF-16 file
+    struct Line {
+        QByteArray text;   // without its line end; UTF-8 for a UTF-16 file
+        QByteArray units;  // a UTF-16 file's line as read, written back as it stands while the line is kept
+    };
+
+    QList<Line> m_lines;
+    QByteArray m_tail;  // the odd last byte of a UTF-16 file, half a unit: kept as the file's last byte
     Encoding m_encoding = Encoding::Local8;
 };
 

@@ -326,7 +326,7 @@ void TestFileBatch::concurrentSavesLeaveWholeSets()
                 while (::read(start[0], &c, 1) < 0 && errno == EINTR) {
                 }
                 // Each renames at its own pace, so that the two commits overlap in every way.
-                QRandomGenerator random(quint32(::getpid()));
+                QRandomGenerator random{quint32(::getpid())};
                 SetCommitCallFaultHook([&random](CommitCall call, const QString&) {
                     if (call == CommitCall::Rename)
                         ::usleep(random.bounded(2000));

@@ -25,6 +25,9 @@ namespace {
 
 QByteArray Bytes(const char* s, int n) { return QByteArray(s, n); }
 
+// `text` as UTF-16LE code units, without a byte-order mark.
+QByteArray Utf16Units(const QString& text) { return EncodedText(text, QStringLiteral("UTF-16LE")).mid(2); }
+
 }  // namespace
 
 class TestProfileFile : public QObject {
@@ -54,6 +57,8 @@ private slots:
     void byteOrderMarks();
     void utf16FileReadsTheSameAfterAWrite_data();
     void utf16FileReadsTheSameAfterAWrite();
+    void utf16WriteKeepsTheBytesItDoesNotWrite_data();
+    void utf16WriteKeepsTheBytesItDoesNotWrite();
     void leadingZeroWidthNoBreakSpaceKept_data();
     void leadingZeroWidthNoBreakSpaceKept();
     void onlyRegularFilesAreRead();
@@ -401,12 +406,9 @@ void TestProfileFile::utf16FileReadsTheSameAfterAWrite_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("expected");  // S/K, "d" when missing
 
-    const auto utf16 = [](const QString& text) {
-        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    };
     // clang-format off
-    QTest::newRow("mark, U+FEFF, U+FFFE on a line of their own") << QByteArray::fromHex("fffefffefeff") + utf16("\r\n[S]\r\nK=v\r\n") << "v";
-    QTest::newRow("mark, then U+FEFF twice before the first section") << QByteArray::fromHex("fffefffefffe") + utf16("[S]\r\nK=v\r\n") << "d";
+    QTest::newRow("mark, U+FEFF, U+FFFE on a line of their own") << QByteArray::fromHex("fffefffefeff") + Utf16Units("\r\n[S]\r\nK=v\r\n") << "v";
+    QTest::newRow("mark, then U+FEFF twice before the first section") << QByteArray::fromHex("fffefffefffe") + Utf16Units("[S]\r\nK=v\r\n") << "d";
     // clang-format on
 }
 
@@ -420,6 +422,50 @@ void TestProfileFile::utf16FileReadsTheSameAfterAWrite()
     QVERIFY(ProfileWriteString(QStringLiteral("T"), QStringLiteral("X"), QStringLiteral("1"), m_path));
     QCOMPARE(ReadFile(m_path), file + EncodedText(QStringLiteral("[T]\r\nX=1\r\n"), "UTF-16LE").mid(2));
     QCOMPARE(ProfileGetString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d"), m_path, 500), expected);
+}
+
+// A write to a UTF-16LE file changes the line it writes and no other: a line that is no well-formed text (a lone
+// surrogate) keeps its bytes, and an odd last byte, half a code unit, stays the file's last byte.
+void TestProfileFile::utf16WriteKeepsTheBytesItDoesNotWrite_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");  // written as 1
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray mark = QByteArray::fromHex("fffe");
+    const QByteArray loneHigh = mark + Utf16Units("[S]\r\na=") + QByteArray::fromHex("00d8") + Utf16Units("\r\n");
+    const QByteArray loneLow = mark + Utf16Units("[S]\r\n;") + QByteArray::fromHex("00dc") + Utf16Units("\r\na=2\r\n");
+    const QByteArray odd = mark + Utf16Units("[S]\r\na=2\r\n") + "X";
+    // clang-format off
+    QTest::newRow("lone surrogate, a key after it") << loneHigh << "S" << "b" << loneHigh + Utf16Units("b=1\r\n");
+    QTest::newRow("lone surrogate, a new section") << loneHigh << "T" << "x" << loneHigh + Utf16Units("[T]\r\nx=1\r\n");
+    QTest::newRow("lone surrogate, its own line written") << loneHigh << "S" << "a" << mark + Utf16Units("[S]\r\na=1\r\n");
+    QTest::newRow("lone surrogate in a comment, a key replaced") << loneLow << "S" << "a" << loneLow.chopped(6) + Utf16Units("1\r\n");
+    QTest::newRow("lone surrogate without a line end") << mark + Utf16Units("[S]\r\na=2\r\n;") + QByteArray::fromHex("3dd8") << "S" << "b" << mark + Utf16Units("[S]\r\na=2\r\nb=1\r\n;") + QByteArray::fromHex("3dd8") + Utf16Units("\r\n");
+    QTest::newRow("odd byte, a key added") << odd << "S" << "b" << odd.chopped(1) + Utf16Units("b=1\r\n") + "X";
+    QTest::newRow("odd byte, a new section") << odd << "T" << "x" << odd.chopped(1) + Utf16Units("[T]\r\nx=1\r\n") + "X";
+    QTest::newRow("odd byte after a line without its end") << odd.chopped(5) + "X" << "S" << "b" << odd.chopped(1) + Utf16Units("b=1\r\n") + "X";
+    // clang-format on
+}
+
+void TestProfileFile::utf16WriteKeepsTheBytesItDoesNotWrite()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, expected);
+    WriteFile(m_path, file);
+    const auto read = [this](const QString& k) {
+        return ProfileGetString(QStringLiteral("S"), k, QStringLiteral("d"), m_path, 500);
+    };
+    const QString before = read(QStringLiteral("a"));
+
+    QVERIFY(ProfileWriteString(section, key, QStringLiteral("1"), m_path));
+    QCOMPARE(ReadFile(m_path), expected);
+    QCOMPARE(ProfileGetString(section, key, QString(), m_path, 500), QStringLiteral("1"));
+    if (key != QLatin1String("a"))
+        QCOMPARE(read(QStringLiteral("a")), before);
 }
 
 // A value or a key that begins with U+FEFF (a zero-width no-break space) keeps it: only the file's own mark, at

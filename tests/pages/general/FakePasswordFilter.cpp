@@ -2,6 +2,8 @@
 // a digit and remembers how it was called, with the whole buffer the caller says it passed. Built once more without its
 // export (FAKE_FILTER_NO_EXPORT), as a library that lacks the function.
 
+#include "FakePasswordFilter.h"
+
 #include <cstdint>
 
 #define FAKE_FILTER_API extern "C" __attribute__((visibility("default")))
@@ -18,15 +20,6 @@ struct FilterText {
 }  // namespace
 
 // What the last call passed, for the test to read.
-struct FakeFilterRecord {
-    int calls = 0;
-    bool namesNull = false;
-    unsigned char setOperation = 0xFF;
-    std::uint16_t length = 0;
-    std::uint16_t maximumLength = 0;
-    char16_t password[256] = {};  // the password's buffer, as many bytes as its maximum length says
-};
-
 static FakeFilterRecord g_record;
 
 FAKE_FILTER_API FakeFilterRecord* FakeFilterLastCall() { return &g_record; }

@@ -2,6 +2,7 @@
 // and modes, the password-length rule on Save, UTF-8 SSIDs, the number filter, the reach into the
 // server-upload pages, and the Save command's access-point step with a password-filter library.
 
+#include "FakePasswordFilter.h"
 #include "pages/PageFixture.h"
 
 #include "app/DlgSelectMedia.h"
@@ -27,16 +28,6 @@
 using namespace pagetest;
 
 namespace {
-
-// What the fake filter library remembers of its last call (FakePasswordFilter.cpp).
-struct FakeFilterRecord {
-    int calls = 0;
-    bool namesNull = false;
-    unsigned char setOperation = 0xFF;
-    quint16 length = 0;
-    quint16 maximumLength = 0;
-    char16_t password[256] = {};  // the password's buffer, as many bytes as its maximum length says
-};
 
 // The ten slot keys with one SSID and password each, then the mode and the access point.
 QList<QByteArray> WifiLines(const QList<QPair<QByteArray, QByteArray>>& networks, int mode, const QByteArray& apSsid,
@@ -125,7 +116,7 @@ FakeFilterRecord* TestPageNetwork::UseFilterLibrary(const QString& built)
         return nullptr;
     dlg->m_hPasswordFilterLib = lib;
     dlg->m_bPasswordFilter = 1;
-    auto record = reinterpret_cast<FakeFilterRecord* (*)()>(lib->resolve("FakeFilterLastCall"));
+    auto record = reinterpret_cast<FakeFilterLastCallFn>(lib->resolve("FakeFilterLastCall"));
     if (!record)
         return nullptr;
     *record() = FakeFilterRecord();
