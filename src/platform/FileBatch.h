@@ -54,7 +54,8 @@ public:
     bool Find(const QString& path, QByteArray* bytes) const;
 
     // Applies the batch, holding an exclusive lock on each target's folder throughout (a second commit into
-    // the folder waits for it), in two phases:
+    // the folder waits for it, for the folder lock wait at most), each folder opened once and every step done
+    // through it, in two phases:
     //  1. Every new content goes into a temporary file beside its target and is flushed to the disk. A failure
     //     here removes these files again and leaves every target as it was; so does a folder or another special
     //     file (a named pipe, a socket, a device) at any target, found before anything is written.
@@ -67,7 +68,8 @@ public:
     // A commit killed part way leaves each target whole, the old or the new file; the next commit to a target
     // removes the temporary files that interrupted commits left beside it, except one that a running commit
     // still holds (it stays locked until renamed). They are hidden and carry the tool's mark
-    // (".<name>.varnelconfig-" and six letters or digits), so no other file beside a target is touched.
+    // (".<name>.varnelconfig-" and six letters or digits), so no other file beside a target is touched; only a
+    // regular file under such a name is opened, never a pipe or a device.
     // When another program holds a folder's lock (a commit's exclusively, a reader's shared) for longer than the
     // folder lock wait, the commit ends before anything changed, with `folderBusy` set.
     bool Commit(QString* error = nullptr, QStringList* changed = nullptr, bool* folderBusy = nullptr) const;
