@@ -1,5 +1,6 @@
 #pragma once
-// A commit that dies half way, as a save does when the tool is killed or the power goes.
+// A commit that dies half way, as a save does when the tool is killed or the power goes, and one that another copy
+// of the tool is still making.
 
 #include "platform/FileBatch.h"
 
@@ -8,7 +9,9 @@
 #include <QString>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +63,70 @@ inline bool KillCommitAfterRenames(const QList<std::pair<QString, QByteArray>>& 
         batch.Commit();
     });
 }
+
+// A commit of `files` (each a target and its new bytes, in the batch's order) in another process, another copy of
+// the tool saving, that stops once `renames` of its new files have replaced their targets, until Finish() lets it
+// go on (or this ends).
+class PausedCommit {
+public:
+    PausedCommit(const QList<std::pair<QString, QByteArray>>& files, int renames)
+    {
+        int paused[2], go[2];
+        if (::pipe2(paused, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(go, O_CLOEXEC) != 0) {
+            ::close(paused[0]);
+            ::close(paused[1]);
+            return;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(paused[0]);
+            ::close(go[1]);
+            const int tell = paused[1], wait = go[0];
+            platform::SetCommitCallFaultHook(
+                [tell, wait, renames, seen = 0](platform::CommitCall call, const QString&) mutable {
+                    char c = 1;
+                    if (call == platform::CommitCall::Rename && seen++ == renames && ::write(tell, &c, 1) == 1) {
+                        while (::read(wait, &c, 1) < 0 && errno == EINTR) {
+                        }
+                    }
+                    return 0;
+                });
+            platform::FileBatch batch;
+            for (const auto& [target, bytes] : files)
+                batch.Write(target, bytes);
+            ::_exit(batch.Commit() ? 0 : 1);
+        }
+        ::close(paused[1]);
+        ::close(go[0]);
+        m_go = go[1];
+        char c = 0;
+        m_paused = m_pid > 0 && ::read(paused[0], &c, 1) == 1;
+        ::close(paused[0]);
+    }
+    ~PausedCommit() { Finish(); }
+    PausedCommit(const PausedCommit&) = delete;
+    PausedCommit& operator=(const PausedCommit&) = delete;
+
+    bool IsPaused() const { return m_paused; }
+    // Lets the commit go on and waits for its end; true when it succeeded.
+    bool Finish()
+    {
+        if (m_go >= 0)
+            ::close(m_go);
+        m_go = -1;
+        int status = 0;
+        const bool ended = m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid;
+        m_pid = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_go = -1;
+    bool m_paused = false;
+};
 
 // The rows of a column "renames" for a save of three files killed before each of its renames: how many of its
 // files it had renamed when it was killed.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QString>
 #include <QTest>
 
@@ -28,6 +29,21 @@ inline QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every name in `folder`, hidden ones too, with the bytes of each file (a folder or other special file: empty,
+// a symbolic link: where it points).
+inline QMap<QString, QByteArray> FolderState(const QString& folder)
+{
+    QMap<QString, QByteArray> state;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QFileInfo info(dir.filePath(name));
+        state[name] = info.isSymLink() ? QFile::encodeName(info.symLinkTarget())
+                      : info.isFile()  ? ReadFile(info.filePath())
+                                       : QByteArray();
+    }
+    return state;
 }
 
 // `text` as a file in `encoding`: "UTF-8" and "UTF-16LE" with their byte-order marks, anything else UTF-8

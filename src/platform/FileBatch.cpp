@@ -1,15 +1,20 @@
 #include "platform/FileBatch.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -53,13 +58,6 @@ QString Where(const QString& path, const QString& why) { return path + QStringLi
 constexpr char kTempMark[] = ".varnelconfig-";
 constexpr int kTempRandom = 6;
 
-QByteArray TempTemplate(const QString& target)
-{
-    const QFileInfo info(target);
-    return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + kTempMark
-           + QByteArray(kTempRandom, 'X');
-}
-
 // True when `candidate` is the name of a temporary file of a commit to `targetName`: ".<targetName>", kTempMark,
 // then kTempRandom letters or digits.
 bool IsCommitTempName(const QString& candidate, const QString& targetName)
@@ -75,47 +73,95 @@ bool IsCommitTempName(const QString& candidate, const QString& targetName)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Opens `path` for reading and locks it, when it is a regular file (not a link) that no running commit holds;
-// -1 otherwise, or when the name no longer leads to the file that was opened once it is locked.
-int OpenUnheld(const QByteArray& path)
+// The time a lock is waited for; see SetFolderLockWait.
+std::atomic<int> g_lockWaitMs{kFolderLockWaitMs};
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point LockDeadline() { return Clock::now() + std::chrono::milliseconds(g_lockWaitMs.load()); }
+
+// Takes the lock `operation` (LOCK_EX or LOCK_SH) on the open folder `fd`, waiting while another holds a lock in
+// the way, but not past `deadline`. 0 once it is taken, EWOULDBLOCK when the wait ran out, else the error number of
+// a file system that cannot lock.
+int LockBy(int fd, int operation, Clock::time_point deadline)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return errno;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return EWOULDBLOCK;
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
+// Commits of this process take their folders' locks one at a time, so that a commit waiting for a lock is not
+// passed over for the whole wait by other threads taking it again and again.
+std::timed_mutex& CommitsOfThisProcess()
+{
+    static std::timed_mutex mutex;
+    return mutex;
+}
+
+// Opens `name` in the folder `dirfd` for reading and locks it, when it is a regular file (looked at first, without
+// following a link: a pipe or a device is never opened) that no running commit holds; -1 otherwise, or when the
+// name no longer leads to the file that was opened once it is locked.
+int OpenUnheld(int dirfd, const QByteArray& name)
+{
+    struct stat named;
+    if (::fstatat(dirfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return -1;
+    const int fd = ::openat(dirfd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat held, named;
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-        && ::lstat(path.constData(), &named) == 0 && SameFile(held, named))
+    struct stat held;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && SameFile(held, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::fstatat(dirfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named))
         return fd;
     ::close(fd);
     return -1;
 }
 
-// Removes the temporary files that interrupted commits to `target` left beside it. A commit holds a lock on
-// its temporary file until the file is renamed, so one that is still being written is skipped; symbolic
-// links, folders and every other name are never touched.
-void RemoveLeftoverTempFiles(const QString& target)
+// Removes from the folder `dirfd` the temporary files that interrupted commits to its files `targetNames` left.
+// A commit holds a lock on its temporary file until the file is renamed, so one that is still being written is
+// skipped; symbolic links, folders, pipes, devices and every other name are never touched.
+void RemoveLeftoverTempFiles(int dirfd, const QStringList& targetNames)
 {
-    const QFileInfo info(target);
-    const QString name = info.fileName();
-    const QDir dir = info.absoluteDir();
-    const QStringList candidates =
-        dir.entryList({QLatin1Char('.') + name + QLatin1String(kTempMark) + QStringLiteral("*")},
-                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString& candidate : candidates) {
-        if (!IsCommitTempName(candidate, name))
-            continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(candidate));
-        const int fd = OpenUnheld(path);
+    const int listed = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
+    QList<QByteArray> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString candidate = QFile::decodeName(entry->d_name);
+        if (std::any_of(targetNames.begin(), targetNames.end(),
+                        [&](const QString& target) { return IsCommitTempName(candidate, target); }))
+            leftovers << QByteArray(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : leftovers) {
+        const int fd = OpenUnheld(dirfd, name);
         if (fd < 0)
             continue;
-        ::unlink(path.constData());
+        ::unlinkat(dirfd, name.constData(), 0);
         ::close(fd);
     }
 }
 
-// A file of a commit beside its target: open for writing through `fd` (-1 once it is complete and closed) and
-// locked through `hold` until it is renamed or removed, which marks it as in use.
+// A file of a commit beside its target in the folder `dirfd`: open for writing through `fd` (-1 once it is
+// complete and closed) and locked through `hold` until it is renamed or removed, which marks it as in use.
 struct Temporary {
+    int dirfd = -1;
     QByteArray name;
     int fd = -1;
     int hold = -1;
@@ -126,34 +172,46 @@ void Release(Temporary& t, bool unlinkIt)
     if (t.hold < 0)
         return;
     if (unlinkIt)
-        ::unlink(t.name.constData());
+        ::unlinkat(t.dirfd, t.name.constData(), 0);
     if (t.fd >= 0)
         ::close(t.fd);
     ::close(t.hold);
     t = Temporary();
 }
 
-// Creates a new temporary file for `target` and locks it. Another commit's sweep may take a file in the moment
-// between its creation and its lock; such a file is given up (the sweep removes it) and another one made.
-// Returns it, or one that is not open with `why` set.
-Temporary CreateLocked(const QString& target, QString* why)
+// A new name for a temporary file of a commit to `target`: ".<target>" + kTempMark + kTempRandom letters or digits.
+QByteArray TempName(const QByteArray& target)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = '.' + target + kTempMark;
+    for (int i = 0; i < kTempRandom; ++i)
+        name += kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters) - 1))];
+    return name;
+}
+
+// Creates a new temporary file for the file `target` of the folder `dirfd` and locks it. Another commit's sweep may
+// take a file in the moment between its creation and its lock; such a file is given up (the sweep removes it) and
+// another one made. Returns it, or one that is not open with `why` set.
+Temporary CreateLocked(int dirfd, const QByteArray& target, QString* why)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = TempTemplate(target);
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        const QByteArray name = TempName(target);
+        const int fd = ::openat(dirfd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
             *why = SystemError();
             return Temporary();
         }
         struct stat held, named;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_nlink > 0
-            && ::lstat(name.constData(), &named) == 0 && SameFile(held, named)) {
+            && ::fstatat(dirfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named)) {
             // The lock belongs to the open file, which `hold` keeps open after `fd` is closed.
             const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
             if (hold >= 0)
-                return Temporary{name, fd, hold};
+                return Temporary{dirfd, name, fd, hold};
             *why = SystemError();
-            ::unlink(name.constData());
+            ::unlinkat(dirfd, name.constData(), 0);
             ::close(fd);
             return Temporary();
         }
@@ -199,11 +257,13 @@ bool Close(Temporary& t, const QString& target, QString* why)
     return Succeeded(Checked(CommitCall::Close, target, [closed] { return closed; }), why);
 }
 
-// A new temporary file for `target` holding `bytes` with permissions `mode`, flushed to the disk and closed
-// (still locked). Returns one that is not open, with `why` set, on failure.
-Temporary WriteTemporary(const QString& target, const QByteArray& bytes, mode_t mode, QString* why)
+// A new temporary file for the file `name` of the folder `dirfd` (the full path `target`) holding `bytes` with
+// permissions `mode`, flushed to the disk and closed (still locked). Returns one that is not open, with `why` set,
+// on failure.
+Temporary WriteTemporary(int dirfd, const QByteArray& name, const QString& target, const QByteArray& bytes, mode_t mode,
+                         QString* why)
 {
-    Temporary t = CreateLocked(target, why);
+    Temporary t = CreateLocked(dirfd, name, why);
     if (t.hold < 0)
         return t;
     const bool ok = Succeeded(Checked(CommitCall::Chmod, target, [&] { return ::fchmod(t.fd, mode); }), why)
@@ -213,13 +273,13 @@ Temporary WriteTemporary(const QString& target, const QByteArray& bytes, mode_t 
     return t;
 }
 
-// Fails, with `why` naming it, when what stands at `target` cannot be replaced by a file or removed as one: a
-// folder, a named pipe, a socket or a device. A symbolic link there is replaced or removed itself, never what
-// it points to.
-bool CheckTarget(const QString& target, QString* why)
+// Fails, with `why` naming it by its full path `target`, when what stands at `name` in the folder `dirfd` cannot
+// be replaced by a file or removed as one: a folder, a named pipe, a socket or a device. A symbolic link there is
+// replaced or removed itself, never what it points to.
+bool CheckTarget(int dirfd, const QByteArray& name, const QString& target, QString* why)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(target).constData(), &st) != 0) {
+    if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return true;
     } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
@@ -231,73 +291,134 @@ bool CheckTarget(const QString& target, QString* why)
     return false;
 }
 
-// Syncs `folder`, so that the renames and removals in it last. False, with errno saying why, when the system
-// reports that it could not; a file system that cannot sync a folder at all is no failure.
-bool SyncFolder(const QString& folder)
-{
-    const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0)
-        return false;
-    const bool synced = Checked(CommitCall::SyncFolder, folder, [dfd] { return ::fsync(dfd); }) == 0 || errno == EINVAL
-                        || errno == EROFS;
-    const int err = errno;
-    ::close(dfd);
-    errno = err;
-    return synced;
-}
+// A folder of a commit: open (and held) throughout, every step of the commit in it done through `fd`; `path`
+// names it in messages.
+struct CommitFolder {
+    QString path;
+    int fd = -1;
+    bool owned = false;  // opened by the commit, which closes it
+};
 
-// Makes renames and removals in `folders` durable. False, with `why` naming the first folder that failed, when
-// the system reports that it could not.
-bool SyncFolders(const QStringList& folders, QString* why)
+// Makes the renames and removals in `folders` durable. False, with `why` naming the first folder that failed, when
+// the system reports that it could not; a file system that cannot sync a folder at all is no failure.
+bool SyncFolders(const QList<CommitFolder>& folders, QString* why)
 {
     bool ok = true;
-    for (const QString& folder : folders) {
-        if (!SyncFolder(folder) && ok) {
-            *why = Where(folder, SystemError());
+    for (const CommitFolder& folder : folders) {
+        const bool synced = Checked(CommitCall::SyncFolder, folder.path, [&] { return ::fsync(folder.fd); }) == 0
+                            || errno == EINVAL || errno == EROFS;
+        if (!synced && ok) {
+            *why = Where(folder.path, SystemError());
             ok = false;
         }
     }
     return ok;
 }
 
-// Exclusive locks on the folders of a commit, held from its sweep to its last folder sync, so that two commits
-// into one folder (from two copies of the tool, say) never interleave: the second waits for the first. A lock
-// is an flock on the open folder, which FAT and exFAT file systems support as well as the others; it ends with
-// the process, even one that is killed. On a file system that cannot lock (some network file systems), the
-// commit goes on without the lock.
+// The folders of a commit, open and locked exclusively from its sweep to its last folder sync, so that two
+// commits into one folder (from two copies of the tool, say) never interleave: the second waits for the first,
+// as it waits for a reader's shared lock. A lock is an flock on the open folder, which FAT and exFAT file systems
+// support as well as the others; it ends with the process, even one that is killed. The wait is bounded: a lock
+// that another program keeps for longer ends the commit. On a file system that cannot lock (some network file
+// systems), the commit goes on without the lock.
 class FolderLocks {
 public:
     FolderLocks() = default;
     ~FolderLocks()
     {
-        for (const int fd : m_held)
-            ::close(fd);
+        for (const CommitFolder& folder : m_folders) {
+            if (folder.owned)
+                ::close(folder.fd);
+            else if (m_process.owns_lock())
+                ::flock(folder.fd, LOCK_UN);
+        }
     }
     FolderLocks(const FolderLocks&) = delete;
     FolderLocks& operator=(const FolderLocks&) = delete;
 
-    // Locks each of `folders`, in order, waiting as long as another commit holds one. False, with `why`
-    // naming the folder, when a folder cannot be opened.
-    bool Lock(const QStringList& folders, QString* why)
+    // Opens each of `paths` (in order, following links as the paths lead), or takes `held` when it is given.
+    // False, with `why` naming the folder, when a folder cannot be opened.
+    bool Open(const QStringList& paths, const HeldFolder* held, QString* why)
     {
-        for (const QString& folder : folders) {
-            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (held) {
+            m_folders << CommitFolder{held->Path(), held->Descriptor(), false};
+            return true;
+        }
+        for (const QString& path : paths) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0) {
-                *why = Where(folder, SystemError());
+                *why = Where(path, SystemError());
                 return false;
             }
-            m_held << fd;
-            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            m_folders << CommitFolder{path, fd, true};
+        }
+        return true;
+    }
+
+    // Locks every folder, in order, waiting at most the folder lock wait in all. False, with `why` naming the
+    // folder, when another program held one for longer.
+    bool Lock(QString* why)
+    {
+        const Clock::time_point deadline = LockDeadline();
+        m_process = std::unique_lock<std::timed_mutex>(CommitsOfThisProcess(), deadline);
+        for (const CommitFolder& folder : m_folders) {
+            const int locked = m_process.owns_lock() ? LockBy(folder.fd, LOCK_EX, deadline) : EWOULDBLOCK;
+            if (locked == EWOULDBLOCK) {
+                errno = EWOULDBLOCK;
+                *why = Where(folder.path, SystemError());
+                return false;
             }
         }
         return true;
     }
 
+    const QList<CommitFolder>& Folders() const { return m_folders; }
+
 private:
-    QList<int> m_held;
+    QList<CommitFolder> m_folders;
+    std::unique_lock<std::timed_mutex> m_process;
 };
 
 }  // namespace
+
+HeldFolder::~HeldFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int HeldFolder::Open(const QString& root, const QString& name)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path = root.endsWith(QLatin1Char('/')) ? root + name : root + QLatin1Char('/') + name;
+    const int rootFd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return errno;
+    const QByteArray native = QFile::encodeName(name);
+    m_fd = ::openat(rootFd, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = m_fd < 0 ? errno : 0;
+    // A link asked for as a folder that is not followed says only that it is no folder.
+    struct stat st;
+    if (error == ENOTDIR && ::fstatat(rootFd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        error = ELOOP;
+    ::close(rootFd);
+    return error;
+}
+
+bool HeldFolder::IsSame(const HeldFolder& other) const
+{
+    struct stat a, b;
+    return m_fd >= 0 && other.m_fd >= 0 && ::fstat(m_fd, &a) == 0 && ::fstat(other.m_fd, &b) == 0 && SameFile(a, b);
+}
+
+bool HeldFolder::HoldsSpecialFile(const QString& name) const
+{
+    struct stat st;
+    return ::fstatat(m_fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)
+           && !S_ISLNK(st.st_mode);
+}
 
 void FileBatch::Write(const QString& path, const QByteArray& bytes)
 {
@@ -323,7 +444,7 @@ bool FileBatch::Find(const QString& path, QByteArray* bytes) const
     return false;
 }
 
-bool FileBatch::Commit(QString* error, QStringList* changed) const
+bool FileBatch::Commit(QString* error, QStringList* changed, bool* folderBusy) const
 {
     QList<Temporary> temps;  // one for each write, in order
     const auto finish = [&](bool ok, const QString& why, const QStringList& left) {
@@ -335,37 +456,64 @@ bool FileBatch::Commit(QString* error, QStringList* changed) const
             *changed = left;
         return ok;
     };
+    if (folderBusy)
+        *folderBusy = false;
     // Sorted, so that two commits into the same folders lock them in the same order and cannot wait for each
     // other.
-    QStringList folders;
+    QStringList paths;
     for (const Entry& e : m_entries)
-        folders << QFileInfo(e.path).absolutePath();
-    folders.sort();
-    folders.removeDuplicates();
+        paths << QFileInfo(e.path).absolutePath();
+    paths.sort();
+    paths.removeDuplicates();
 
     FolderLocks locks;
     QString why;
-    if (!locks.Lock(folders, &why))
+    if (!locks.Open(paths, m_folder.get(), &why))
         return finish(false, why, {});
+    if (!locks.Lock(&why)) {
+        if (folderBusy)
+            *folderBusy = true;
+        return finish(false, why, {});
+    }
+    const QList<CommitFolder>& folders = locks.Folders();
+    // Each target as its folder's descriptor and its name there.
+    struct Place {
+        int dirfd;
+        QByteArray name;
+    };
+    QList<Place> places;
     for (const Entry& e : m_entries) {
-        if (!CheckTarget(e.path, &why))
+        const QFileInfo info(e.path);
+        const int dirfd = m_folder ? m_folder->Descriptor() : folders[paths.indexOf(info.absolutePath())].fd;
+        places << Place{dirfd, QFile::encodeName(info.fileName())};
+    }
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (!CheckTarget(places[i].dirfd, places[i].name, m_entries[i].path, &why))
             return finish(false, why, {});
     }
-    for (const Entry& e : m_entries)
-        RemoveLeftoverTempFiles(e.path);
+    for (const CommitFolder& folder : folders) {
+        QStringList names;
+        for (qsizetype i = 0; i < m_entries.size(); ++i)
+            if (places[i].dirfd == folder.fd)
+                names << QFileInfo(m_entries[i].path).fileName();
+        RemoveLeftoverTempFiles(folder.fd, names);
+    }
 
     // Phase 1: every new content complete on the disk under a temporary name.
-    for (const Entry& e : m_entries) {
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
         if (e.remove)
             continue;
         // Keep the permissions of the file being replaced; a new file, or one for a link, gets the usual 0644.
         struct stat st;
-        const bool file = ::lstat(QFile::encodeName(e.path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-        temps << WriteTemporary(e.path, e.bytes, file ? (st.st_mode & 07777) : 0644, &why);
+        const bool file = ::fstatat(places[i].dirfd, places[i].name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                          && S_ISREG(st.st_mode);
+        temps << WriteTemporary(places[i].dirfd, places[i].name, e.path, e.bytes, file ? (st.st_mode & 07777) : 0644,
+                                &why);
         if (temps.last().hold < 0)
             return finish(false, Where(e.path, why), {});
         const auto& hook = FaultHook();
-        if (hook && !hook(QFile::decodeName(temps.last().name)))
+        if (hook && !hook(QFileInfo(e.path).absolutePath() + QLatin1Char('/') + QFile::decodeName(temps.last().name)))
             return finish(false, Where(e.path, QStringLiteral("interrupted")), {});
     }
 
@@ -373,16 +521,19 @@ bool FileBatch::Commit(QString* error, QStringList* changed) const
     // before it stay changed.
     QStringList done;
     qsizetype next = 0;
-    for (const Entry& e : m_entries) {
-        const QByteArray target = QFile::encodeName(e.path);
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        const Place& place = places[i];
         bool ok = false;
         bool touched = false;
         if (e.remove) {
-            touched = ::unlink(target.constData()) == 0;
+            touched = ::unlinkat(place.dirfd, place.name.constData(), 0) == 0;
             ok = touched || errno == ENOENT;
         } else {
             Temporary& t = temps[next++];
-            ok = Checked(CommitCall::Rename, e.path, [&] { return ::rename(t.name.constData(), target.constData()); })
+            ok = Checked(
+                     CommitCall::Rename, e.path,
+                     [&] { return ::renameat(place.dirfd, t.name.constData(), place.dirfd, place.name.constData()); })
                  == 0;
             if (ok)
                 Release(t, false);
@@ -427,6 +578,21 @@ bool RemoveWholeFile(const QString& path, QString* error)
 FileBatchRedirect::FileBatchRedirect(FileBatch* batch) : m_previous(t_redirect) { t_redirect = batch; }
 
 FileBatchRedirect::~FileBatchRedirect() { t_redirect = m_previous; }
+
+void SetFolderLockWait(int milliseconds) { g_lockWaitMs = std::max(0, milliseconds); }
+
+FolderReadLock::FolderReadLock(const QString& folder)
+{
+    m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd >= 0)
+        m_busy = LockBy(m_fd, LOCK_SH, LockDeadline()) == EWOULDBLOCK;
+}
+
+FolderReadLock::~FolderReadLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
 void SetCommitFaultHook(std::function<bool(const QString&)> hook) { FaultHook() = std::move(hook); }
 

@@ -7,8 +7,35 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace platform {
+
+// A folder opened once and held: whatever is done through it lands in this folder, whatever its path leads to
+// later (a folder moved away, a symbolic link or another card put in its place).
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    // Opens the folder `name` inside the folder `root` (`root` as its path leads, `name` itself never through a
+    // symbolic link). 0, or the error number: ELOOP when `name` is a symbolic link, ENOTDIR when it is no folder.
+    int Open(const QString& root, const QString& name);
+    bool IsOpen() const { return m_fd >= 0; }
+    // True when both hold the same folder.
+    bool IsSame(const HeldFolder& other) const;
+    // True when `name` in it is a folder, a named pipe, a socket or a device: neither a regular file nor a link.
+    bool HoldsSpecialFile(const QString& name) const;
+    int Descriptor() const { return m_fd; }
+    // The path it was opened by, for messages.
+    const QString& Path() const { return m_path; }
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
 
 class FileBatch {
 public:
@@ -17,13 +44,18 @@ public:
     // `path` goes; a file that does not exist is no error.
     void Remove(const QString& path);
 
+    // Every target lies in `folder`: the commit finds each by its name there, through the held folder, and never
+    // by its path, so that it changes nothing outside that folder.
+    void SetFolder(std::shared_ptr<const HeldFolder> folder) { m_folder = std::move(folder); }
+
     bool IsEmpty() const { return m_entries.isEmpty(); }
     // What the batch does to `path`: true with its new bytes for a write, true with a null array for a
     // removal, false when the batch does not touch it.
     bool Find(const QString& path, QByteArray* bytes) const;
 
     // Applies the batch, holding an exclusive lock on each target's folder throughout (a second commit into
-    // the folder waits for it), in two phases:
+    // the folder waits for it, for the folder lock wait at most), each folder opened once and every step done
+    // through it, in two phases:
     //  1. Every new content goes into a temporary file beside its target and is flushed to the disk. A failure
     //     here removes these files again and leaves every target as it was; so does a folder or another special
     //     file (a named pipe, a socket, a device) at any target, found before anything is written.
@@ -36,8 +68,11 @@ public:
     // A commit killed part way leaves each target whole, the old or the new file; the next commit to a target
     // removes the temporary files that interrupted commits left beside it, except one that a running commit
     // still holds (it stays locked until renamed). They are hidden and carry the tool's mark
-    // (".<name>.varnelconfig-" and six letters or digits), so no other file beside a target is touched.
-    bool Commit(QString* error = nullptr, QStringList* changed = nullptr) const;
+    // (".<name>.varnelconfig-" and six letters or digits), so no other file beside a target is touched; only a
+    // regular file under such a name is opened, never a pipe or a device.
+    // When another program holds a folder's lock (a commit's exclusively, a reader's shared) for longer than the
+    // folder lock wait, the commit ends before anything changed, with `folderBusy` set.
+    bool Commit(QString* error = nullptr, QStringList* changed = nullptr, bool* folderBusy = nullptr) const;
 
 private:
     struct Entry {
@@ -46,6 +81,30 @@ private:
         bool remove = false;
     };
     QList<Entry> m_entries;
+    std::shared_ptr<const HeldFolder> m_folder;
+};
+
+// How long a commit, or a FolderReadLock, waits for the lock of a folder that another program holds, in
+// milliseconds; 0 tries once. Settable for tests.
+constexpr int kFolderLockWaitMs = 5000;
+void SetFolderLockWait(int milliseconds);
+
+// Reads files of a folder while no commit changes them: holds the folder's lock shared (commits take it
+// exclusively), waiting at most the folder lock wait for a commit to end. A folder that cannot be opened or
+// locked (missing, or on a file system without locks) is read without the lock.
+class FolderReadLock {
+public:
+    explicit FolderReadLock(const QString& folder);
+    ~FolderReadLock();
+    FolderReadLock(const FolderReadLock&) = delete;
+    FolderReadLock& operator=(const FolderReadLock&) = delete;
+
+    // True when another program kept the folder locked for longer than the wait: its files are not to be read now.
+    bool IsBusy() const { return m_busy; }
+
+private:
+    int m_fd = -1;
+    bool m_busy = false;
 };
 
 // Whole-file writes and removals for files a page keeps beside the settings file. While a FileBatchRedirect

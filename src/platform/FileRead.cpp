@@ -13,6 +13,8 @@
 namespace platform {
 namespace {
 
+thread_local const QMap<QString, ReadResult>* t_reads = nullptr;
+
 ReadStatus Fail(int err, int* error)
 {
     if (error)
@@ -70,6 +72,15 @@ ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* byt
         *error = 0;
     if (path.isEmpty())
         return Fail(ENOENT, error);
+    if (t_reads) {
+        const auto read = t_reads->constFind(path);
+        if (read != t_reads->constEnd()) {
+            *bytes = read->bytes.left(qsizetype(std::min<qint64>(maxBytes, read->bytes.size())));
+            if (error)
+                *error = read->error;
+            return read->status;
+        }
+    }
     return ReadAt(AT_FDCWD, QFile::encodeName(path).constData(), maxBytes, links == Links::Follow, bytes, error);
 }
 
@@ -108,6 +119,10 @@ ReadStatus ReadRegularFileBelow(const QString& folder, const QString& relative, 
     ::close(dir);
     return status;
 }
+
+ReadRedirect::ReadRedirect(const QMap<QString, ReadResult>& reads) : m_previous(t_reads) { t_reads = &reads; }
+
+ReadRedirect::~ReadRedirect() { t_reads = m_previous; }
 
 int MakeFolder(const QString& path) { return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 ? 0 : errno; }
 

@@ -4,6 +4,7 @@
 // so a pipe with no writer cannot block the tool. And the making of the folder that such files are saved into.
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 namespace platform {
@@ -33,6 +34,27 @@ ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* byt
 // one of the folders on the way reads as Link. `folder` itself is taken as it is.
 ReadStatus ReadRegularFileBelow(const QString& folder, const QString& relative, qint64 maxBytes, QByteArray* bytes,
                                 int* error = nullptr);
+
+// What one read of a file gave.
+struct ReadResult {
+    ReadStatus status = ReadStatus::Missing;
+    QByteArray bytes;
+    int error = 0;
+};
+
+// While alive on the calling thread, ReadRegularFile of a path in `reads` gives what that read gave (its bytes cut to
+// the caller's `maxBytes`) instead of reading the file again, so that several readers see the files as one read
+// found them, at a moment the caller chose.
+class ReadRedirect {
+public:
+    explicit ReadRedirect(const QMap<QString, ReadResult>& reads);
+    ~ReadRedirect();
+    ReadRedirect(const ReadRedirect&) = delete;
+    ReadRedirect& operator=(const ReadRedirect&) = delete;
+
+private:
+    const QMap<QString, ReadResult>* m_previous;
+};
 
 // Makes the folder `path`, whose parent must exist. 0 when it was made, else the error number (EEXIST when
 // anything stands there already).

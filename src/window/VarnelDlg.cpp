@@ -31,6 +31,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <memory>
 
 QString ToolVersion()
 {
@@ -299,6 +301,14 @@ QString NotFollowedText()
     return theApp.GetLangText("MESSAGE", "LINKNOTFOLLOWED", "This is a symbolic link; it is not followed.");
 }
 
+// Why a folder's files are not read or written now: another program holds the folder's lock.
+QString FolderInUseText(const QString& folder)
+{
+    return theApp.GetLangText("MESSAGE", "FOLDERINUSE",
+                              "Another program is using this folder; try again when it has finished.")
+           + QLatin1Char('\n') + folder;
+}
+
 // Why a file cannot be read, as the open's box says it.
 QString ReadFailure(platform::ReadStatus status, int error)
 {
@@ -325,36 +335,42 @@ QString ReadRefusal(const QString& file, platform::ReadStatus status, int error,
     return ReadFailure(status, error) + QLatin1Char('\n') + file;
 }
 
-// Reads `file` whole when it is at most 1 MiB. Returns why it is refused (the reason, then the file's path), or
-// an empty text; a missing file is refused only when `missingRefused`.
-QString ReadWhole(const QString& file, platform::Links links, bool missingRefused, QByteArray* bytes,
-                  platform::ReadStatus* status)
+// Reads `file` whole into `result` when it is at most 1 MiB. Returns why it is refused (the reason, then the
+// file's path), or an empty text; a missing file is refused only when `missingRefused`.
+QString ReadWhole(const QString& file, platform::Links links, bool missingRefused, platform::ReadResult* result)
 {
-    int error = 0;
-    *status = platform::ReadRegularFile(file, platform::kMaxSettingsFileBytes + 1, bytes, &error, links);
-    return ReadRefusal(file, *status, error, *bytes, missingRefused);
+    result->status =
+        platform::ReadRegularFile(file, platform::kMaxSettingsFileBytes + 1, &result->bytes, &result->error, links);
+    return ReadRefusal(file, result->status, result->error, result->bytes, missingRefused);
 }
 
-// Reads the settings file into `doc` and makes sure the files beside it that the pages read can be read too:
-// regular files of that folder, never through a symbolic link. Returns why the file is refused (the reason,
-// then the path of the file at fault), or an empty text. A missing default settings file is no fault: it reads
-// as a file without any section. `read` tells whether the settings file was there and read.
-QString ReadSettingsSnapshot(const QString& file, bool isDefault, platform::ProfileDocument* doc, bool* read)
+// Reads the settings file into `doc` and the files beside it that the pages read into `userFiles`, all while no
+// save changes the folder (holding its lock shared, for a bounded wait), so that they are one saved set. The user
+// files must be regular files of that folder, never read through a symbolic link. Returns why the file is refused
+// (the reason, then the path of the file or folder at fault), or an empty text. A missing default settings file is
+// no fault: it reads as a file without any section. `read` tells whether the settings file was there and read.
+QString ReadSettingsSnapshot(const QString& file, bool isDefault, platform::ProfileDocument* doc, bool* read,
+                             QMap<QString, platform::ReadResult>* userFiles)
 {
-    QByteArray bytes;
-    platform::ReadStatus status;
-    const QString refusal = ReadWhole(file, platform::Links::Follow, !isDefault, &bytes, &status);
-    *read = status == platform::ReadStatus::Read;
+    const QString folder = QFileInfo(file).absolutePath();
+    const platform::FolderReadLock lock(folder);
+    *read = false;
+    if (lock.IsBusy())
+        return FolderInUseText(folder);
+    platform::ReadResult settings;
+    const QString refusal = ReadWhole(file, platform::Links::Follow, !isDefault, &settings);
+    *read = settings.status == platform::ReadStatus::Read;
     if (!refusal.isEmpty())
         return refusal;
-    doc->SetBytes(bytes);
+    doc->SetBytes(settings.bytes);
     // A user file that is there but cannot be read would load as missing, and the next save would remove it.
     for (const QString& userFile :
          {CDlgSetSystemService::VehicleNoFile(file), CDlgSetSystemService::DriverIdFile(file)}) {
-        QByteArray userBytes;
-        const QString userRefusal = ReadWhole(userFile, platform::Links::NotFollowed, false, &userBytes, &status);
+        platform::ReadResult user;
+        const QString userRefusal = ReadWhole(userFile, platform::Links::NotFollowed, false, &user);
         if (!userRefusal.isEmpty())
             return userRefusal;
+        userFiles->insert(userFile, user);
     }
     return QString();
 }
@@ -382,8 +398,10 @@ int CVarnelDlg::LoadSettingsFile(const QString& path)
     // The file is read once; the gate and every page see this one snapshot of it.
     platform::ProfileDocument snapshot;
     bool read = false;
-    const QString refusal = ReadSettingsSnapshot(file, isDefault, &snapshot, &read);
+    QMap<QString, platform::ReadResult> userFiles;
+    const QString refusal = ReadSettingsSnapshot(file, isDefault, &snapshot, &read, &userFiles);
     platform::ProfileRedirect redirect(file, &snapshot);
+    const platform::ReadRedirect userReads(userFiles);
     const auto load = [&] {
         LoadPages(file);
         if (read && !HoldsSettings(snapshot))
@@ -512,28 +530,33 @@ void CVarnelDlg::OnBnClickedSave()
 
 namespace {
 
-// Makes sure that a save can write `files` into `folder` (the config folder below the chosen target): a real
+// Makes sure that a save can write the files `names` into the config folder below the chosen target `root`: a real
 // folder, made when it is missing, never a symbolic link, and nothing but regular files (or links, which a save
-// replaces itself) under the names of `files`. Returns why not (the reason, then the path at fault), or an
-// empty text.
-QString PrepareSaveFolder(const QString& folder, const QStringList& files)
+// replaces itself) under `names`. The folder so checked is held open in `checked`. Returns why not (the reason,
+// then the path at fault), or an empty text.
+QString PrepareSaveFolder(const QString& root, const QStringList& names, platform::HeldFolder* checked)
 {
-    const QFileInfo info(folder);
-    if (info.isSymLink())
-        return NotFollowedText() + QLatin1Char('\n') + folder;
-    if (!info.isDir()) {
-        if (const int error = platform::MakeFolder(folder))
+    const QString name = QStringLiteral("config");
+    const QString folder = root + name;
+    int error = checked->Open(root, name);
+    if (error != 0 && error != ELOOP) {
+        // Made when it is missing; what stands in the way says why it cannot be made.
+        error = platform::MakeFolder(folder);
+        if (error == 0)
+            error = checked->Open(root, name);
+        if (error != 0 && error != ELOOP)
             return theApp.GetLangText("MESSAGE", "SAVEFOLDERNOTMADE", "The folder could not be made (%s).")
                        .replace(QLatin1String("%s"), platform::SystemErrorText(error))
                    + QLatin1Char('\n') + folder;
     }
-    for (const QString& file : files) {
-        const QFileInfo target(file);
-        if (!target.isSymLink() && target.exists() && !target.isFile())
+    if (error == ELOOP)
+        return NotFollowedText() + QLatin1Char('\n') + folder;
+    for (const QString& file : names) {
+        if (checked->HoldsSpecialFile(file))
             return theApp.GetLangText("MESSAGE", "SAVETARGETNOTREGULAR",
                                       "This is not a regular file (a folder, a pipe or a device); it is not "
                                       "replaced.")
-                   + QLatin1Char('\n') + file;
+                   + QLatin1Char('\n') + folder + QLatin1Char('/') + file;
     }
     return QString();
 }
@@ -559,15 +582,21 @@ int CVarnelDlg::SaveSettingsFile()
 
     const QString folder = root + QStringLiteral("config");
     const QString target = folder + QStringLiteral("/setting.ini");
-    const QString refusal = PrepareSaveFolder(
-        folder, {target, CDlgSetSystemService::VehicleNoFile(target), CDlgSetSystemService::DriverIdFile(target)});
-    if (!refusal.isEmpty()) {
+    const auto cancel = [this](const QString& why) {
         ui::ToolMessage(this,
                         theApp.GetLangText("MESSAGE", "SAVECONFIGCANCEL", "Settings File Save Canceled.")
-                            + QLatin1Char('\n') + refusal,
+                            + QLatin1Char('\n') + why,
                         ui::MB_OK, ui::MB_ICONWARNING);
         return 0;
-    }
+    };
+    platform::HeldFolder checked;
+    QStringList names;
+    for (const QString& file :
+         {target, CDlgSetSystemService::VehicleNoFile(target), CDlgSetSystemService::DriverIdFile(target)})
+        names << QFileInfo(file).fileName();
+    const QString refusal = PrepareSaveFolder(root, names, &checked);
+    if (!refusal.isEmpty())
+        return cancel(refusal);
     if (QFileInfo::exists(target)) {
         const int answer =
             ui::ToolMessage(this, theApp.GetLangText("MESSAGE", "OVERWRITE", "File already exists.\nOverwrite?"),
@@ -578,6 +607,15 @@ int CVarnelDlg::SaveSettingsFile()
         }
         // The old file stays until the new one is complete.
     }
+    // The save goes into the folder that was checked and nowhere else: opened once more now that the user has
+    // answered, it must still be that folder (not a link or another folder put in its place, nor one on another
+    // card), and every step of the save then goes through it.
+    auto held = std::make_shared<platform::HeldFolder>();
+    if (held->Open(root, QStringLiteral("config")) != 0 || !held->IsSame(checked))
+        return cancel(theApp.GetLangText("MESSAGE", "SAVEFOLDERCHANGED",
+                                         "The folder is no longer the one that was checked (it was moved or replaced, "
+                                         "or the card was changed); nothing was saved.")
+                      + QLatin1Char('\n') + folder);
 
     // The pages write into memory: the settings file and the files beside it. The worker puts them on the
     // disk, each file replaced on its own once every new one is complete, the settings file last: a settings
@@ -585,10 +623,14 @@ int CVarnelDlg::SaveSettingsFile()
     platform::FileBatch files;
     const platform::ProfileDocument doc = BuildSettingsDocument(target, &files);
     files.Write(target, doc.ToBytes());
-    m_saveWorker.Start([this, files] {
+    files.SetFolder(held);
+    m_saveWorker.Start([this, files, folder] {
         QString error;
         QStringList changed;
-        const bool ok = files.Commit(&error, &changed);
+        bool busy = false;
+        const bool ok = files.Commit(&error, &changed, &busy);
+        if (busy)
+            error = FolderInUseText(folder);
         QMetaObject::invokeMethod(
             this, [this, ok, error, changed] { OnSaveFinished(ok, error, changed); }, Qt::QueuedConnection);
     });

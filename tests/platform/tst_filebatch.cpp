@@ -1,6 +1,7 @@
 // A few files replaced safely, one after the other: commits that run at the same time, commits that are killed,
 // and the faults a commit meets after some of its files are already in place.
 
+#include "FolderLockHolder.h"
 #include "KilledCommit.h"
 #include "TestFiles.h"
 #include "platform/FileBatch.h"
@@ -16,10 +17,13 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +38,11 @@ class TestFileBatch : public QObject {
     Q_OBJECT
 private slots:
     void concurrentCommitsAllSucceed();
-    void cleanup() { SetCommitCallFaultHook(nullptr); }
+    void cleanup()
+    {
+        SetCommitCallFaultHook(nullptr);
+        SetFolderLockWait(kFolderLockWaitMs);
+    }
     void faultsAfterTheFirstChange_data();
     void faultsAfterTheFirstChange();
     void specialTargetChangesNothing_data();
@@ -42,6 +50,11 @@ private slots:
     void killedCommitLeavesWholeFiles_data();
     void killedCommitLeavesWholeFiles();
     void concurrentSavesLeaveWholeSets();
+    void commitStaysInTheHeldFolder();
+    void sweepOpensOnlyRegularFiles_data();
+    void sweepOpensOnlyRegularFiles();
+    void foreignLockEndsTheCommit_data();
+    void foreignLockEndsTheCommit();
 };
 
 namespace {
@@ -360,6 +373,133 @@ void TestFileBatch::concurrentSavesLeaveWholeSets()
     }
     QVERIFY2(mixed.isEmpty(), qPrintable(QStringLiteral("mixed sets in rounds ") + mixed.join(QLatin1Char(' '))));
     QCOMPARE(Names(dir.path()), (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
+}
+
+// A commit through a held folder lands in that folder even when its path leads elsewhere by the time the commit
+// runs (the folder moved away and a symbolic link to another folder put in its place): the sweep of leftovers,
+// the new files, the renames and the removals all stay in the held folder, and the other folder keeps every name
+// and every byte.
+void TestFileBatch::commitStaysInTheHeldFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString card = dir.filePath(QStringLiteral("card"));
+    const QString moved = dir.filePath(QStringLiteral("card.moved"));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    for (const QString& root : {card, outside}) {
+        WriteFile(root + QStringLiteral("/config/a.ini"), "old a");
+        WriteFile(root + QStringLiteral("/config/b.ini"), "old b");
+        WriteFile(root + QStringLiteral("/config/.a.ini.varnelconfig-abc123"), "left over");
+    }
+    const QMap<QString, QByteArray> before = FolderState(outside + QStringLiteral("/config"));
+    auto held = std::make_shared<HeldFolder>();
+    QCOMPARE(held->Open(card, QStringLiteral("config")), 0);
+    QVERIFY(QDir().rename(card, moved));
+    QVERIFY(QFile::link(outside, card));
+
+    FileBatch batch;
+    batch.SetFolder(held);
+    batch.Write(card + QStringLiteral("/config/a.ini"), "new a");
+    batch.Remove(card + QStringLiteral("/config/b.ini"));
+    batch.Write(card + QStringLiteral("/config/n.ini"), "new n");
+    QString error;
+    QVERIFY2(batch.Commit(&error), qPrintable(error));
+    const QString config = moved + QStringLiteral("/config/");
+    QCOMPARE(Names(config), (QStringList{"a.ini", "n.ini"}));
+    QCOMPARE(ReadFile(config + QStringLiteral("a.ini")), QByteArray("new a"));
+    QCOMPARE(ReadFile(config + QStringLiteral("n.ini")), QByteArray("new n"));
+    QCOMPARE(FolderState(outside + QStringLiteral("/config")), before);
+}
+
+void TestFileBatch::sweepOpensOnlyRegularFiles_data()
+{
+    QTest::addColumn<bool>("pipe");  // a named pipe, else a device node (that of /dev/null)
+    QTest::newRow("named pipe") << true;
+    QTest::newRow("device node") << false;
+}
+
+// A named pipe or a device node that carries the name of a temporary file of the tool is never opened by the
+// sweep of leftovers (opening a device can have effects of its own): it stays as it is and the commit completes,
+// while a real leftover beside it goes.
+void TestFileBatch::sweepOpensOnlyRegularFiles()
+{
+    QFETCH(bool, pipe);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("setting.ini"));
+    WriteFile(target, "old");
+    WriteFile(dir.filePath(QStringLiteral(".setting.ini.varnelconfig-left01")), "left over");
+    const QString special = dir.filePath(QStringLiteral(".setting.ini.varnelconfig-abc123"));
+    const QByteArray native = QFile::encodeName(special);
+    if (pipe)
+        QCOMPARE(::mkfifo(native.constData(), 0644), 0);
+    else if (::mknod(native.constData(), S_IFCHR | 0644, makedev(1, 3)) != 0)
+        QSKIP("this process may not make a device node");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, native.constData(), IN_OPEN) >= 0);
+
+    FileBatch batch;
+    batch.Write(target, "new");
+    QString error;
+    const bool committed = batch.Commit(&error);
+    char events[4096];
+    const ssize_t read = ::read(watch, events, sizeof(events));
+    const int readError = errno;
+    ::close(watch);
+    QVERIFY2(committed, qPrintable(error));
+    QVERIFY2(read < 0 && readError == EAGAIN, "the special file was opened");
+    QCOMPARE(ReadFile(target), QByteArray("new"));
+    QCOMPARE(Names(dir.path()), (QStringList{".setting.ini.varnelconfig-abc123", "setting.ini"}));
+    struct stat st;
+    QCOMPARE(::lstat(native.constData(), &st), 0);
+    QVERIFY(pipe ? S_ISFIFO(st.st_mode) : S_ISCHR(st.st_mode));
+}
+
+void TestFileBatch::foreignLockEndsTheCommit_data()
+{
+    QTest::addColumn<bool>("exclusive");
+    QTest::newRow("another program writes there") << true;
+    QTest::newRow("another program reads there") << false;
+}
+
+// Another program holds the folder's lock and does not let go: the commit waits at most the folder lock wait,
+// then ends as busy, having changed nothing and left nothing beside the files.
+void TestFileBatch::foreignLockEndsTheCommit()
+{
+    QFETCH(bool, exclusive);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WriteFile(dir.filePath(QStringLiteral("a.ini")), "old a");
+    WriteFile(dir.filePath(QStringLiteral("b.ini")), "old b");
+    const QMap<QString, QByteArray> before = FolderState(dir.path());
+    FolderLockHolder holder(dir.path(), exclusive);
+    QVERIFY(holder.IsHeld());
+    SetFolderLockWait(50);
+
+    // On a thread of its own, so that a commit that waits for ever fails the test rather than hanging it.
+    std::atomic<bool> ended{false};
+    bool committed = true;
+    bool busy = false;
+    QString error;
+    QStringList changed{QStringLiteral("-")};
+    std::unique_ptr<QThread> committer(QThread::create([&] {
+        FileBatch batch;
+        batch.Write(dir.filePath(QStringLiteral("a.ini")), "new a");
+        batch.Remove(dir.filePath(QStringLiteral("b.ini")));
+        committed = batch.Commit(&error, &changed, &busy);
+        ended = true;
+    }));
+    committer->start();
+    const bool endedInTime = QTest::qWaitFor([&ended] { return ended.load(); }, 60000);
+    holder.Release();
+    QVERIFY(committer->wait(60000));
+    QVERIFY(endedInTime);
+    QVERIFY(!committed);
+    QVERIFY(busy);
+    QCOMPARE(error, dir.path() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EWOULDBLOCK)));
+    QCOMPARE(changed, QStringList());
+    QCOMPARE(FolderState(dir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestFileBatch)

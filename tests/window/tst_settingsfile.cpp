@@ -1,3 +1,4 @@
+#include "FolderLockHolder.h"
 #include "KilledCommit.h"
 #include "MainWindowFixture.h"
 #include "app/AboutDlg.h"
@@ -41,21 +42,6 @@
 
 namespace {
 
-// Every name in `folder`, hidden ones too, with the bytes of each file (a folder or other special file: empty,
-// a symbolic link: where it points).
-QMap<QString, QByteArray> FolderState(const QString& folder)
-{
-    QMap<QString, QByteArray> state;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        const QFileInfo info(dir.filePath(name));
-        state[name] = info.isSymLink() ? QFile::encodeName(info.symLinkTarget())
-                      : info.isFile()  ? ReadFile(info.filePath())
-                                       : QByteArray();
-    }
-    return state;
-}
-
 // 4 KiB of bytes that are no text.
 QByteArray Garbage()
 {
@@ -87,6 +73,8 @@ private slots:
     void plantedJournalNotFollowed();
     void linksReachNothingOutside_data();
     void linksReachNothingOutside();
+    void folderReplacedDuringTheQuestion_data();
+    void folderReplacedDuringTheQuestion();
     void saveTargetNotRegular_data();
     void saveTargetNotRegular();
     void saveFolderCannotBeMade_data();
@@ -96,6 +84,9 @@ private slots:
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     void commitFaultNamesTheChangedFiles();
+    void foreignLockCancelsTheSave();
+    void openWaitsForAnotherCopy_data();
+    void openWaitsForAnotherCopy();
     void readOnlyVolumeOnlyWarns();
     void secondSaveRefusedAndCloseWaits();
     void waitBoxNeverStaysUp();
@@ -156,6 +147,7 @@ void TestSettingsFile::cleanup()
     ui::SetStartProgramHook(nullptr);
     platform::SetCommitFaultHook(nullptr);
     platform::SetCommitCallFaultHook(nullptr);
+    platform::SetFolderLockWait(platform::kFolderLockWaitMs);
     platform::SetVolumeProvider(nullptr);
     platform::SetClock(nullptr);
     m_fx.Stop();
@@ -495,6 +487,68 @@ void TestSettingsFile::linksReachNothingOutside()
     QCOMPARE(FolderState(elsewhere), outside);
 }
 
+void TestSettingsFile::folderReplacedDuringTheQuestion_data()
+{
+    QTest::addColumn<QString>("swap");  // what takes the place of the checked folder while "Overwrite?" is up
+    // clang-format off
+    QTest::newRow("config replaced by a link") << "config link";
+    QTest::newRow("chosen folder replaced by a link") << "root link";
+    QTest::newRow("another card under the same mount point") << "root folder";
+    // clang-format on
+}
+
+// While "File already exists. Overwrite?" is up, another process (or a card swapped under the same mount point)
+// puts something else where the checked config folder was: a link to a folder outside, or another folder with
+// files of its own. Answered Yes, the save refuses, saying why, and neither the checked folder nor the one that
+// took its place changes.
+void TestSettingsFile::folderReplacedDuringTheQuestion()
+{
+    QFETCH(QString, swap);
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDYES);
+    const QString root = QDir::cleanPath(m_target);
+    const QString outside = m_dir->filePath(QStringLiteral("outside"));
+    for (const QString& folder : {root, outside}) {
+        WriteFile(folder + QStringLiteral("/config/setting.ini"), "[DEVICE]\r\nCH0_TITLE=" + folder.toUtf8() + "\r\n");
+        WriteFile(folder + QStringLiteral("/config/vehicleno.ini"), "CAR " + folder.toUtf8());
+        WriteFile(folder + QStringLiteral("/config/driverid.ini"), "DRIVER " + folder.toUtf8());
+    }
+    const QMap<QString, QByteArray> checked = FolderState(root + QStringLiteral("/config"));
+    const QMap<QString, QByteArray> other = FolderState(outside + QStringLiteral("/config"));
+    // Where the checked config folder and the other one are once the swap is done.
+    QString checkedNow = root + QStringLiteral(".moved/config");
+    QString otherNow = outside + QStringLiteral("/config");
+    if (swap == QLatin1String("config link"))
+        checkedNow = root + QStringLiteral("/config.moved");
+    else if (swap == QLatin1String("root folder"))
+        otherNow = root + QStringLiteral("/config");
+    bool swapped = false;
+    ui::SetMessageBoxHook([&](const QString& text, const QString&, int) {
+        m_messages << text;
+        if (m_messages.size() == 1) {
+            if (swap == QLatin1String("config link"))
+                swapped = QDir().rename(root + QStringLiteral("/config"), checkedNow)
+                          && QFile::link(otherNow, root + QStringLiteral("/config"));
+            else
+                swapped =
+                    QDir().rename(root, root + QStringLiteral(".moved"))
+                    && (swap == QLatin1String("root link") ? QFile::link(outside, root) : QDir().rename(outside, root));
+        }
+        return int(ui::IDYES);
+    });
+
+    QCOMPARE(dlg->SaveSettingsFile(), 0);
+    QVERIFY(swapped);
+    QCOMPARE(m_messages, (QStringList{"File already exists.\nOverwrite?",
+                                      "Settings File Save Canceled.\nThe folder is no longer the one that was checked "
+                                      "(it was moved or replaced, or the card was changed); nothing was saved.\n"
+                                          + m_target + "config"}));
+    QCOMPARE(m_waitRuns, 0);
+    QVERIFY(!dlg->IsSaving());
+    QCOMPARE(FolderState(checkedNow), checked);
+    QCOMPARE(FolderState(otherNow), other);
+}
+
 void TestSettingsFile::saveTargetNotRegular_data()
 {
     QTest::addColumn<QString>("name");  // the file of the save that is no regular file
@@ -671,6 +725,92 @@ void TestSettingsFile::commitFaultNamesTheChangedFiles()
     QCOMPARE(QFileInfo(config + QStringLiteral("setting.ini")).permissions(), permissions);
     QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
              (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
+}
+
+// Another program holds the config folder's lock and does not let go (`flock config sleep 600`): the save waits
+// a bounded time, then ends with "Settings File Save Canceled." and why, having changed nothing; the window then
+// closes at once.
+void TestSettingsFile::foreignLockCancelsTheSave()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDYES);
+    const QString config = m_target + QStringLiteral("config");
+    WriteFile(config + QStringLiteral("/setting.ini"), "[OLD]\r\nX=1\r\n");
+    WriteFile(config + QStringLiteral("/vehicleno.ini"), "OLD-CAR");
+    WriteFile(config + QStringLiteral("/driverid.ini"), "OLD-DRIVER");
+    const QMap<QString, QByteArray> before = FolderState(config);
+    FolderLockHolder holder(config, true);
+    QVERIFY(holder.IsHeld());
+    platform::SetFolderLockWait(50);
+
+    dlg->OnBnClickedSave();
+    QTRY_COMPARE(m_messages.size(), 2);
+    QCOMPARE(m_messages.last(), "Settings File Save Canceled.\nAnother program is using this folder; try again when it "
+                                "has finished.\n"
+                                    + config);
+    QVERIFY(!dlg->IsSaving());
+    dlg->reject();
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(FolderState(config), before);
+}
+
+void TestSettingsFile::openWaitsForAnotherCopy_data()
+{
+    QTest::addColumn<bool>("saving");  // the other copy saves into the folder, else it reads it
+    QTest::newRow("another copy half way through a save") << true;
+    QTest::newRow("another copy reading the folder") << false;
+}
+
+// Another copy of the tool saving into the folder holds its lock: an open waits for it at most the bounded time
+// and, while that save goes on, refuses rather than showing its new user files beside the old settings file;
+// once that save is done, the open shows its whole set. Another copy that reads the folder holds the lock shared
+// and does not stop an open.
+void TestSettingsFile::openWaitsForAnotherCopy()
+{
+    QFETCH(bool, saving);
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    const QString config = m_target + QStringLiteral("config");
+    const QString file = config + QStringLiteral("/setting.ini");
+    WriteFile(file, "[DEVICE]\r\nCH0_TITLE=Old cam\r\n");
+    WriteFile(config + QStringLiteral("/vehicleno.ini"), "OLD-CAR");
+    WriteFile(config + QStringLiteral("/driverid.ini"), "OLD-DRIVER");
+    platform::SetFolderLockWait(50);
+    ui::SetOpenFileHook([file](const QString&) { return file; });
+    const CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
+    const auto shown = [&] {
+        return QStringList{dlg->m_pageDevice.m_edtCam1Title->text(), service.m_edtVehicleNo->text(),
+                           service.m_edtDriverId->text()};
+    };
+    if (!saving) {
+        FolderLockHolder reader(config, false);
+        QVERIFY(reader.IsHeld());
+        dlg->OnBnClickedOpen();
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(shown(), (QStringList{"Old cam", "OLD-CAR", "OLD-DRIVER"}));
+        return;
+    }
+    const QStringList before = shown();
+    const QString lastFile = dlg->m_strLastFile;
+    {
+        PausedCommit other({{config + QStringLiteral("/vehicleno.ini"), "NEW-CAR"},
+                            {config + QStringLiteral("/driverid.ini"), "NEW-DRIVER"},
+                            {file, "[DEVICE]\r\nCH0_TITLE=New cam\r\n"}},
+                           1);
+        QVERIFY(other.IsPaused());
+        dlg->OnBnClickedOpen();
+        QCOMPARE(m_messages,
+                 QStringList{"Settings File Open Canceled.\nAnother program is using this folder; try again "
+                             "when it has finished.\n"
+                             + config});
+        QCOMPARE(shown(), before);
+        QCOMPARE(dlg->m_strLastFile, lastFile);
+        QVERIFY(other.Finish());
+    }
+    m_messages.clear();
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(shown(), (QStringList{"New cam", "NEW-CAR", "NEW-DRIVER"}));
 }
 
 void TestSettingsFile::readOnlyVolumeOnlyWarns()
