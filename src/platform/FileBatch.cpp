@@ -1,5 +1,7 @@
 #include "platform/FileBatch.h"
 
+#include "platform/FileRead.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -396,13 +398,8 @@ int HeldFolder::Open(const QString& root, const QString& name)
     const int rootFd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0)
         return errno;
-    const QByteArray native = QFile::encodeName(name);
-    m_fd = ::openat(rootFd, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    int error = m_fd < 0 ? errno : 0;
-    // A link asked for as a folder that is not followed says only that it is no folder.
-    struct stat st;
-    if (error == ENOTDIR && ::fstatat(rootFd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        error = ELOOP;
+    m_fd = OpenFolderAt(rootFd, QFile::encodeName(name).constData());
+    const int error = m_fd < 0 ? errno : 0;
     ::close(rootFd);
     return error;
 }
@@ -493,9 +490,9 @@ bool FileBatch::Commit(QString* error, QStringList* changed, bool* folderBusy) c
     }
     for (const CommitFolder& folder : folders) {
         QStringList names;
-        for (qsizetype i = 0; i < m_entries.size(); ++i)
-            if (places[i].dirfd == folder.fd)
-                names << QFileInfo(m_entries[i].path).fileName();
+        for (const Place& place : places)
+            if (place.dirfd == folder.fd)
+                names << QFile::decodeName(place.name);
         RemoveLeftoverTempFiles(folder.fd, names);
     }
 

@@ -97,18 +97,7 @@ ReadStatus ReadRegularFileBelow(const QString& folder, const QString& relative, 
     if (dir < 0)
         return Fail(errno, error);
     for (qsizetype i = 0; i + 1 < names.size(); ++i) {
-        const QByteArray name = QFile::encodeName(names[i]);
-        struct stat st {};
-        if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            const int err = errno;
-            ::close(dir);
-            return Fail(err, error);
-        }
-        if (S_ISLNK(st.st_mode)) {
-            ::close(dir);
-            return ReadStatus::Link;
-        }
-        const int next = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = OpenFolderAt(dir, QFile::encodeName(names[i]).constData());
         const int err = errno;
         ::close(dir);
         if (next < 0)
@@ -123,6 +112,18 @@ ReadStatus ReadRegularFileBelow(const QString& folder, const QString& relative, 
 ReadRedirect::ReadRedirect(const QMap<QString, ReadResult>& reads) : m_previous(t_reads) { t_reads = &reads; }
 
 ReadRedirect::~ReadRedirect() { t_reads = m_previous; }
+
+int OpenFolderAt(int dir, const char* name)
+{
+    const int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    // A link asked for as a folder and not followed may say only that it is no folder.
+    struct stat st {};
+    if (errno == ENOTDIR && ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        errno = ELOOP;
+    return -1;
+}
 
 int MakeFolder(const QString& path) { return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 ? 0 : errno; }
 

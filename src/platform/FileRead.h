@@ -56,6 +56,10 @@ private:
     const QMap<QString, ReadResult>* m_previous;
 };
 
+// Opens the folder `name` of the folder open as `dir`, never through a symbolic link: its descriptor, or -1 with
+// errno set (ELOOP when `name` is a symbolic link, ENOTDIR when it is no folder).
+int OpenFolderAt(int dir, const char* name);
+
 // Makes the folder `path`, whose parent must exist. 0 when it was made, else the error number (EEXIST when
 // anything stands there already).
 int MakeFolder(const QString& path);
