@@ -257,10 +257,10 @@ struct NamedVolume {
     QString kernelName;  // empty when sysfs does not know the device
 };
 
-// The mounted block-device volumes of `mounts`, sorted as ListVolumes has them.
-QList<NamedVolume> ReadNamedVolumes(const VolumeSources& sources, const QList<MountEntry>& mounts)
+// The mounted block-device volumes of `mounts`, sorted as ListVolumes has them; `rule` (made from the same
+// mounts) tells which are cards.
+QList<NamedVolume> ReadNamedVolumes(const VolumeSources& sources, const QList<MountEntry>& mounts, const CardRule& rule)
 {
-    const CardRule rule = MakeCardRule(sources, mounts);
     const bool haveLabelDir = QFileInfo(sources.byLabelDir).isDir();
     const QHash<QString, QString> labels = ReadLabels(sources.byLabelDir);
     QList<NamedVolume> volumes;
@@ -390,7 +390,8 @@ bool DeviceNameLess(const QString& a, const QString& b)
 QList<VolumeInfo> ReadVolumes(const VolumeSources& sources)
 {
     QList<VolumeInfo> volumes;
-    for (const NamedVolume& v : ReadNamedVolumes(sources, ReadMountTable(sources.mountInfo)))
+    const QList<MountEntry> mounts = ReadMountTable(sources.mountInfo);
+    for (const NamedVolume& v : ReadNamedVolumes(sources, mounts, MakeCardRule(sources, mounts)))
         volumes.append(v.volume);
     return volumes;
 }
@@ -398,8 +399,8 @@ QList<VolumeInfo> ReadVolumes(const VolumeSources& sources)
 QList<VolumeInfo> ReadRemovableDevices(const VolumeSources& sources)
 {
     const QList<MountEntry> mounts = ReadMountTable(sources.mountInfo);
-    const QList<NamedVolume> mounted = ReadNamedVolumes(sources, mounts);
     const CardRule rule = MakeCardRule(sources, mounts);
+    const QList<NamedVolume> mounted = ReadNamedVolumes(sources, mounts, rule);
     const QHash<QString, QString> labels = ReadLabels(sources.byLabelDir);
     const QString classBlock = sources.sysRoot + QStringLiteral("/class/block/");
     QList<VolumeInfo> devices;
