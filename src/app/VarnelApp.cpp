@@ -42,11 +42,13 @@ EditionFolders FoldersOf(int vender)
     }
 }
 
-// Only a regular file counts: opening a named pipe would wait for a writer.
+// Only a regular file counts: opening a named pipe would wait for a writer. Nothing of it is read: one that holds
+// any byte was opened and is too large for a rule of none.
 bool CanOpenForReading(const QString& path)
 {
     QByteArray none;
-    return platform::ReadRegularFile(path, 0, &none) == platform::ReadStatus::Read;
+    const platform::ReadStatus status = platform::ReadRegularFile(path, 0, &none);
+    return status == platform::ReadStatus::Read || status == platform::ReadStatus::TooLarge;
 }
 
 }  // namespace

@@ -317,19 +317,20 @@ QString ReadFailure(platform::ReadStatus status, int error)
                                   "This is not a regular file (a folder, a pipe or a device); it is not read.");
     if (status == platform::ReadStatus::Link)
         return NotFollowedText();
+    if (status == platform::ReadStatus::OtherMount)
+        return theApp.GetLangText("MESSAGE", "OTHERMOUNTNOTREAD",
+                                  "This lies on another file system mounted into the card; it is not read.");
+    if (status == platform::ReadStatus::TooLarge)
+        return theApp.GetLangText("MESSAGE", "SETTINGFILETOOLARGE",
+                                  "The file is larger than 1 MiB; a settings file is far smaller.");
     return theApp.GetLangText("MESSAGE", "SETTINGFILEUNREADABLE", "The file cannot be read (%s).")
         .replace(QLatin1String("%s"), platform::SystemErrorText(error));
 }
 
-// Why the read of `file` that gave `status`, `error` and `bytes` (read with a bound of 1 MiB + 1) refuses it:
-// the reason, then the file's path; or an empty text. A missing file is refused only when `missingRefused`.
-QString ReadRefusal(const QString& file, platform::ReadStatus status, int error, const QByteArray& bytes,
-                    bool missingRefused)
+// Why the read of `file` that gave `status` and `error` refuses it: the reason, then the file's path; or an empty
+// text. A missing file is refused only when `missingRefused`.
+QString ReadRefusal(const QString& file, platform::ReadStatus status, int error, bool missingRefused)
 {
-    if (status == platform::ReadStatus::Read && bytes.size() > platform::kMaxSettingsFileBytes)
-        return theApp.GetLangText("MESSAGE", "SETTINGFILETOOLARGE",
-                                  "The file is larger than 1 MiB; a settings file is far smaller.")
-               + QLatin1Char('\n') + file;
     if (status == platform::ReadStatus::Read || (status == platform::ReadStatus::Missing && !missingRefused))
         return QString();
     return ReadFailure(status, error) + QLatin1Char('\n') + file;
@@ -340,8 +341,8 @@ QString ReadRefusal(const QString& file, platform::ReadStatus status, int error,
 QString ReadWhole(const QString& file, platform::Links links, bool missingRefused, platform::ReadResult* result)
 {
     result->status =
-        platform::ReadRegularFile(file, platform::kMaxSettingsFileBytes + 1, &result->bytes, &result->error, links);
-    return ReadRefusal(file, result->status, result->error, result->bytes, missingRefused);
+        platform::ReadRegularFile(file, platform::kMaxSettingsFileBytes, &result->bytes, &result->error, links);
+    return ReadRefusal(file, result->status, result->error, missingRefused);
 }
 
 // Reads the settings file into `doc` and the files beside it that the pages read into `userFiles`, all while no
@@ -387,8 +388,8 @@ QString CVarnelDlg::ReadWholeBelow(const QString& folder, const QString& relativ
                                    platform::ReadStatus* status)
 {
     int error = 0;
-    *status = platform::ReadRegularFileBelow(folder, relative, platform::kMaxSettingsFileBytes + 1, bytes, &error);
-    return ReadRefusal(QDir::cleanPath(folder + QLatin1Char('/') + relative), *status, error, *bytes, false);
+    *status = platform::ReadRegularFileBelow(folder, relative, platform::kMaxSettingsFileBytes, bytes, &error);
+    return ReadRefusal(QDir::cleanPath(folder + QLatin1Char('/') + relative), *status, error, false);
 }
 
 int CVarnelDlg::LoadSettingsFile(const QString& path)

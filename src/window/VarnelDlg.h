@@ -127,7 +127,7 @@ private:
     void OnSaveFinished(bool ok, const QString& error, const QStringList& changed);
     void WaitForSave();
     // Reads the file `relative` below `folder` whole, as an open reads a user file, but following no symbolic
-    // link below `folder`. Returns why it is refused (the reason, then the file's path), or an empty text; a
+    // link below `folder` and never onto another mount. Returns why it is refused (the reason, then the file's path), or an empty text; a
     // missing file is no refusal.
     static QString ReadWholeBelow(const QString& folder, const QString& relative, QByteArray* bytes,
                                   platform::ReadStatus* status);

@@ -452,10 +452,12 @@ void TestCardInit::failedRestoreKeepsBackups()
     m_fake.AddBlock(m_image, "card1", "reader", m_card);
     PutCardFiles("device_info");
     WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
-    // A file goes back the way a save replaces one: never removed before its new content is complete.
+    // A file goes back the way a save replaces one: never removed before its new content is complete. (The
+    // backups are written the same way, into another folder.)
     if (writeFails)
-        platform::SetCommitFaultHook([blocked](const QString& temp) {
-            return !QFileInfo(temp).fileName().startsWith(QLatin1Char('.') + blocked + QLatin1Char('.'));
+        platform::SetCommitFaultHook([this, blocked](const QString& temp) {
+            return QFileInfo(temp).path() != m_card + "/config"
+                   || !QFileInfo(temp).fileName().startsWith(QLatin1Char('.') + blocked + QLatin1Char('.'));
         });
     else
         m_blockedAfterFormat = blocked;
