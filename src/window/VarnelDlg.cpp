@@ -295,12 +295,6 @@ namespace {
 const char* const kSettingsSections[] = {"DEVICE", "RECORD", "EVENT",  "GEOFENCE", "ADAS",
                                          "DSM",    "SYSTEM", "3G/LTE", "VXL5"};
 
-// A symbolic link that the tool does not follow, as a box says it.
-QString NotFollowedText()
-{
-    return theApp.GetLangText("MESSAGE", "LINKNOTFOLLOWED", "This is a symbolic link; it is not followed.");
-}
-
 // Why a folder's files are not read or written now: another program holds the folder's lock.
 QString FolderInUseText(const QString& folder)
 {
@@ -309,31 +303,13 @@ QString FolderInUseText(const QString& folder)
            + QLatin1Char('\n') + folder;
 }
 
-// Why a file cannot be read, as the open's box says it.
-QString ReadFailure(platform::ReadStatus status, int error)
-{
-    if (status == platform::ReadStatus::NotRegular)
-        return theApp.GetLangText("MESSAGE", "SETTINGFILENOTREGULAR",
-                                  "This is not a regular file (a folder, a pipe or a device); it is not read.");
-    if (status == platform::ReadStatus::Link)
-        return NotFollowedText();
-    if (status == platform::ReadStatus::OtherMount)
-        return theApp.GetLangText("MESSAGE", "OTHERMOUNTNOTREAD",
-                                  "This lies on another file system mounted into the card; it is not read.");
-    if (status == platform::ReadStatus::TooLarge)
-        return theApp.GetLangText("MESSAGE", "SETTINGFILETOOLARGE",
-                                  "The file is larger than 1 MiB; a settings file is far smaller.");
-    return theApp.GetLangText("MESSAGE", "SETTINGFILEUNREADABLE", "The file cannot be read (%s).")
-        .replace(QLatin1String("%s"), platform::SystemErrorText(error));
-}
-
 // Why the read of `file` that gave `status` and `error` refuses it: the reason, then the file's path; or an empty
 // text. A missing file is refused only when `missingRefused`.
 QString ReadRefusal(const QString& file, platform::ReadStatus status, int error, bool missingRefused)
 {
     if (status == platform::ReadStatus::Read || (status == platform::ReadStatus::Missing && !missingRefused))
         return QString();
-    return ReadFailure(status, error) + QLatin1Char('\n') + file;
+    return ReadFailureText(status, error) + QLatin1Char('\n') + file;
 }
 
 // Reads `file` whole into `result` when it is at most 1 MiB. Returns why it is refused (the reason, then the
@@ -551,7 +527,7 @@ QString PrepareSaveFolder(const QString& root, const QStringList& names, platfor
                    + QLatin1Char('\n') + folder;
     }
     if (error == ELOOP)
-        return NotFollowedText() + QLatin1Char('\n') + folder;
+        return ReadFailureText(platform::ReadStatus::Link, ELOOP) + QLatin1Char('\n') + folder;
     for (const QString& file : names) {
         if (checked->HoldsSpecialFile(file))
             return theApp.GetLangText("MESSAGE", "SAVETARGETNOTREGULAR",
