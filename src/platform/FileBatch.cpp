@@ -518,8 +518,8 @@ bool FileBatch::Commit(QString* error, QStringList* changed, bool* folderBusy) c
             continue;
         // Keep the permissions of the file being replaced; a new file, or one for a link, gets the usual 0644.
         struct stat st;
-        const bool file = KindAt(places[i].dirfd, places[i].name.constData(), Links::NotFollowed, &st)
-                          == FileKind::Regular;
+        const bool file =
+            KindAt(places[i].dirfd, places[i].name.constData(), Links::NotFollowed, &st) == FileKind::Regular;
         const mode_t mode = e.access == FileAccess::OwnerOnly ? 0600 : file ? (st.st_mode & 07777) : 0644;
         temps << WriteTemporary(places[i].dirfd, places[i].name, e.path, e.bytes, mode, &why);
         if (temps.last().hold < 0)

@@ -143,8 +143,8 @@ private:
 void SetCommitFaultHook(std::function<bool(const QString& tempPath)> hook);
 
 // Test hook: called before these system calls of a commit with the target they serve (the folder for a
-// folder sync; for a file sync, the target whose temporary file is flushed); a nonzero result is the error number the call then fails with, without being made (a close
-// is made all the same).
+// folder sync; for a file sync, the target whose temporary file is flushed); a nonzero result is the error number
+// the call then fails with, without being made (a close is made all the same).
 enum class CommitCall { Chmod, SyncFile, Close, Rename, SyncFolder };
 void SetCommitCallFaultHook(std::function<int(CommitCall call, const QString& target)> hook);
 

@@ -75,10 +75,7 @@ bool CopyOver(const QString& from, const QString& to, qint64 maxBytes)
 }
 
 // As CopyOver, for a settings file or a user file beside it.
-bool RestoreOver(const QString& from, const QString& to)
-{
-    return CopyOver(from, to, platform::kMaxSettingsFileBytes);
-}
+bool RestoreOver(const QString& from, const QString& to) { return CopyOver(from, to, platform::kMaxSettingsFileBytes); }
 
 // A new folder for one initialisation's backups, in the tool's own folder under the documents folder, so
 // that nothing else of the user's is ever overwritten or deleted. Empty when it cannot be made.

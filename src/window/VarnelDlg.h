@@ -127,8 +127,8 @@ private:
     void OnSaveFinished(bool ok, const QString& error, const QStringList& changed);
     void WaitForSave();
     // Reads the file `relative` below `folder` whole, as an open reads a user file, but following no symbolic
-    // link below `folder` and never onto another mount. Returns why it is refused (the reason, then the file's path), or an empty text; a
-    // missing file is no refusal.
+    // link below `folder` and never onto another mount. Returns why it is refused (the reason, then the file's
+    // path), or an empty text; a missing file is no refusal.
     static QString ReadWholeBelow(const QString& folder, const QString& relative, QByteArray* bytes,
                                   platform::ReadStatus* status);
 
