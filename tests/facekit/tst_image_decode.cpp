@@ -255,6 +255,61 @@ QByteArray WithRestartMarkers(const QList<int>& levels, const QByteArray& fill =
     return jpeg + "\xFF\xD9";
 }
 
+// The Adobe segment, with its colour transform: 0 none (RGB or CMYK), 1 YCbCr, 2 YCCK.
+QByteArray AdobeSegment(int transform)
+{
+    return Segment(0xEE, QByteArray("Adobe\x00\x64\x00\x00\x00\x00", 11) + char(transform));
+}
+
+// `image` as a JPEG of its red, green and blue planes as they are, each in a scan of its own coded by Qt as a
+// grey picture, its components numbered 1, 2, 3 as in a YCbCr picture: only its Adobe segment (transform 0)
+// says that they are red, green and blue. An `adobe` segment of the test's own may stand in its place.
+QByteArray AdobeRgb(const QImage& image, const QByteArray& adobe = AdobeSegment(0))
+{
+    QByteArray tables;
+    QByteArray frameHeader = QByteArray(1, 8) + char(image.height() >> 8) + char(image.height() & 0xFF)
+                             + char(image.width() >> 8) + char(image.width() & 0xFF) + char(3);
+    QByteArray scans;
+    for (int c = 0; c < 3; ++c) {
+        QImage plane(image.size(), QImage::Format_Grayscale8);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb rgb = image.pixel(x, y);
+                plane.scanLine(y)[x] = uchar(c == 0 ? qRed(rgb) : c == 1 ? qGreen(rgb) : qBlue(rgb));
+            }
+        }
+        const QByteArray grey = Encode(plane, false, 95);
+        const qsizetype dqt = SegmentOffset(grey, 0xDB);
+        const qsizetype sos = SegmentOffset(grey, 0xDA);
+        if (dqt < 0 || sos < 0)
+            return {};
+        QByteArray table = SegmentAt(grey, dqt);
+        table[4] = char(c);  // this component's table
+        tables += table;
+        frameHeader += QByteArray(1, char(c + 1)) + char(0x11) + char(c);
+        for (qsizetype at = SegmentOffset(grey, 0xC4); at > 0 && at < sos; at += SegmentAt(grey, at).size())
+            scans += SegmentAt(grey, at);  // its Huffman tables, before its scan
+        QByteArray scanHeader = SegmentAt(grey, sos);
+        scanHeader[5] = char(c + 1);
+        scans += scanHeader + PictureData(grey, sos);
+    }
+    return QByteArray("\xFF\xD8") + adobe + tables + Segment(0xC0, frameHeader) + scans + "\xFF\xD9";
+}
+
+// `image` with every colour level moved into the limited range of video, 16 .. 235.
+QImage LimitedRange(const QImage& image)
+{
+    QImage limited = image.convertToFormat(QImage::Format_RGB32);
+    const auto squeeze = [](int level) { return 16 + (level * 219 + 127) / 255; };
+    for (int y = 0; y < limited.height(); ++y) {
+        for (int x = 0; x < limited.width(); ++x) {
+            const QRgb rgb = limited.pixel(x, y);
+            limited.setPixel(x, y, qRgb(squeeze(qRed(rgb)), squeeze(qGreen(rgb)), squeeze(qBlue(rgb))));
+        }
+    }
+    return limited;
+}
+
 }  // namespace
 
 class TestImageDecode : public QObject {
@@ -276,6 +331,8 @@ private slots:
     void sizeCheckedBeforeDecoding();
     void onlyCheckedBytesDecoded_data();
     void onlyCheckedBytesDecoded();
+    void cameraPicturesDecodeAsThemselves_data();
+    void cameraPicturesDecodeAsThemselves();
 
 private:
     QTemporaryDir m_dir;
@@ -654,6 +711,81 @@ void TestImageDecode::onlyCheckedBytesDecoded()
         for (const uint8_t p : {frame.pixels.front(), frame.pixels[240 * 640 + 320], frame.pixels.back()})
             QVERIFY2(std::abs(int(p) - 128) <= 2, qPrintable(QString::number(p)));
     }
+}
+
+// Pictures as cameras and their tools write them decode at their size and as themselves: bytes that are no marker
+// between segments and fill bytes before a restart marker are passed over, and the segments that tell the
+// colours (Adobe, JFIF or AVI1, the comment marking the limited range) are read, the first of each kind; one that
+// holds anything but what its kind holds is left out.
+void TestImageDecode::cameraPicturesDecodeAsThemselves_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<QList<int>>("levels");     // the grey level in the middle of each band, one band for each
+    QTest::addColumn<QByteArray>("reference");  // when not empty, a picture whose frame gives the levels
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    const QImage bands = Bands(176, 144);
+    const QByteArray sound = Encode(bands, false, 95);
+    const qsizetype app0 = SegmentOffset(sound, 0xE0);
+    const qsizetype dqt = SegmentOffset(sound, 0xDB);
+    QVERIFY(app0 == 2 && dqt > app0);
+    const qsizetype afterApp0 = app0 + SegmentAt(sound, app0).size();
+    // A webcam's frame: its motion-JPEG segment in place of the JFIF one, and a byte before its tables.
+    const QByteArray webcam =
+        QByteArray(sound).replace(app0, afterApp0 - app0, Segment(0xE0, QByteArray("AVI1\0\0\0\0\0\0\0\0\0\0", 14)));
+    QByteArray junk;
+    for (int i = 0; i < 597; ++i)
+        junk += char(i == 300 ? 0xFF : i == 301 ? 0x00 : i * 37 % 255);  // no marker: one 0xFF only, before a 0x00
+    QByteArray ycck;
+    if (!m_convert.isEmpty()) {
+        const QString png = m_dir.filePath("bands-cmyk.png");
+        const QString cmyk = m_dir.filePath("bands-cmyk.jpg");
+        QVERIFY(bands.save(png));
+        QCOMPARE(QProcess::execute(m_convert, {png, "-colorspace", "CMYK", "-quality", "95", cmyk}), 0);
+        ycck = ReadAll(cmyk);
+    }
+    // A picture in the limited range, as FFmpeg's encoder writes it with its comment.
+    const QByteArray limited = Encode(LimitedRange(bands), false, 95);
+    const QList<int> levels = BandLevels();
+    const QList<int> asIfYCbCr = BandLevels().mid(0, kGreyBands) << 255 << 0 << 0;  // the red plane taken for luminance
+    const QList<int> greyLevels(std::begin(kGreyLevels), std::end(kGreyLevels));
+
+    // clang-format off
+    QTest::newRow("webcam frame, a byte before the quantisation tables") << QByteArray(webcam).insert(afterApp0, QByteArray(1, 0)) << levels << QByteArray() << 176 << 144;
+    QTest::newRow("two bytes after the JFIF segment") << QByteArray(sound).insert(afterApp0, QByteArray(2, 0)) << levels << QByteArray() << 176 << 144;
+    QTest::newRow("597 bytes before a comment") << QByteArray(sound).insert(dqt, junk + Segment(0xFE, "camera 1")) << levels << QByteArray() << 176 << 144;
+    QTest::newRow("fill bytes before the restart markers") << WithRestartMarkers(greyLevels, "\xFF\xFF\xFF") << greyLevels << QByteArray() << 64 << 8;
+    QTest::newRow("Adobe CMYK (YCCK), as the same picture in YCbCr") << ycck << QList<int>() << sound << 176 << 144;
+    QTest::newRow("RGB marked by its Adobe segment alone") << AdobeRgb(bands) << levels << QByteArray() << 176 << 144;
+    QTest::newRow("limited range marked by a comment") << QByteArray(limited).insert(SegmentOffset(limited, 0xDB), Segment(0xFE, QByteArray("CS=ITU601", 10))) << levels << QByteArray() << 176 << 144;
+    QTest::newRow("RGB, a second Adobe segment saying YCbCr left out") << AdobeRgb(bands, AdobeSegment(0) + AdobeSegment(1)) << levels << QByteArray() << 176 << 144;
+    QTest::newRow("RGB whose Adobe segment has a byte to spare, left out") << AdobeRgb(bands, Segment(0xEE, AdobeSegment(0).mid(4) + '\0')) << asIfYCbCr << QByteArray() << 176 << 144;
+    // clang-format on
+}
+
+void TestImageDecode::cameraPicturesDecodeAsThemselves()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(QList<int>, levels);
+    QFETCH(QByteArray, reference);
+    QFETCH(int, width);
+    QFETCH(int, height);
+
+    if (jpeg.isEmpty())
+        QSKIP("ImageMagick's convert is not installed");
+    GrayFrame frame;
+    if (!reference.isEmpty()) {
+        DecodeAs(frame, reference, m_dir.filePath("reference.jpg"), int(DecodeFailure::None), width, height);
+        if (QTest::currentTestFailed())
+            return;
+        levels = LevelsOf(frame, kBands);
+    }
+    DecodeAs(frame, jpeg, m_dir.filePath("camera.jpg"), int(DecodeFailure::None), width, height);
+    if (QTest::currentTestFailed())
+        return;
+    const QString differs = DiffersFromBands(frame, levels, int(levels.size()), 2);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 QTEST_GUILESS_MAIN(TestImageDecode)
