@@ -385,6 +385,8 @@ void TestVolumes::cardRule_data()
     QTest::newRow("soldered eMMC") << "/dev/mmcblk1p1" << false;
     QTest::newRow("logical partition") << "/dev/sdx5" << true;
     QTest::newRow("extended partition's container") << "/dev/sdx2" << false;
+    QTest::newRow("logical partition, 4096-byte sectors") << "/dev/sdy5" << true;
+    QTest::newRow("extended partition's container, 4096-byte sectors") << "/dev/sdy2" << false;
     // clang-format on
 }
 
@@ -407,6 +409,12 @@ void TestVolumes::cardRule()
     fake.AddPartition(QStringLiteral("sdx"), QStringLiteral("sdx1"), 2048, 1000000);
     fake.AddPartition(QStringLiteral("sdx"), QStringLiteral("sdx2"), 1002048, 2);
     fake.AddPartition(QStringLiteral("sdx"), QStringLiteral("sdx5"), 1004096, 61000000);
+    // On a disk of 4096-byte sectors the kernel shows the container as one sector: 8 of 512 bytes.
+    fake.AddDisk(QStringLiteral("sdy"), QStringLiteral("usb4"), true, 62333952);
+    fake.SetLogicalBlockSize(QStringLiteral("sdy"), 4096);
+    fake.AddPartition(QStringLiteral("sdy"), QStringLiteral("sdy1"), 2048, 1000000);
+    fake.AddPartition(QStringLiteral("sdy"), QStringLiteral("sdy2"), 1002048, 8);
+    fake.AddPartition(QStringLiteral("sdy"), QStringLiteral("sdy5"), 1004096, 61000000);
     for (const char* m : {"reader", "usb", "sd", "emmc", "logical"})
         QDir().mkpath(Mnt(QLatin1String(m)));
     fake.Mount(QStringLiteral("/dev/sdr1"), Mnt(QStringLiteral("reader")));
@@ -418,7 +426,8 @@ void TestVolumes::cardRule()
 }
 
 // A disk that holds what the running system uses is no card, however removable: the root, /boot or anything
-// mounted below it, /usr, /var or /home mounted from it (directly or through a mapped device), or swap on it.
+// mounted below it, /usr, /var or /home mounted from it (directly, through a mapped device or through a loop
+// device over one of its partitions or over a file on it), or swap on it.
 // The mount table's device number tells which device a mount is on, whatever name the mount was given.
 void TestVolumes::systemDiskIsNoCard_data()
 {
@@ -439,6 +448,11 @@ void TestVolumes::systemDiskIsNoCard_data()
     QTest::newRow("a folder below /home") << "/home/user/stick" << true;
     QTest::newRow("swap") << "swap" << false;
     QTest::newRow("root through device-mapper") << "mapped /" << false;
+    QTest::newRow("root on a loop over the partition") << "loop /dev/sds2 /" << false;
+    QTest::newRow("swap on a loop over the partition") << "loop /dev/sds2 swap" << false;
+    QTest::newRow("root on a loop over a file on the card") << "loop file /" << false;
+    QTest::newRow("swap on a loop over a file on the card") << "loop file swap" << false;
+    QTest::newRow("a loop over a file on the card, not used by the system") << "loop file /media/image" << true;
     // clang-format on
 }
 
@@ -457,6 +471,19 @@ void TestVolumes::systemDiskIsNoCard()
     fake.Mount(QStringLiteral("/dev/sds1"), Mnt(QStringLiteral("stick")));
     if (use == QLatin1String("swap")) {
         fake.AddSwap(QStringLiteral("/dev/sds2"));
+    } else if (use.startsWith(QLatin1String("loop "))) {
+        // "loop <what backs it> <what the system uses it for>"; "file" is a file on the card's mounted partition.
+        const QStringList parts = use.split(QLatin1Char(' '));
+        QString backing = parts[1];
+        if (backing == QLatin1String("file")) {
+            backing = Mnt(QStringLiteral("stick/root.img"));
+            WriteFile(backing, QByteArray());
+        }
+        fake.AddLoop(QStringLiteral("loop0"), backing, 4000000);
+        if (parts[2] == QLatin1String("swap"))
+            fake.AddSwap(QStringLiteral("/dev/loop0"));
+        else
+            fake.Mount(QStringLiteral("/dev/loop0"), parts[2], QStringLiteral("ext4"));
     } else if (use.startsWith(QLatin1String("mapped "))) {
         fake.AddMapped(QStringLiteral("dm-0"), QStringLiteral("sds2"), 30000000);
         fake.Mount(QStringLiteral("/dev/dm-0"), use.mid(7), QStringLiteral("ext4"));
