@@ -34,13 +34,6 @@ ProviderState& Provider()
     return s;
 }
 
-// The kernel name of a device node: /dev/mapper/x is known to sysfs as dm-N.
-QString KernelName(const QString& device)
-{
-    const QString canonical = QFileInfo(device).canonicalFilePath();
-    return QFileInfo(canonical.isEmpty() ? device : canonical).fileName();
-}
-
 // The removable flag of the whole disk `diskName`: a test's override where one is set, else sysfs.
 bool DiskRemovable(const QString& sysRoot, const QString& diskName)
 {
@@ -67,19 +60,6 @@ QString DiskOfName(const QString& sysRoot, const QString& name)
     return canonical.isEmpty() ? QString() : QFileInfo(QFileInfo(canonical).path()).fileName();
 }
 
-// The kernel name of the block device that mount `m` is on, by the device number of the mount table (the
-// source may be "/dev/root" or any other name). A mount whose numbers name no block device (a btrfs
-// subvolume) is known by its source's node where that is one; empty for a mount of no block device.
-QString MountedName(const QString& sysRoot, const MountEntry& m)
-{
-    if (m.major != 0) {
-        const QString canonical =
-            QFileInfo(sysRoot + QStringLiteral("/dev/block/%1:%2").arg(m.major).arg(m.minor)).canonicalFilePath();
-        return canonical.isEmpty() ? QString() : QFileInfo(canonical).fileName();
-    }
-    return m.source.startsWith(QLatin1String("/dev/")) ? KernelName(m.source) : QString();
-}
-
 // The mount of `mounts` that holds the file at `path` (the longest mount point it lies below); null for none.
 const MountEntry* MountHolding(const QList<MountEntry>& mounts, const QString& path)
 {
@@ -100,9 +80,9 @@ QString DeviceBeneathPath(const QString& sysRoot, const QList<MountEntry>& mount
     struct stat st {};
     const bool found = ::stat(QFile::encodeName(path).constData(), &st) == 0;
     if (node || (found ? S_ISBLK(st.st_mode) : path.startsWith(QLatin1String("/dev/"))))
-        return KernelName(path);
+        return KernelBlockName(path);
     const MountEntry* holder = MountHolding(mounts, path);
-    return holder ? MountedName(sysRoot, *holder) : QString();
+    return holder ? MountedBlockName(*holder, sysRoot) : QString();
 }
 
 // Adds the whole disks beneath block device `name`: its disk; for a mapped device (device-mapper, RAID) the
@@ -146,7 +126,7 @@ QSet<QString> SystemDisks(const QString& sysRoot, const QList<MountEntry>& mount
     QStringList names;
     for (const MountEntry& m : mounts)
         if (IsSystemMountPoint(m.mountPoint))
-            names << MountedName(sysRoot, m);
+            names << MountedBlockName(m, sysRoot);
     QFile swaps(swapsFile);
     if (swaps.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> lines = swaps.readAll().split('\n');
@@ -285,7 +265,7 @@ QList<NamedVolume> ReadNamedVolumes(const VolumeSources& sources, const QList<Mo
         if (!m.source.startsWith(QLatin1String("/dev/")))
             continue;  // not a block device (proc, tmpfs, network shares, ...)
         NamedVolume named;
-        named.kernelName = MountedName(sources.sysRoot, m);
+        named.kernelName = MountedBlockName(m, sources.sysRoot);
         VolumeInfo& v = named.volume;
         v.mountPoint = m.mountPoint;
         v.device = m.source;
@@ -320,7 +300,7 @@ bool DiskIsRemovable(const QString& sysRoot, const QString& diskName)
     return ReadSysfsValue(disk + QStringLiteral("/removable")) == "1";
 }
 
-bool IsCardDevice(const QString& device) { return CurrentCardRule().IsCardName(KernelName(device)); }
+bool IsCardDevice(const QString& device) { return CurrentCardRule().IsCardName(KernelBlockName(device)); }
 
 bool IsCardDisk(const QString& diskName) { return CurrentCardRule().IsCardDisk(diskName); }
 

@@ -1,5 +1,6 @@
 #include "FakeSysfs.h"
 #include "TestFiles.h"
+#include "platform/Mounts.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
@@ -69,6 +70,8 @@ private slots:
     void cardRule();
     void systemDiskIsNoCard_data();
     void systemDiskIsNoCard();
+    void mountedAtByDeviceNumber_data();
+    void mountedAtByDeviceNumber();
 
     void volumeOfPath_data();
     void volumeOfPath();
@@ -505,6 +508,44 @@ void TestVolumes::systemDiskIsNoCard()
         listed << v.device;
     QCOMPARE(listed,
              card ? QStringList({"/dev/sdr1", "/dev/sds1", "/dev/sds2", "/dev/sds3"}) : QStringList({"/dev/sdr1"}));
+}
+
+// Whether a card is mounted at a folder is told by the mount table's device number, as the card rule tells
+// it, never by the name the mount was given.
+void TestVolumes::mountedAtByDeviceNumber_data()
+{
+    QTest::addColumn<QString>("mount");  // "<source> <mounted device>" at the card's folder; "" for none
+    QTest::addColumn<QString>("asked");  // the folder asked about, relative to the card's
+    QTest::addColumn<bool>("mounted");
+    // clang-format off
+    QTest::newRow("under its own name") << "/dev/sdr1 sdr1" << "" << true;
+    QTest::newRow("under a link's name") << "/dev/disk/by-label/KAVLN sdr1" << "" << true;
+    QTest::newRow("as the root the kernel mounted") << "/dev/root sdr1" << "" << true;
+    QTest::newRow("the folder with a trailing slash") << "/dev/sdr1 sdr1" << "/" << true;
+    QTest::newRow("another device under the card's name") << "/dev/sdr1 sdr2" << "" << false;
+    QTest::newRow("a folder below the mount point") << "/dev/sdr1 sdr1" << "/DCIM" << false;
+    QTest::newRow("mounted over by tmpfs") << "/dev/sdr1 sdr1, tmpfs -" << "" << false;
+    QTest::newRow("not mounted") << "" << "" << false;
+    // clang-format on
+}
+
+void TestVolumes::mountedAtByDeviceNumber()
+{
+    QFETCH(QString, mount);
+    QFETCH(QString, asked);
+    QFETCH(bool, mounted);
+    FakeSysfs fake(m_dir->filePath(QStringLiteral("fake")));
+    fake.AddDisk(QStringLiteral("sdr"), QStringLiteral("usb1"), true, 31116288);
+    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr1"), 2048, 20000000);
+    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr2"), 20002048, 11000000);
+    const QString card = Mnt(QStringLiteral("card"));
+    QDir().mkpath(card + QStringLiteral("/DCIM"));
+    for (const QString& each : mount.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        const QStringList sourceAndDevice = each.split(QLatin1Char(' '));
+        fake.MountAs(sourceAndDevice[0], sourceAndDevice[1], card, QStringLiteral("vfat"));
+    }
+    platform::SetVolumeSources(fake.Sources());
+    QCOMPARE(platform::IsMountedAt(QStringLiteral("/dev/sdr1"), card + asked), mounted);
 }
 
 void TestVolumes::volumeOfPath_data()
