@@ -73,6 +73,12 @@ public:
         WriteFile(Sys("class/block/" + disk + "/queue/logical_block_size"), QByteArray::number(bytes) + "\n");
     }
 
+    // The type of the device of disk `disk` ("SD", "MMC" for soldered eMMC).
+    void SetDeviceType(const QString& disk, const QString& type)
+    {
+        WriteFile(Sys("class/block/" + disk + "/device/type"), type.toUtf8() + "\n");
+    }
+
     void SetRemovable(const QString& disk, bool removable)
     {
         WriteFile(Sys("class/block/" + disk + "/removable"), removable ? "1\n" : "0\n");
