@@ -14,7 +14,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace platform {
@@ -72,16 +71,18 @@ const MountEntry* MountHolding(const QList<MountEntry>& mounts, const QString& p
     return holder;
 }
 
-// The kernel name of the block device that `path` stands on: a device node (`node`, or a block device there,
-// or a missing path below /dev) is that device; a file is on the device of the mount of `mounts` that holds
-// it. Empty when none is known.
+// The kernel name of the block device that `path` stands on: a device node (`node`, or a path in /dev itself)
+// is that device; a file elsewhere (/dev/shm included) is on the device of the mount of `mounts` that holds
+// it. Only the names are looked at: a file on a share that does not answer is never touched. Empty when no
+// device is known.
 QString DeviceBeneathPath(const QString& sysRoot, const QList<MountEntry>& mounts, const QString& path, bool node)
 {
-    struct stat st {};
-    const bool found = ::stat(QFile::encodeName(path).constData(), &st) == 0;
-    if (node || (found ? S_ISBLK(st.st_mode) : path.startsWith(QLatin1String("/dev/"))))
-        return KernelBlockName(path);
     const MountEntry* holder = MountHolding(mounts, path);
+    const bool inDev =
+        path.startsWith(QLatin1String("/dev/"))
+        && (!holder || holder->mountPoint == QLatin1String("/") || holder->mountPoint == QLatin1String("/dev"));
+    if (node || inDev)
+        return KernelBlockName(path);
     return holder ? MountedBlockName(*holder, sysRoot) : QString();
 }
 

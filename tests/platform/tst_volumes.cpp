@@ -37,6 +37,14 @@ void ExpectCard(const FakeSysfs& fake, const QString& device, bool card)
     QCOMPARE(platform::IsCardDevice(device), card);
 }
 
+// A card in a USB reader: disk sdr with the partitions sdr1 and sdr2.
+void AddReaderCard(FakeSysfs& fake)
+{
+    fake.AddDisk(QStringLiteral("sdr"), QStringLiteral("usb1"), true, 31116288);
+    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr1"), 2048, 20000000);
+    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr2"), 20002048, 11000000);
+}
+
 VolumeInfo Vol(const QString& mountPoint, const QString& device)
 {
     VolumeInfo v;
@@ -398,9 +406,7 @@ void TestVolumes::cardRule()
     QFETCH(QString, device);
     QFETCH(bool, card);
     FakeSysfs fake(m_dir->filePath(QStringLiteral("fake")));
-    fake.AddDisk(QStringLiteral("sdr"), QStringLiteral("usb1"), true, 31116288);
-    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr1"), 2048, 20000000);
-    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr2"), 20002048, 11000000);
+    AddReaderCard(fake);
     fake.AddDisk(QStringLiteral("sdu"), QStringLiteral("usb2"), false, 976773168);
     fake.AddPartition(QStringLiteral("sdu"), QStringLiteral("sdu1"), 2048, 500000000);
     fake.AddPartition(QStringLiteral("sdu"), QStringLiteral("sdu2"), 500002048, 400000000);
@@ -535,9 +541,7 @@ void TestVolumes::mountedAtByDeviceNumber()
     QFETCH(QString, asked);
     QFETCH(bool, mounted);
     FakeSysfs fake(m_dir->filePath(QStringLiteral("fake")));
-    fake.AddDisk(QStringLiteral("sdr"), QStringLiteral("usb1"), true, 31116288);
-    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr1"), 2048, 20000000);
-    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr2"), 20002048, 11000000);
+    AddReaderCard(fake);
     const QString card = Mnt(QStringLiteral("card"));
     QDir().mkpath(card + QStringLiteral("/DCIM"));
     for (const QString& each : mount.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
