@@ -72,6 +72,10 @@ public:
     // regular file under such a name is opened, never a pipe or a device.
     // When another program holds a folder's lock (a commit's exclusively, a reader's shared) for longer than the
     // folder lock wait, the commit ends before anything changed, with `folderBusy` set.
+    // On a file system that refuses locks (flock fails with ENOLCK, EOPNOTSUPP or ENOSYS: a network share without
+    // its lock service, say) the commit and its sweep go on without them and leave no temporary file behind; the
+    // commits of this process still take turns, but another program's commit into the folder at the same time may
+    // lose its temporary file to the sweep and then fail, with no target partial.
     bool Commit(QString* error = nullptr, QStringList* changed = nullptr, bool* folderBusy = nullptr) const;
 
 private:
@@ -133,5 +137,9 @@ void SetCommitFaultHook(std::function<bool(const QString& tempPath)> hook);
 // is made all the same).
 enum class CommitCall { Chmod, Close, Rename, SyncFolder };
 void SetCommitCallFaultHook(std::function<int(CommitCall call, const QString& target)> hook);
+
+// Test hook: every lock of a folder or a file taken here (by a commit, its sweep or a FolderReadLock) fails with the
+// error number `error`, as on a file system that refuses locks (ENOLCK, EOPNOTSUPP, ENOSYS); 0 lets locks work.
+void SetLockRefusal(int error);
 
 }  // namespace platform

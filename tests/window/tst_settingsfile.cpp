@@ -85,6 +85,7 @@ private slots:
     void failedWriteKeepsOldFile();
     void commitFaultNamesTheChangedFiles();
     void foreignLockCancelsTheSave();
+    void savesWhereLocksAreRefused();
     void openWaitsForAnotherCopy_data();
     void openWaitsForAnotherCopy();
     void readOnlyVolumeOnlyWarns();
@@ -148,6 +149,7 @@ void TestSettingsFile::cleanup()
     platform::SetCommitFaultHook(nullptr);
     platform::SetCommitCallFaultHook(nullptr);
     platform::SetFolderLockWait(platform::kFolderLockWaitMs);
+    platform::SetLockRefusal(0);
     platform::SetVolumeProvider(nullptr);
     platform::SetClock(nullptr);
     m_fx.Stop();
@@ -752,6 +754,32 @@ void TestSettingsFile::foreignLockCancelsTheSave()
     dlg->reject();
     QVERIFY(!dlg->isVisible());
     QCOMPARE(FolderState(config), before);
+}
+
+// On a file system that refuses locks (a network share without its lock service, say) three saves in a row each
+// complete, and each leaves the three files alone in the folder, no temporary file beside them.
+void TestSettingsFile::savesWhereLocksAreRefused()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDYES);
+    platform::SetLockRefusal(ENOLCK);
+    const QString config = m_target + QStringLiteral("config/");
+    CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
+    service.m_chkVehicleNo->click();
+    service.m_edtDriverId->setText(QStringLiteral("DRIVER"));
+    for (int save = 1; save <= 3; ++save) {
+        const QString car = QStringLiteral("CAR-%1").arg(save);
+        service.m_edtVehicleNo->setText(car);
+        m_messages.clear();
+        dlg->OnBnClickedSave();
+        QTRY_VERIFY(!dlg->IsSaving());
+        QTRY_COMPARE(m_messages.size(), save == 1 ? 1 : 2);  // the second and third are asked to overwrite
+        QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Complete."));
+        QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                        QDir::Name),
+                 (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
+        QCOMPARE(ReadFile(config + QStringLiteral("vehicleno.ini")), car.toUtf8());
+    }
 }
 
 void TestSettingsFile::openWaitsForAnotherCopy_data()
