@@ -599,11 +599,11 @@ FileBatchRedirect::~FileBatchRedirect() { t_redirect = m_previous; }
 
 void SetFolderLockWait(int milliseconds) { g_lockWaitMs = std::max(0, milliseconds); }
 
-FolderReadLock::FolderReadLock(const QString& folder)
+FolderReadLock::FolderReadLock(const QString& folder, Wait wait)
 {
     m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd >= 0)
-        m_busy = LockBy(m_fd, LOCK_SH, LockDeadline()) == EWOULDBLOCK;
+        m_busy = LockBy(m_fd, LOCK_SH, wait == Wait::None ? Clock::now() : LockDeadline()) == EWOULDBLOCK;
 }
 
 FolderReadLock::~FolderReadLock()

@@ -94,16 +94,18 @@ constexpr int kFolderLockWaitMs = 5000;
 void SetFolderLockWait(int milliseconds);
 
 // Reads files of a folder while no commit changes them: holds the folder's lock shared (commits take it
-// exclusively), waiting at most the folder lock wait for a commit to end. A folder that cannot be opened or
-// locked (missing, or on a file system without locks) is read without the lock.
+// exclusively), waiting at most the folder lock wait for a commit to end, or not at all. A folder that cannot be
+// opened or locked (missing, or on a file system without locks) is read without the lock.
 class FolderReadLock {
 public:
-    explicit FolderReadLock(const QString& folder);
+    enum class Wait { Bounded, None };
+    explicit FolderReadLock(const QString& folder, Wait wait = Wait::Bounded);
     ~FolderReadLock();
     FolderReadLock(const FolderReadLock&) = delete;
     FolderReadLock& operator=(const FolderReadLock&) = delete;
 
-    // True when another program kept the folder locked for longer than the wait: its files are not to be read now.
+    // True when another program kept the folder locked for longer than the wait (with Wait::None: held it): its
+    // files are not to be read now.
     bool IsBusy() const { return m_busy; }
 
 private:

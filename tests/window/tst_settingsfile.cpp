@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -88,6 +89,8 @@ private slots:
     void savesWhereLocksAreRefused();
     void openWaitsForAnotherCopy_data();
     void openWaitsForAnotherCopy();
+    void windowGoesOnWhileAnOpenWaits_data();
+    void windowGoesOnWhileAnOpenWaits();
     void readOnlyVolumeOnlyWarns();
     void secondSaveRefusedAndCloseWaits();
     void waitBoxNeverStaysUp();
@@ -117,6 +120,9 @@ private:
     void InstallHooks(int answer = ui::IDOK);
     // Opens `file` through the Open command; no box comes up and its folder stays `state`.
     void OpenUnchanged(CVarnelDlg* dlg, const QString& file, const QMap<QString, QByteArray>& state);
+    // Writes the settings file (device title "Old cam") and the two user files ("OLD-CAR", "OLD-DRIVER") into the
+    // config folder of the target and makes the Open command choose that settings file. Returns the folder.
+    QString WriteSetToOpen(const QByteArray& settingsExtra = QByteArray());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     MainWindowFixture m_fx;
@@ -193,6 +199,28 @@ void TestSettingsFile::OpenUnchanged(CVarnelDlg* dlg, const QString& file, const
     QCOMPARE(FolderState(QFileInfo(file).path()), state);
     QCOMPARE(dlg->m_strLastFile, file);
 }
+
+QString TestSettingsFile::WriteSetToOpen(const QByteArray& settingsExtra)
+{
+    const QString config = m_target + QStringLiteral("config");
+    const QString file = config + QStringLiteral("/setting.ini");
+    WriteFile(file, "[DEVICE]\r\nCH0_TITLE=Old cam\r\n" + settingsExtra);
+    WriteFile(config + QStringLiteral("/vehicleno.ini"), "OLD-CAR");
+    WriteFile(config + QStringLiteral("/driverid.ini"), "OLD-DRIVER");
+    ui::SetOpenFileHook([file](const QString&) { return file; });
+    return config;
+}
+
+namespace {
+
+// What the pages show of the files WriteSetToOpen writes: the device title, the vehicle number, the driver id.
+QStringList ShownSet(CVarnelDlg* dlg)
+{
+    const CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
+    return {dlg->m_pageDevice.m_edtCam1Title->text(), service.m_edtVehicleNo->text(), service.m_edtDriverId->text()};
+}
+
+}  // namespace
 
 void TestSettingsFile::scrambleRoundTrips()
 {
@@ -839,6 +867,43 @@ void TestSettingsFile::openWaitsForAnotherCopy()
     dlg->OnBnClickedOpen();
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(shown(), (QStringList{"New cam", "NEW-CAR", "NEW-DRIVER"}));
+}
+
+void TestSettingsFile::windowGoesOnWhileAnOpenWaits_data()
+{
+    QTest::addColumn<bool>("boxClosed");  // the user closes the wait box at once
+    QTest::newRow("wait box up") << false;
+    QTest::newRow("wait box closed at once") << true;
+}
+
+// An open that finds the folder locked by another program waits for the lock off the window's thread, behind the
+// wait box: the window goes on meanwhile (here a timer of its thread fires and lets the other program go), also
+// when the user has closed the box, and the open then reads the file.
+void TestSettingsFile::windowGoesOnWhileAnOpenWaits()
+{
+    QFETCH(bool, boxClosed);
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    if (boxClosed)
+        ui::SetModalHook([this](QDialog& dialog) {
+            m_waitRuns += qobject_cast<CDlgMessage*>(&dialog) ? 1 : 0;
+            return int(QDialog::Rejected);
+        });
+    const QString config = WriteSetToOpen();
+    // Far longer than the timer takes to fire, even on a slow machine.
+    platform::SetFolderLockWait(30000);
+    FolderLockHolder holder(config, true);
+    QVERIFY(holder.IsHeld());
+    QTimer release;
+    release.setSingleShot(true);
+    connect(&release, &QTimer::timeout, this, [&holder] { holder.Release(); });
+    release.start(20);
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_waitRuns, 1);
+    QVERIFY(!dlg->m_pWaitDlg->isVisible());
+    QCOMPARE(ShownSet(dlg), (QStringList{"Old cam", "OLD-CAR", "OLD-DRIVER"}));
+    QCOMPARE(dlg->m_strLastFile, config + QStringLiteral("/setting.ini"));
 }
 
 void TestSettingsFile::readOnlyVolumeOnlyWarns()
