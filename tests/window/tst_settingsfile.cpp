@@ -87,10 +87,11 @@ private slots:
     void commitFaultNamesTheChangedFiles();
     void foreignLockCancelsTheSave();
     void savesWhereLocksAreRefused();
-    void openWaitsForAnotherCopy_data();
-    void openWaitsForAnotherCopy();
+    void openWaitsForAnotherCopysSave();
+    void openGoesOnBesideAReader();
     void windowGoesOnWhileAnOpenWaits_data();
     void windowGoesOnWhileAnOpenWaits();
+    void openShowsWhatItRead();
     void readOnlyVolumeOnlyWarns();
     void secondSaveRefusedAndCloseWaits();
     void waitBoxNeverStaysUp();
@@ -810,43 +811,17 @@ void TestSettingsFile::savesWhereLocksAreRefused()
     }
 }
 
-void TestSettingsFile::openWaitsForAnotherCopy_data()
-{
-    QTest::addColumn<bool>("saving");  // the other copy saves into the folder, else it reads it
-    QTest::newRow("another copy half way through a save") << true;
-    QTest::newRow("another copy reading the folder") << false;
-}
-
 // Another copy of the tool saving into the folder holds its lock: an open waits for it at most the bounded time
 // and, while that save goes on, refuses rather than showing its new user files beside the old settings file;
-// once that save is done, the open shows its whole set. Another copy that reads the folder holds the lock shared
-// and does not stop an open.
-void TestSettingsFile::openWaitsForAnotherCopy()
+// once that save is done, the open shows its whole set.
+void TestSettingsFile::openWaitsForAnotherCopysSave()
 {
-    QFETCH(bool, saving);
     CVarnelDlg* dlg = Start();
     InstallHooks();
-    const QString config = m_target + QStringLiteral("config");
+    const QString config = WriteSetToOpen();
     const QString file = config + QStringLiteral("/setting.ini");
-    WriteFile(file, "[DEVICE]\r\nCH0_TITLE=Old cam\r\n");
-    WriteFile(config + QStringLiteral("/vehicleno.ini"), "OLD-CAR");
-    WriteFile(config + QStringLiteral("/driverid.ini"), "OLD-DRIVER");
     platform::SetFolderLockWait(50);
-    ui::SetOpenFileHook([file](const QString&) { return file; });
-    const CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
-    const auto shown = [&] {
-        return QStringList{dlg->m_pageDevice.m_edtCam1Title->text(), service.m_edtVehicleNo->text(),
-                           service.m_edtDriverId->text()};
-    };
-    if (!saving) {
-        FolderLockHolder reader(config, false);
-        QVERIFY(reader.IsHeld());
-        dlg->OnBnClickedOpen();
-        QCOMPARE(m_messages, QStringList());
-        QCOMPARE(shown(), (QStringList{"Old cam", "OLD-CAR", "OLD-DRIVER"}));
-        return;
-    }
-    const QStringList before = shown();
+    const QStringList before = ShownSet(dlg);
     const QString lastFile = dlg->m_strLastFile;
     {
         PausedCommit other({{config + QStringLiteral("/vehicleno.ini"), "NEW-CAR"},
@@ -859,14 +834,28 @@ void TestSettingsFile::openWaitsForAnotherCopy()
                  QStringList{"Settings File Open Canceled.\nAnother program is using this folder; try again "
                              "when it has finished.\n"
                              + config});
-        QCOMPARE(shown(), before);
+        QCOMPARE(ShownSet(dlg), before);
         QCOMPARE(dlg->m_strLastFile, lastFile);
         QVERIFY(other.Finish());
     }
     m_messages.clear();
     dlg->OnBnClickedOpen();
     QCOMPARE(m_messages, QStringList());
-    QCOMPARE(shown(), (QStringList{"New cam", "NEW-CAR", "NEW-DRIVER"}));
+    QCOMPARE(ShownSet(dlg), (QStringList{"New cam", "NEW-CAR", "NEW-DRIVER"}));
+}
+
+// Another copy of the tool that reads the folder holds its lock shared and does not stop an open.
+void TestSettingsFile::openGoesOnBesideAReader()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    const QString config = WriteSetToOpen();
+    platform::SetFolderLockWait(50);
+    FolderLockHolder reader(config, false);
+    QVERIFY(reader.IsHeld());
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(ShownSet(dlg), (QStringList{"Old cam", "OLD-CAR", "OLD-DRIVER"}));
 }
 
 void TestSettingsFile::windowGoesOnWhileAnOpenWaits_data()
@@ -904,6 +893,30 @@ void TestSettingsFile::windowGoesOnWhileAnOpenWaits()
     QVERIFY(!dlg->m_pWaitDlg->isVisible());
     QCOMPARE(ShownSet(dlg), (QStringList{"Old cam", "OLD-CAR", "OLD-DRIVER"}));
     QCOMPARE(dlg->m_strLastFile, config + QStringLiteral("/setting.ini"));
+}
+
+// The pages show the files as the open read them, in its one read: files changed on disk after that read (here
+// while the open asks for the file's encryption number) do not reach the pages, neither the settings file nor the
+// user files beside it.
+void TestSettingsFile::openShowsWhatItRead()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    const QString config =
+        WriteSetToOpen("[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(4321)) + "\r\n");
+    ui::SetModalHook([this, config](QDialog& dialog) {
+        if (!qobject_cast<CDlgPassword*>(&dialog))
+            return int(QDialog::Rejected);
+        ++m_promptRuns;
+        WriteFile(config + QStringLiteral("/setting.ini"), "[DEVICE]\r\nCH0_TITLE=Later cam\r\n");
+        WriteFile(config + QStringLiteral("/vehicleno.ini"), "LATER-CAR");
+        WriteFile(config + QStringLiteral("/driverid.ini"), "LATER-DRIVER");
+        return int(QDialog::Accepted);
+    });
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_promptRuns, 1);
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(ShownSet(dlg), (QStringList{"Old cam", "OLD-CAR", "OLD-DRIVER"}));
 }
 
 void TestSettingsFile::readOnlyVolumeOnlyWarns()
