@@ -152,7 +152,8 @@ int OpenUnheld(int dirfd, const QByteArray& name)
 
 // Removes from the folder `dirfd` the temporary files that interrupted commits to its files `targetNames` left.
 // A commit holds a lock on its temporary file until the file is renamed, so one that is still being written is
-// skipped (where the file system refuses locks, none is); symbolic links, folders, pipes, devices and every other name are never touched.
+// skipped (where the file system refuses locks, none is); symbolic links, folders, pipes, devices and every other name
+// are never touched.
 void RemoveLeftoverTempFiles(int dirfd, const QStringList& targetNames)
 {
     const int listed = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -804,9 +804,9 @@ void TestSettingsFile::savesWhereLocksAreRefused()
         QTRY_VERIFY(!dlg->IsSaving());
         QTRY_COMPARE(m_messages.size(), save == 1 ? 1 : 2);  // the second and third are asked to overwrite
         QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Complete."));
-        QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                        QDir::Name),
-                 (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
+        QCOMPARE(
+            QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
+            (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
         QCOMPARE(ReadFile(config + QStringLiteral("vehicleno.ini")), car.toUtf8());
     }
 }
