@@ -57,6 +57,28 @@ public:
         AddBlock(dir, name);
     }
 
+    // A loop device `name` over `backingFile` (a device node or a regular file), as losetup sets one up.
+    void AddLoop(const QString& name, const QString& backingFile, quint64 sectors)
+    {
+        const QString dir = Sys("devices/virtual/block/" + name);
+        WriteFile(dir + "/removable", "0\n");
+        WriteFile(dir + "/size", QByteArray::number(sectors) + "\n");
+        WriteFile(dir + "/loop/backing_file", QFile::encodeName(backingFile) + "\n");
+        AddBlock(dir, name);
+    }
+
+    // The logical sector size of disk `disk` in bytes (sysfs still counts sizes in 512-byte units).
+    void SetLogicalBlockSize(const QString& disk, quint32 bytes)
+    {
+        WriteFile(Sys("class/block/" + disk + "/queue/logical_block_size"), QByteArray::number(bytes) + "\n");
+    }
+
+    // The type of the device of disk `disk` ("SD", "MMC" for soldered eMMC).
+    void SetDeviceType(const QString& disk, const QString& type)
+    {
+        WriteFile(Sys("class/block/" + disk + "/device/type"), type.toUtf8() + "\n");
+    }
+
     void SetRemovable(const QString& disk, bool removable)
     {
         WriteFile(Sys("class/block/" + disk + "/removable"), removable ? "1\n" : "0\n");

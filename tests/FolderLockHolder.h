@@ -1,6 +1,8 @@
 #pragma once
 // Another program holding a folder's lock, as `flock FOLDER sleep 600` does while a user forgets it.
 
+#include "ChildPipe.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -31,7 +33,8 @@ public:
         }
         ::close(ready[1]);
         char locked = 0;
-        m_held = m_pid > 0 && ::read(ready[0], &locked, 1) == 1 && locked == 1;
+        // A lock that someone else holds and never lets go fails the test rather than hanging it.
+        m_held = m_pid > 0 && ReadableWithin(ready[0]) && ::read(ready[0], &locked, 1) == 1 && locked == 1;
         ::close(ready[0]);
     }
     ~FolderLockHolder() { Release(); }

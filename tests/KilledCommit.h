@@ -2,6 +2,7 @@
 // A commit that dies half way, as a save does when the tool is killed or the power goes, and one that another copy
 // of the tool is still making.
 
+#include "ChildPipe.h"
 #include "platform/FileBatch.h"
 
 #include <QByteArray>
@@ -66,7 +67,8 @@ inline bool KillCommitAfterRenames(const QList<std::pair<QString, QByteArray>>& 
 
 // A commit of `files` (each a target and its new bytes, in the batch's order) in another process, another copy of
 // the tool saving, that stops once `renames` of its new files have replaced their targets, until Finish() lets it
-// go on (or this ends).
+// go on (or this ends). Each side waits for the other at most kChildWaitMs: a commit that does not get that far in
+// time is killed and is not paused, and one that is not let go in time fails.
 class PausedCommit {
 public:
     PausedCommit(const QList<std::pair<QString, QByteArray>>& files, int renames)
@@ -87,10 +89,9 @@ public:
             platform::SetCommitCallFaultHook(
                 [tell, wait, renames, seen = 0](platform::CommitCall call, const QString&) mutable {
                     char c = 1;
-                    if (call == platform::CommitCall::Rename && seen++ == renames && ::write(tell, &c, 1) == 1) {
-                        while (::read(wait, &c, 1) < 0 && errno == EINTR) {
-                        }
-                    }
+                    if (call == platform::CommitCall::Rename && seen++ == renames && ::write(tell, &c, 1) == 1
+                        && !ReadableWithin(wait))
+                        return ETIMEDOUT;
                     return 0;
                 });
             platform::FileBatch batch;
@@ -102,8 +103,10 @@ public:
         ::close(go[0]);
         m_go = go[1];
         char c = 0;
-        m_paused = m_pid > 0 && ::read(paused[0], &c, 1) == 1;
+        m_paused = m_pid > 0 && ReadableWithin(paused[0]) && ::read(paused[0], &c, 1) == 1;
         ::close(paused[0]);
+        if (m_pid > 0 && !m_paused)
+            ::kill(m_pid, SIGKILL);
     }
     ~PausedCommit() { Finish(); }
     PausedCommit(const PausedCommit&) = delete;

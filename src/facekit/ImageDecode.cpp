@@ -50,6 +50,7 @@ struct CheckedPicture {
     JpegFrameHeader frame;
     int scans = 0;
     qint64 pictureDataBytes = 0;  // the picture data after the scan headers
+    unsigned colourSegments = 0;  // the kinds of ColourSegment kept
     QByteArray decoderBytes;      // the start marker, the segments read, the picture data, the end marker
 };
 
@@ -94,18 +95,106 @@ bool HoldsExactly(uint8_t marker, const uchar* body, qint64 length)
     }
 }
 
-// Whether the code `code` after 0xFF in picture data ends the data: every code but a stuffed 0x00 and the
-// restart markers (0xD0 to 0xD7), which belong to it.
+// Whether the code `code` after 0xFF (and any fill bytes 0xFF) in picture data ends the data: every code but a
+// stuffed 0x00 and the restart markers (0xD0 to 0xD7), which belong to it.
 bool EndsPictureData(uint8_t code) { return code != 0x00 && (code < 0xD0 || code > 0xD7); }
+
+// The code of the next marker at or after `i` between segments, found as libjpeg finds it: bytes up to a 0xFF are
+// skipped, then fill bytes 0xFF, and a 0xFF followed by 0x00 is no marker and is skipped too. `i` is left after
+// the code; -1 when the data ends first.
+int NextMarker(const uchar* data, qint64 size, qint64& i)
+{
+    while (i < size) {
+        if (data[i++] != 0xFF)
+            continue;
+        while (i < size && data[i] == 0xFF)
+            ++i;
+        if (i == size)
+            break;
+        const uint8_t code = data[i++];
+        if (code != 0x00)
+            return code;
+    }
+    return -1;
+}
+
+// Appends the picture data that begins at `i` to `out` as the decoder is to read it, and returns where it ends:
+// at the marker after it (its fill bytes included) or at the end of the file. Fill bytes before a restart
+// marker or a stuffed zero are left out; a single 0xFF at the very end is data.
+qint64 ReadPictureData(const uchar* data, qint64 size, qint64 i, QByteArray& out)
+{
+    qint64 copied = i;  // the first byte not yet appended
+    while (i < size) {
+        if (data[i] != 0xFF) {
+            ++i;
+            continue;
+        }
+        qint64 code = i + 1;
+        while (code < size && data[code] == 0xFF)
+            ++code;
+        if (code == size) {
+            if (code == i + 1)
+                i = size;
+            break;
+        }
+        if (EndsPictureData(data[code]))
+            break;
+        if (code > i + 1) {
+            out.append(reinterpret_cast<const char*>(data + copied), i + 1 - copied);
+            copied = code;
+        }
+        i = code + 1;
+    }
+    out.append(reinterpret_cast<const char*>(data + copied), i - copied);
+    return i;
+}
+
+// The kinds of application segments and comments that tell the decoder how to read a picture's colours.
+enum ColourSegment : unsigned {
+    kNoColourSegment = 0,
+    kApp0Segment = 1,   // JFIF, or AVI1 of a motion-JPEG frame
+    kAdobeSegment = 2,  // its transform: none (RGB or CMYK), YCbCr or YCCK
+    kRangeComment = 4,  // the limited range of ITU-R BT.601, as FFmpeg writes it
+};
+
+// The kind of the application segment or comment of `marker` holding the `length` bytes `body`, when it is one
+// that tells the colours and holds exactly what its kind holds: the JFIF segment (its thumbnail's size matching
+// its length) or the AVI1 one in APP0, the Adobe segment in APP14 (its fixed length, a transform it names), the
+// comment "CS=ITU601". Any other is no colour segment.
+ColourSegment ColourSegmentKind(uint8_t marker, const uchar* body, qint64 length)
+{
+    const auto starts = [body, length](const char* id, qint64 idLength) {
+        return length >= idLength && std::memcmp(body, id, size_t(idLength)) == 0;
+    };
+    bool holds = false;
+    switch (marker) {
+    case 0xE0:
+        if (starts("JFIF", 5))
+            holds = length >= 14 && length == 14 + 3 * qint64(body[12]) * body[13];
+        else
+            holds = starts("AVI1", 4) && length == 14;
+        return holds ? kApp0Segment : kNoColourSegment;
+    case 0xEE:
+        holds = starts("Adobe", 5) && length == 12 && body[11] <= 2;
+        return holds ? kAdobeSegment : kNoColourSegment;
+    case 0xFE:
+        holds = starts("CS=ITU601", 9) && (length == 9 || (length == 10 && (body[9] == 0 || body[9] == '\n')));
+        return holds ? kRangeComment : kNoColourSegment;
+    default:
+        return kNoColourSegment;
+    }
+}
 
 // Reads the JPEG picture `data` segment by segment as a camera writes it, and keeps what the decoder is to be
 // given. Taken: the start marker; one frame header of Huffman coding, baseline (C0), extended (C1) or
 // progressive (C2); quantisation and Huffman tables (DB, C4), restart intervals (DD) and scan headers (DA), each
-// holding exactly its declared length; the picture data after each scan header, up to the next marker.
-// Application segments (E0 to EF) and comments (FE) are skipped and not kept, and so are fill bytes 0xFF before a
-// marker. The picture ends with its end marker, with a second picture's start marker after a scan, or with the
-// file. False for anything else: another marker, a length past the end, a segment with bytes to spare or too
-// few, a second frame header, a scan before the frame header.
+// holding exactly its declared length; the picture data after each scan header, up to the next marker, without
+// its fill bytes. Application segments (E0 to EF) and comments (FE) are skipped, but for the first of each kind
+// that tells the colours (ColourSegmentKind): the decoder needs no second one. Bytes between segments that are
+// no marker, fill bytes 0xFF before a marker among them, are skipped and not kept. The picture ends with its end
+// marker, with a second picture's start marker after a scan, or with the file. False for anything else: another
+// marker, a length past the end, a segment with bytes to spare or too few, a second frame header, a scan before
+// the frame header.
 bool ReadCheckedPicture(const uchar* data, qint64 size, CheckedPicture& picture)
 {
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
@@ -113,13 +202,10 @@ bool ReadCheckedPicture(const uchar* data, qint64 size, CheckedPicture& picture)
     picture.decoderBytes.append("\xFF\xD8", 2);
     qint64 i = 2;
     while (i < size) {
-        if (data[i] != 0xFF)
+        const int code = NextMarker(data, size, i);
+        if (code < 0)
             return false;
-        while (i < size && data[i] == 0xFF)
-            ++i;
-        if (i == size)
-            return false;
-        const uint8_t marker = data[i++];
+        const uint8_t marker = uint8_t(code);
         if (marker == 0xD9) {
             picture.decoderBytes.append("\xFF\xD9", 2);
             return true;
@@ -132,13 +218,17 @@ bool ReadCheckedPicture(const uchar* data, qint64 size, CheckedPicture& picture)
         if (length < 2 || length > size - i)
             return false;
         const qint64 segmentEnd = i + length;
-        if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {
-            i = segmentEnd;
-            continue;
-        }
         const uchar* body = data + i + 2;
-        if (!HoldsExactly(marker, body, length - 2))
+        if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {
+            const ColourSegment kind = ColourSegmentKind(marker, body, length - 2);
+            if (kind == kNoColourSegment || (picture.colourSegments & kind) != 0) {
+                i = segmentEnd;
+                continue;
+            }
+            picture.colourSegments |= kind;
+        } else if (!HoldsExactly(marker, body, length - 2)) {
             return false;
+        }
         if (marker >= 0xC0 && marker <= 0xC2) {
             if (picture.hasFrame)
                 return false;
@@ -151,13 +241,10 @@ bool ReadCheckedPicture(const uchar* data, qint64 size, CheckedPicture& picture)
         picture.decoderBytes.append(reinterpret_cast<const char*>(data + i - 1), length + 1);
         i = segmentEnd;
         if (marker == 0xDA) {
-            qint64 end = i;
-            while (end < size && !(data[end] == 0xFF && end + 1 < size && EndsPictureData(data[end + 1])))
-                ++end;
-            picture.decoderBytes.append(reinterpret_cast<const char*>(data + i), end - i);
-            picture.pictureDataBytes += end - i;
+            const qint64 before = picture.decoderBytes.size();
+            i = ReadPictureData(data, size, i, picture.decoderBytes);
+            picture.pictureDataBytes += picture.decoderBytes.size() - before;
             ++picture.scans;
-            i = end;
         }
     }
     return true;

@@ -26,12 +26,14 @@ struct GrayFrame {
 };
 
 // Decodes the JPEG picture at `path` and scales it to `width` x `height` grey pixels (the picture's own
-// luminance, whatever its chroma layout or range). The file is read once, and its segments are read first,
-// each against its declared length: one frame header of baseline, extended or progressive Huffman coding, its
-// tables, restart intervals and scans, application segments and comments; anything else refuses it as
-// unreadable. The size its frame header declares is checked next: a side of 0 or beyond 8192 pixels, or more
-// 8 x 8 blocks than its picture data has bits, refuses it undecoded. The decoder is then given the segments
-// read (application segments and comments left out) and the picture data after each scan header, and nothing
-// else, and must build a frame of exactly the size checked. None when every row of the frame was written;
+// luminance, whatever its chroma layout, colour space or range). The file is read once, and its segments are
+// read first, each against its declared length: one frame header of baseline, extended or progressive Huffman
+// coding, its tables, restart intervals and scans, application segments and comments; bytes between segments
+// that are no marker are skipped; anything else refuses it as unreadable. The size its frame header declares is
+// checked next: a side of 0 or beyond 8192 pixels, or more 8 x 8 blocks than its picture data has bits, refuses
+// it undecoded. The decoder is then given the segments read (of the application segments and comments only the
+// first JFIF or AVI1 segment, Adobe segment and comment marking the limited range, each checked against what its
+// kind holds) and the picture data after each scan header without fill bytes, and nothing else, and must build
+// a frame of exactly the size checked. None when every row of the frame was written;
 // otherwise why not, and the frame's pixels may hold a partial result that should not be used.
 [[nodiscard]] DecodeFailure DecodeImageToGray(GrayFrame& frame, const QString& path, int width, int height);

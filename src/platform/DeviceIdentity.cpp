@@ -1,6 +1,7 @@
 #include "platform/DeviceIdentity.h"
 
 #include "platform/RawVolume.h"
+#include "platform/Sysfs.h"
 
 #include <QFile>
 #include <QList>
@@ -17,21 +18,6 @@
 
 namespace platform {
 namespace {
-
-QByteArray ReadSysfs(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.read(4096).trimmed() : QByteArray();
-}
-
-// A value of a sysfs uevent file ("DISKSEQ=12").
-QByteArray UeventValue(const QString& dir, const QByteArray& key)
-{
-    for (const QByteArray& line : ReadSysfs(dir + QStringLiteral("/uevent")).split('\n'))
-        if (line.startsWith(key + '='))
-            return line.mid(key.size() + 1);
-    return QByteArray();
-}
 
 quint32 Le(const unsigned char* p, int bytes)
 {
@@ -92,18 +78,19 @@ std::optional<DeviceIdentity> Describe(const struct stat& st, const std::optiona
         return std::nullopt;
     id.blockDevice = true;
     id.number = quint64(st.st_rdev);
-    const QString dir = QStringLiteral("/sys/dev/block/%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
-    id.size = ReadSysfs(dir + QStringLiteral("/size")).toULongLong() * 512;
-    id.diskSequence = UeventValue(dir, "DISKSEQ").toULongLong();
+    const QString dir = BlockDeviceFolder(major(st.st_rdev), minor(st.st_rdev));
+    if (dir.isEmpty())
+        return id;
+    id.size = ReadSysfsValue(dir + QStringLiteral("/size")).toULongLong() * 512;
+    id.diskSequence = SysfsUeventValue(dir, "DISKSEQ").toULongLong();
     QString diskDir = dir;
     if (!target->parentPath.isEmpty()) {
-        id.start = ReadSysfs(dir + QStringLiteral("/start")).toULongLong();
+        id.start = ReadSysfsValue(dir + QStringLiteral("/start")).toULongLong();
         id.partitionUuid = PartitionUuid(*target);
-        diskDir = QStringLiteral("/sys/dev/block/%1:%2")
-                      .arg(major(dev_t(target->parentDevice)))
-                      .arg(minor(dev_t(target->parentDevice)));
+        diskDir = BlockDeviceFolder(major(dev_t(target->parentDevice)), minor(dev_t(target->parentDevice)));
     }
-    id.diskSerial = QString::fromLatin1(ReadSysfs(diskDir + QStringLiteral("/device/serial")));
+    if (!diskDir.isEmpty())
+        id.diskSerial = QString::fromLatin1(ReadSysfsValue(diskDir + QStringLiteral("/device/serial")));
     return id;
 }
 

@@ -48,6 +48,19 @@ template <typename Call> int Checked(CommitCall which, const QString& target, Ca
     return call();
 }
 
+// The error number every lock fails with, set by tests only; 0: locks are taken.
+std::atomic<int> g_lockRefusal{0};
+
+// flock(2), unless a test makes the file system refuse locks.
+int Flock(int fd, int operation)
+{
+    if (const int refusal = g_lockRefusal.load()) {
+        errno = refusal;
+        return -1;
+    }
+    return ::flock(fd, operation);
+}
+
 thread_local FileBatch* t_redirect = nullptr;
 
 QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
@@ -89,7 +102,7 @@ int LockBy(int fd, int operation, Clock::time_point deadline)
 {
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        if (::flock(fd, operation | LOCK_NB) == 0)
+        if (Flock(fd, operation | LOCK_NB) == 0)
             return 0;
         if (errno == EINTR)
             continue;
@@ -102,6 +115,13 @@ int LockBy(int fd, int operation, Clock::time_point deadline)
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
 }
+
+// True for the error numbers of a file system that refuses locks (a network share without its lock service, say).
+bool LocksRefused(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
+// Locks the open file `fd` exclusively, without waiting. True once it is locked, and where the file system refuses
+// locks (there a commit and its sweep go on without them); false while another holds it.
+bool LockFile(int fd) { return Flock(fd, LOCK_EX | LOCK_NB) == 0 || LocksRefused(errno); }
 
 // Commits of this process take their folders' locks one at a time, so that a commit waiting for a lock is not
 // passed over for the whole wait by other threads taking it again and again.
@@ -121,8 +141,7 @@ int OpenUnheld(int dirfd, const QByteArray& name)
     const int fd = OpenRegularAt(dirfd, name.constData(), Links::NotFollowed, &held, &status);
     if (fd < 0)
         return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-        && SameFile(held, named))
+    if (LockFile(fd) && ::fstatat(dirfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named))
         return fd;
     ::close(fd);
     return -1;
@@ -130,7 +149,8 @@ int OpenUnheld(int dirfd, const QByteArray& name)
 
 // Removes from the folder `dirfd` the temporary files that interrupted commits to its files `targetNames` left.
 // A commit holds a lock on its temporary file until the file is renamed, so one that is still being written is
-// skipped; symbolic links, folders, pipes, devices and every other name are never touched.
+// skipped (where the file system refuses locks, none is); symbolic links, folders, pipes, devices and every other name
+// are never touched.
 void RemoveLeftoverTempFiles(int dirfd, const QStringList& targetNames)
 {
     const int listed = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -189,9 +209,10 @@ QByteArray TempName(const QByteArray& target)
     return name;
 }
 
-// Creates a new temporary file for the file `target` of the folder `dirfd` and locks it. Another commit's sweep may
-// take a file in the moment between its creation and its lock; such a file is given up (the sweep removes it) and
-// another one made. Returns it, or one that is not open with `why` set.
+// Creates a new temporary file for the file `target` of the folder `dirfd` and locks it (where the file system
+// refuses locks, it stays unlocked). Another commit's sweep may take a file in the moment between its creation and
+// its lock; such a file is given up (the sweep removes it) and another one made. Returns it, or one that is not open
+// with `why` set.
 Temporary CreateLocked(int dirfd, const QByteArray& target, QString* why)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -204,7 +225,7 @@ Temporary CreateLocked(int dirfd, const QByteArray& target, QString* why)
             return Temporary();
         }
         struct stat held, named;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_nlink > 0
+        if (LockFile(fd) && ::fstat(fd, &held) == 0 && held.st_nlink > 0
             && ::fstatat(dirfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named)) {
             // The lock belongs to the open file, which `hold` keeps open after `fd` is closed.
             const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -348,7 +369,7 @@ public:
             if (folder.owned)
                 ::close(folder.fd);
             else if (m_process.owns_lock())
-                ::flock(folder.fd, LOCK_UN);
+                Flock(folder.fd, LOCK_UN);
         }
     }
     FolderLocks(const FolderLocks&) = delete;
@@ -604,11 +625,11 @@ FileBatchRedirect::~FileBatchRedirect() { t_redirect = m_previous; }
 
 void SetFolderLockWait(int milliseconds) { g_lockWaitMs = std::max(0, milliseconds); }
 
-FolderReadLock::FolderReadLock(const QString& folder)
+FolderReadLock::FolderReadLock(const QString& folder, Wait wait)
 {
     m_fd = OpenFolder(folder);
     if (m_fd >= 0)
-        m_busy = LockBy(m_fd, LOCK_SH, LockDeadline()) == EWOULDBLOCK;
+        m_busy = LockBy(m_fd, LOCK_SH, wait == Wait::None ? Clock::now() : LockDeadline()) == EWOULDBLOCK;
 }
 
 FolderReadLock::~FolderReadLock()
@@ -620,5 +641,7 @@ FolderReadLock::~FolderReadLock()
 void SetCommitFaultHook(std::function<bool(const QString&)> hook) { FaultHook() = std::move(hook); }
 
 void SetCommitCallFaultHook(std::function<int(CommitCall, const QString&)> hook) { CallFaultHook() = std::move(hook); }
+
+void SetLockRefusal(int error) { g_lockRefusal = error; }
 
 }  // namespace platform

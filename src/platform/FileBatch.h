@@ -77,6 +77,10 @@ public:
     // regular file under such a name is opened, never a pipe or a device.
     // When another program holds a folder's lock (a commit's exclusively, a reader's shared) for longer than the
     // folder lock wait, the commit ends before anything changed, with `folderBusy` set.
+    // On a file system that refuses locks (flock fails with ENOLCK, EOPNOTSUPP or ENOSYS: a network share without
+    // its lock service, say) the commit and its sweep go on without them and leave no temporary file behind; the
+    // commits of this process still take turns, but another program's commit into the folder at the same time may
+    // lose its temporary file to the sweep and then fail, with no target partial.
     bool Commit(QString* error = nullptr, QStringList* changed = nullptr, bool* folderBusy = nullptr) const;
 
 private:
@@ -96,16 +100,18 @@ constexpr int kFolderLockWaitMs = 5000;
 void SetFolderLockWait(int milliseconds);
 
 // Reads files of a folder while no commit changes them: holds the folder's lock shared (commits take it
-// exclusively), waiting at most the folder lock wait for a commit to end. A folder that cannot be opened or
-// locked (missing, or on a file system without locks) is read without the lock.
+// exclusively), waiting at most the folder lock wait for a commit to end, or not at all. A folder that cannot be
+// opened or locked (missing, or on a file system without locks) is read without the lock.
 class FolderReadLock {
 public:
-    explicit FolderReadLock(const QString& folder);
+    enum class Wait { Bounded, None };
+    explicit FolderReadLock(const QString& folder, Wait wait = Wait::Bounded);
     ~FolderReadLock();
     FolderReadLock(const FolderReadLock&) = delete;
     FolderReadLock& operator=(const FolderReadLock&) = delete;
 
-    // True when another program kept the folder locked for longer than the wait: its files are not to be read now.
+    // True when another program kept the folder locked for longer than the wait (with Wait::None: held it): its
+    // files are not to be read now.
     bool IsBusy() const { return m_busy; }
 
 private:
@@ -147,5 +153,9 @@ void SetCommitFaultHook(std::function<bool(const QString& tempPath)> hook);
 // the call then fails with, without being made (a close is made all the same).
 enum class CommitCall { Chmod, SyncFile, Close, Rename, SyncFolder };
 void SetCommitCallFaultHook(std::function<int(CommitCall call, const QString& target)> hook);
+
+// Test hook: every lock of a folder or a file taken here (by a commit, its sweep or a FolderReadLock) fails with the
+// error number `error`, as on a file system that refuses locks (ENOLCK, EOPNOTSUPP, ENOSYS); 0 lets locks work.
+void SetLockRefusal(int error);
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 #include "platform/Mounts.h"
 
+#include "platform/Sysfs.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -64,16 +66,22 @@ QList<MountEntry> ReadMountTable(const QString& mountInfo)
     return mounts;
 }
 
+QString MountedBlockName(const MountEntry& m, const QString& sysRoot)
+{
+    if (m.major != 0)
+        return QFileInfo(BlockDeviceFolder(m.major, m.minor, sysRoot)).fileName();
+    return m.source.startsWith(QLatin1String("/dev/")) ? KernelBlockName(m.source) : QString();
+}
+
 bool IsMountedAt(const QString& device, const QString& mountPoint)
 {
     if (device.isEmpty() || mountPoint.isEmpty())
         return false;
-    VolumeSources sources;
-    sources.blkidFallback = false;
+    const VolumeSources sources = CurrentVolumeSources();
     const QString clean = QDir::cleanPath(mountPoint);
-    for (const VolumeInfo& v : ReadVolumes(sources))
-        if (v.mountPoint == clean && v.device == device)
-            return true;
+    for (const MountEntry& m : ReadMountTable(sources.mountInfo))
+        if (m.mountPoint == clean)
+            return MountedBlockName(m, sources.sysRoot) == KernelBlockName(device);
     return false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The kernel's mount table, and mounting through the kernel for machines without the storage service: only a
-// process with the right to mount (root) can do it. IsMountedAt always reads the machine's own table (no test
-// provider); ReadMountTable reads the file it is given, so tests can hand it a fake one.
+// process with the right to mount (root) can do it. ReadMountTable reads the file it is given, IsMountedAt the
+// volume layer's current sources (the machine's own, or a fake tree a test set), so tests can hand them fakes.
 
 #include <QList>
 #include <QString>
@@ -25,7 +25,14 @@ struct MountEntry {
 // shows only its last mount. Empty when the file cannot be read.
 QList<MountEntry> ReadMountTable(const QString& mountInfo = QStringLiteral("/proc/self/mountinfo"));
 
-// Whether `device` is mounted at `mountPoint` in this process's mount table.
+// The kernel name of the block device that mount `m` is on, by its device number (through the sysfs tree
+// below `sysRoot`), whatever source name the mount was given. A mount whose numbers name no block device (a
+// btrfs subvolume) is known by its source's node where that is one; empty for a mount of no block device.
+QString MountedBlockName(const MountEntry& m, const QString& sysRoot = QStringLiteral("/sys"));
+
+// Whether block device `device` is the last mount at `mountPoint` in the mount table of the volume layer's
+// current sources: the same device by the mount table's device number (MountedBlockName), never by the name
+// the mount was given.
 bool IsMountedAt(const QString& device, const QString& mountPoint);
 
 // Unmounts the file system at `mountPoint`.

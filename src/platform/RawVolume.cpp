@@ -1,6 +1,7 @@
 #include "platform/RawVolume.h"
 
 #include "platform/Mounts.h"
+#include "platform/Sysfs.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -52,28 +53,6 @@ QByteArray Native(const QString& path)
     return QFile::encodeName(path);
 }
 
-QString ReadSysfsText(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromLocal8Bit(f.readAll()).trimmed();
-}
-
-// DEVNAME of a block device's uevent file, as a /dev path.
-QString DeviceNodeOf(const QString& sysfsDir)
-{
-    QFile f(sysfsDir + QStringLiteral("/uevent"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        if (line.startsWith("DEVNAME="))
-            return QStringLiteral("/dev/") + QString::fromLocal8Bit(line.mid(8));
-    }
-    return QString();
-}
-
 bool SameBlockDevice(const QString& node, dev_t dev)
 {
     struct stat st {};
@@ -89,8 +68,7 @@ std::optional<RawVolumeTarget> Refuse(QString* reason, const QString& text)
 
 std::optional<RawVolumeTarget> ResolveBlockDevice(const QString& node, dev_t dev, QString* reason)
 {
-    const QString link = QStringLiteral("/sys/dev/block/%1:%2").arg(major(dev)).arg(minor(dev));
-    const QString sysfs = QFileInfo(link).canonicalFilePath();
+    const QString sysfs = BlockDeviceFolder(major(dev), minor(dev));
     if (sysfs.isEmpty())
         return Refuse(reason, QStringLiteral("%1 is not known to the kernel's block layer").arg(node));
 
@@ -100,14 +78,14 @@ std::optional<RawVolumeTarget> ResolveBlockDevice(const QString& node, dev_t dev
     if (QFileInfo::exists(sysfs + QStringLiteral("/partition"))) {
         bool okNumber = false;
         bool okStart = false;
-        target.partitionNumber = ReadSysfsText(sysfs + QStringLiteral("/partition")).toInt(&okNumber);
+        target.partitionNumber = ReadSysfsValue(sysfs + QStringLiteral("/partition")).toInt(&okNumber);
         // sysfs counts the start in 512-byte units whatever the sector size.
-        target.partitionStart = ReadSysfsText(sysfs + QStringLiteral("/start")).toULongLong(&okStart) * 512;
+        target.partitionStart = ReadSysfsValue(sysfs + QStringLiteral("/start")).toULongLong(&okStart) * 512;
         const QString diskDir = QFileInfo(sysfs).path();
         target.diskName = QFileInfo(diskDir).fileName();
-        target.parentPath = DeviceNodeOf(diskDir);
+        target.parentPath = BlockDeviceNode(diskDir);
         bool okDev = false;
-        const QStringList mm = ReadSysfsText(diskDir + QStringLiteral("/dev")).split(QLatin1Char(':'));
+        const QList<QByteArray> mm = ReadSysfsValue(diskDir + QStringLiteral("/dev")).split(':');
         dev_t diskDev = 0;
         if (mm.size() == 2) {
             bool okMinor = false;
@@ -136,7 +114,7 @@ std::optional<RawVolumeTarget> ResolveMountPoint(const QString& dir, QString* re
     if (mount->major == 0)
         return Refuse(reason, QStringLiteral("%1 is not mounted from a block device").arg(dir));
     const dev_t dev = makedev(mount->major, mount->minor);
-    const QString node = DeviceNodeOf(QStringLiteral("/sys/dev/block/%1:%2").arg(mount->major).arg(mount->minor));
+    const QString node = BlockDeviceNode(BlockDeviceFolder(mount->major, mount->minor));
     if (node.isEmpty() || !SameBlockDevice(node, dev))
         return Refuse(reason, QStringLiteral("the device mounted on %1 cannot be found").arg(dir));
     return ResolveBlockDevice(node, dev, reason);
@@ -245,7 +223,10 @@ bool StartsWithPartitionTable(const unsigned char* s, quint32 sectorSize, quint6
 // Whether the kernel lists partitions of the whole disk `dev`.
 bool KernelListsPartitions(dev_t dev)
 {
-    const QDir sysfs(QStringLiteral("/sys/dev/block/%1:%2").arg(major(dev)).arg(minor(dev)));
+    const QString folder = BlockDeviceFolder(major(dev), minor(dev));
+    if (folder.isEmpty())
+        return false;
+    const QDir sysfs(folder);
     for (const QString& child : sysfs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (QFileInfo::exists(sysfs.filePath(child + QStringLiteral("/partition"))))
             return true;

@@ -1,6 +1,7 @@
 #include "platform/Volumes.h"
 
 #include "platform/Mounts.h"
+#include "platform/Sysfs.h"
 #include "platform/UDisks.h"
 
 #include <QDir>
@@ -32,21 +33,6 @@ ProviderState& Provider()
     return s;
 }
 
-QByteArray ReadSmallFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.read(256).trimmed();
-}
-
-// The kernel name of a device node: /dev/mapper/x is known to sysfs as dm-N.
-QString KernelName(const QString& device)
-{
-    const QString canonical = QFileInfo(device).canonicalFilePath();
-    return QFileInfo(canonical.isEmpty() ? device : canonical).fileName();
-}
-
 // The removable flag of the whole disk `diskName`: a test's override where one is set, else sysfs.
 bool DiskRemovable(const QString& sysRoot, const QString& diskName)
 {
@@ -73,32 +59,53 @@ QString DiskOfName(const QString& sysRoot, const QString& name)
     return canonical.isEmpty() ? QString() : QFileInfo(QFileInfo(canonical).path()).fileName();
 }
 
-// Adds the whole disks beneath block device `name`: its disk, or for a mapped device (device-mapper, RAID)
-// the disks of the devices it is built on.
-void AddDisksBeneath(const QString& sysRoot, const QString& name, QSet<QString>* disks, int depth = 0)
+// The mount of `mounts` that holds the file at `path` (the longest mount point it lies below); null for none.
+const MountEntry* MountHolding(const QList<MountEntry>& mounts, const QString& path)
+{
+    const MountEntry* holder = nullptr;
+    for (const MountEntry& m : mounts) {
+        const bool holds = m.mountPoint == QLatin1String("/") || path.startsWith(m.mountPoint + QLatin1Char('/'));
+        if (holds && (!holder || m.mountPoint.size() > holder->mountPoint.size()))
+            holder = &m;
+    }
+    return holder;
+}
+
+// The kernel name of the block device that `path` stands on: a device node (`node`, or a path in /dev itself)
+// is that device; a file elsewhere (/dev/shm included) is on the device of the mount of `mounts` that holds
+// it. Only the names are looked at: a file on a share that does not answer is never touched. Empty when no
+// device is known.
+QString DeviceBeneathPath(const QString& sysRoot, const QList<MountEntry>& mounts, const QString& path, bool node)
+{
+    const MountEntry* holder = MountHolding(mounts, path);
+    const bool inDev =
+        path.startsWith(QLatin1String("/dev/"))
+        && (!holder || holder->mountPoint == QLatin1String("/") || holder->mountPoint == QLatin1String("/dev"));
+    if (node || inDev)
+        return KernelBlockName(path);
+    return holder ? MountedBlockName(*holder, sysRoot) : QString();
+}
+
+// Adds the whole disks beneath block device `name`: its disk; for a mapped device (device-mapper, RAID) the
+// disks of the devices it is built on; for a loop device the disks beneath what backs it (a device node, or a
+// file on one of `mounts`).
+void AddDisksBeneath(const QString& sysRoot, const QList<MountEntry>& mounts, const QString& name, QSet<QString>* disks,
+                     int depth = 0)
 {
     const QString disk = DiskOfName(sysRoot, name);
     if (disk.isEmpty() || depth > 8)
         return;
-    const QStringList below = QDir(sysRoot + QStringLiteral("/class/block/") + disk + QStringLiteral("/slaves"))
-                                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const QString entry = sysRoot + QStringLiteral("/class/block/") + disk;
+    QStringList below =
+        QDir(entry + QStringLiteral("/slaves")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const QString backing = QFile::decodeName(ReadSysfsValue(entry + QStringLiteral("/loop/backing_file")));
+    if (!backing.isEmpty())
+        below << DeviceBeneathPath(sysRoot, mounts, backing, false);
+    below.removeAll(QString());
     if (below.isEmpty())
         disks->insert(disk);
     for (const QString& b : below)
-        AddDisksBeneath(sysRoot, b, disks, depth + 1);
-}
-
-// The kernel name of the block device that mount `m` is on, by the device number of the mount table (the
-// source may be "/dev/root" or any other name). A mount whose numbers name no block device (a btrfs
-// subvolume) is known by its source's node where that is one; empty for a mount of no block device.
-QString MountedName(const QString& sysRoot, const MountEntry& m)
-{
-    if (m.major != 0) {
-        const QString canonical =
-            QFileInfo(sysRoot + QStringLiteral("/dev/block/%1:%2").arg(m.major).arg(m.minor)).canonicalFilePath();
-        return canonical.isEmpty() ? QString() : QFileInfo(canonical).fileName();
-    }
-    return m.source.startsWith(QLatin1String("/dev/")) ? KernelName(m.source) : QString();
+        AddDisksBeneath(sysRoot, mounts, b, disks, depth + 1);
 }
 
 // Whether `mountPoint` is one the running system needs: the root, /boot and everything mounted below it (the
@@ -120,43 +127,34 @@ QSet<QString> SystemDisks(const QString& sysRoot, const QList<MountEntry>& mount
     QStringList names;
     for (const MountEntry& m : mounts)
         if (IsSystemMountPoint(m.mountPoint))
-            names << MountedName(sysRoot, m);
+            names << MountedBlockName(m, sysRoot);
     QFile swaps(swapsFile);
     if (swaps.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> lines = swaps.readAll().split('\n');
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QList<QByteArray> f = lines[i].simplified().split(' ');
             const QString area = DecodeMountField(f.constFirst());
-            if (area.isEmpty())
-                continue;
-            if (f.value(1) == "partition" || area.startsWith(QLatin1String("/dev/"))) {
-                names << KernelName(area);  // the swap table names the node that swapon opened
-                continue;
-            }
-            const MountEntry* holder = nullptr;
-            for (const MountEntry& m : mounts) {
-                const bool holds =
-                    m.mountPoint == QLatin1String("/") || area.startsWith(m.mountPoint + QLatin1Char('/'));
-                if (holds && (!holder || m.mountPoint.size() > holder->mountPoint.size()))
-                    holder = &m;
-            }
-            if (holder)
-                names << MountedName(sysRoot, *holder);
+            // The swap table names the node or file that swapon opened.
+            if (!area.isEmpty())
+                names << DeviceBeneathPath(sysRoot, mounts, area, f.value(1) == "partition");
         }
     }
     QSet<QString> disks;
     for (const QString& name : names)
-        AddDisksBeneath(sysRoot, name, &disks);
+        AddDisksBeneath(sysRoot, mounts, name, &disks);
     return disks;
 }
 
 // Whether block device `name` is the container of an extended partition, which the kernel shows as a
-// partition of one or two sectors: nothing to format.
+// partition of two 512-byte units, or of one sector on a disk of larger sectors (8 units for 4096 bytes):
+// nothing to format.
 bool IsContainer(const QString& sysRoot, const QString& name)
 {
     const QString entry = sysRoot + QStringLiteral("/class/block/") + name;
-    return QFileInfo::exists(entry + QStringLiteral("/partition"))
-           && ReadSmallFile(entry + QStringLiteral("/size")).toULongLong() <= 2;
+    if (!QFileInfo::exists(entry + QStringLiteral("/partition")))
+        return false;
+    const quint64 sectorUnits = DiskLogicalBlockSize(DiskOfName(sysRoot, name), sysRoot) / 512;
+    return ReadSysfsValue(entry + QStringLiteral("/size")).toULongLong() <= std::max<quint64>(2, sectorUnits);
 }
 
 // The kernel's rule of what may be a card: a block device on a removable disk that holds nothing the running
@@ -247,7 +245,7 @@ void FillFreeBytes(VolumeInfo& v)
 }
 
 // A number in a sysfs file, 0 when there is none.
-quint64 ReadSysNumber(const QString& path) { return ReadSmallFile(path).toULongLong(); }
+quint64 ReadSysNumber(const QString& path) { return ReadSysfsValue(path).toULongLong(); }
 
 bool DeviceLess(const VolumeInfo& a, const VolumeInfo& b) { return DeviceNameLess(a.device, b.device); }
 
@@ -268,7 +266,7 @@ QList<NamedVolume> ReadNamedVolumes(const VolumeSources& sources, const QList<Mo
         if (!m.source.startsWith(QLatin1String("/dev/")))
             continue;  // not a block device (proc, tmpfs, network shares, ...)
         NamedVolume named;
-        named.kernelName = MountedName(sources.sysRoot, m);
+        named.kernelName = MountedBlockName(m, sources.sysRoot);
         VolumeInfo& v = named.volume;
         v.mountPoint = m.mountPoint;
         v.device = m.source;
@@ -299,11 +297,11 @@ bool DiskIsRemovable(const QString& sysRoot, const QString& diskName)
     // SD slots often report 0 although the card comes out.
     const QString disk = sysRoot + QStringLiteral("/class/block/") + diskName;
     if (diskName.startsWith(QLatin1String("mmcblk")))
-        return ReadSmallFile(disk + QStringLiteral("/device/type")) != "MMC";
-    return ReadSmallFile(disk + QStringLiteral("/removable")) == "1";
+        return ReadSysfsValue(disk + QStringLiteral("/device/type")) != "MMC";
+    return ReadSysfsValue(disk + QStringLiteral("/removable")) == "1";
 }
 
-bool IsCardDevice(const QString& device) { return CurrentCardRule().IsCardName(KernelName(device)); }
+bool IsCardDevice(const QString& device) { return CurrentCardRule().IsCardName(KernelBlockName(device)); }
 
 bool IsCardDisk(const QString& diskName) { return CurrentCardRule().IsCardDisk(diskName); }
 
@@ -410,7 +408,7 @@ QList<VolumeInfo> ReadRemovableDevices(const VolumeSources& sources)
         const QString entry = classBlock + disk;
         if (QFileInfo::exists(entry + QStringLiteral("/partition")) || !rule.IsCardDisk(disk))
             continue;  // partitions come with their disk
-        if (ReadSmallFile(entry + QStringLiteral("/device/type")) == "5")
+        if (ReadSysfsValue(entry + QStringLiteral("/device/type")) == "5")
             continue;  // an optical drive
         if (ReadSysNumber(entry + QStringLiteral("/size")) == 0)
             continue;  // a reader without a card
@@ -431,7 +429,7 @@ QList<VolumeInfo> ReadRemovableDevices(const VolumeSources& sources)
             v.device = QStringLiteral("/dev/") + name;
             v.removable = true;
             v.totalBytes = ReadSysNumber(classBlock + name + QStringLiteral("/size")) * 512;
-            v.readOnly = ReadSmallFile(classBlock + name + QStringLiteral("/ro")) == "1";
+            v.readOnly = ReadSysfsValue(classBlock + name + QStringLiteral("/ro")) == "1";
             v.label = labels.value(name);
             const auto it = std::find_if(mounted.begin(), mounted.end(),
                                          [&name](const NamedVolume& m) { return m.kernelName == name; });

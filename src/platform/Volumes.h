@@ -84,9 +84,10 @@ void SetRemovableDiskOverride(std::function<bool(const QString& diskName)> probe
 
 // Whether block device `device` (a device node) may hold a card, by the kernel's word (CurrentVolumeSources):
 // its disk is removable (DiskIsRemovable) and holds none of the running system's root, /boot or anything
-// mounted below it, /usr, /var or /home (also through a mapped device) nor a swap area in use. Which device a
-// mount is on is read from the device number of the mount table, never from the name the mount was given; the
-// mount table is read even where a test replaced the volume list.
+// mounted below it, /usr, /var or /home nor a swap area in use, also through a mapped device (built on its
+// `slaves`) or a loop device (built on what backs it: a device node, or the device of the mount holding a
+// file). Which device a mount is on is read from the device number of the mount table, never from the name the
+// mount was given; the mount table is read even where a test replaced the volume list.
 bool IsCardDevice(const QString& device);
 // The same for the whole disk `diskName` (kernel name, e.g. sdb or mmcblk0).
 bool IsCardDisk(const QString& diskName);

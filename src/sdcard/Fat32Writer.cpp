@@ -2,6 +2,7 @@
 
 #include "platform/Environment.h"
 #include "platform/Volumes.h"
+#include "sdcard/FormatEngines.h"
 #include "sdcard/FormatState.h"
 #include "sdcard/LogSink.h"
 
@@ -13,8 +14,6 @@
 
 namespace {
 
-// Clusters of 32 KiB, the most FAT allows: 64 sectors of 512 bytes, fewer of larger sectors.
-constexpr quint32 kClusterBytes = 32768;
 constexpr quint32 kReservedSectors = 32;
 constexpr quint32 kFatCount = 2;
 constexpr quint32 kMinClusters = 65536;
@@ -95,9 +94,10 @@ Fat32Layout ComputeFat32Layout(quint32 totalSectors, quint32 bytesPerSector)
 {
     Fat32Layout l;
     l.totalSectors = totalSectors;
-    if (totalSectors <= kReservedSectors || bytesPerSector == 0 || bytesPerSector > kClusterBytes)
+    if (totalSectors <= kReservedSectors || bytesPerSector == 0 || bytesPerSector > kCardClusterBytes)
         return l;
-    const quint32 spc = kClusterBytes / bytesPerSector;
+    // Clusters of 32 KiB, the most FAT allows: 64 sectors of 512 bytes, fewer of larger sectors.
+    const quint32 spc = kCardClusterBytes / bytesPerSector;
     l.sectorsPerCluster = spc;
     const quint64 usable = totalSectors - kReservedSectors;
     quint64 fat = usable * 4 / (quint64(bytesPerSector) * spc + 8) + 1;

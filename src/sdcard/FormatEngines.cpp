@@ -3,9 +3,8 @@
 #include "platform/Mounts.h"
 #include "platform/Process.h"
 #include "platform/RawVolume.h"
+#include "platform/Sysfs.h"
 #include "platform/Volumes.h"
-
-#include <QFile>
 
 FormatPlan ChooseFormatEngine(std::optional<quint64> totalBytes, bool quickFormat)
 {
@@ -43,13 +42,9 @@ QStringList MkfsFatArguments(const QString& device, bool fat32, quint32 bytesPer
 quint32 LogicalSectorSize(const QString& device)
 {
     const std::optional<platform::RawVolumeTarget> target = platform::ResolveRawVolume(device);
-    if (!target || target->kind != platform::RawVolumeTarget::Kind::BlockDevice || target->diskName.isEmpty())
+    if (!target || target->kind != platform::RawVolumeTarget::Kind::BlockDevice)
         return 512;
-    QFile file(QStringLiteral("/sys/class/block/%1/queue/logical_block_size").arg(target->diskName));
-    if (!file.open(QIODevice::ReadOnly))
-        return 512;
-    const quint32 size = file.readAll().trimmed().toUInt();
-    return size >= 512 ? size : 512;
+    return platform::DiskLogicalBlockSize(target->diskName);
 }
 
 int RunCommandLineFormat(const platform::HeldDevice& card, bool fat32, QByteArray* output, QByteArray* errors)

@@ -14,7 +14,7 @@
 
 // The volume label every formatted card gets; the save-target chooser lists cards by it.
 inline constexpr char kCardVolumeLabel[] = "KAVLN";
-// The allocation unit of the engines that take one.
+// The allocation unit every engine gives a card, the own writer included.
 inline constexpr quint32 kCardClusterBytes = 32768;
 
 enum class FormatEngine { Service, OwnWriter, CommandLine };

@@ -219,12 +219,12 @@ void CVarnelDlg::OnInitDialog()
     }
     m_tab->setCurrentIndex(0);
 
+    // The wait box exists before the default file is read: that read may wait for another program too.
+    m_pWaitDlg = new CDlgMessage(0, this);
     m_dlgWelcome.SetStep(7);
     LoadSettingsFile(QString());
     m_dlgWelcome.SetStep(8);
     m_dlgWelcome.hide();
-
-    m_pWaitDlg = new CDlgMessage(0, this);
 }
 
 void CVarnelDlg::EnableSave(bool enable) { m_btnSave->setEnabled(enable); }
@@ -322,17 +322,20 @@ QString ReadWhole(const QString& file, platform::Links links, bool missingRefuse
 }
 
 // Reads the settings file into `doc` and the files beside it that the pages read into `userFiles`, all while no
-// save changes the folder (holding its lock shared, for a bounded wait), so that they are one saved set. The user
-// files must be regular files of that folder, never read through a symbolic link. Returns why the file is refused
-// (the reason, then the path of the file or folder at fault), or an empty text. A missing default settings file is
-// no fault: it reads as a file without any section. `read` tells whether the settings file was there and read.
-QString ReadSettingsSnapshot(const QString& file, bool isDefault, platform::ProfileDocument* doc, bool* read,
-                             QMap<QString, platform::ReadResult>* userFiles)
+// save changes the folder (holding its lock shared, waiting for it as `wait` says), so that they are one saved set.
+// The user files must be regular files of that folder, never read through a symbolic link. Returns why the file is
+// refused (the reason, then the path of the file or folder at fault), or an empty text. A missing default settings
+// file is no fault: it reads as a file without any section. `read` tells whether the settings file was there and
+// read, `busy` whether another program held the folder's lock past the wait (then nothing was read).
+QString ReadSettingsSnapshot(const QString& file, bool isDefault, platform::FolderReadLock::Wait wait,
+                             platform::ProfileDocument* doc, bool* read, QMap<QString, platform::ReadResult>* userFiles,
+                             bool* busy)
 {
     const QString folder = QFileInfo(file).absolutePath();
-    const platform::FolderReadLock lock(folder);
+    const platform::FolderReadLock lock(folder, wait);
     *read = false;
-    if (lock.IsBusy())
+    *busy = lock.IsBusy();
+    if (*busy)
         return FolderInUseText(folder);
     platform::ReadResult settings;
     const QString refusal = ReadWhole(file, platform::Links::Follow, !isDefault, &settings);
@@ -368,15 +371,50 @@ QString CVarnelDlg::ReadWholeBelow(const QString& folder, const QString& relativ
     return ReadRefusal(QDir::cleanPath(folder + QLatin1Char('/') + relative), *status, error, false);
 }
 
+void CVarnelDlg::RunBehindWaitBox(const std::function<void()>& work)
+{
+    QEventLoop waiting;
+    bool ended = false;
+    CWorkerThread worker;
+    worker.Start([&] {
+        work();
+        QMetaObject::invokeMethod(
+            &waiting,
+            [&] {
+                ended = true;
+                if (m_pWaitDlg && m_pWaitDlg->isVisible())
+                    m_pWaitDlg->reject();
+                waiting.quit();
+            },
+            Qt::QueuedConnection);
+    });
+    if (m_pWaitDlg)
+        ui::RunModal(*m_pWaitDlg);
+    // A box closed before the work ended (Escape, its close box) does not stop it: the window still paints while
+    // the work goes on, but takes no input until it has ended.
+    if (!ended)
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.Wait();
+}
+
 int CVarnelDlg::LoadSettingsFile(const QString& path)
 {
     const QString file = path.isEmpty() ? DefaultSettingsFile() : path;
     const bool isDefault = file == DefaultSettingsFile();
-    // The file is read once; the gate and every page see this one snapshot of it.
+    // The file is read once; the gate and every page see this one snapshot of it. It is read at once when no other
+    // program holds its folder's lock; else the read waits for that lock off the window's thread, behind the wait
+    // box, and the window goes on meanwhile.
     platform::ProfileDocument snapshot;
     bool read = false;
+    bool busy = false;
     QMap<QString, platform::ReadResult> userFiles;
-    const QString refusal = ReadSettingsSnapshot(file, isDefault, &snapshot, &read, &userFiles);
+    QString refusal = ReadSettingsSnapshot(file, isDefault, platform::FolderReadLock::Wait::None, &snapshot, &read,
+                                           &userFiles, &busy);
+    if (busy)
+        RunBehindWaitBox([&] {
+            refusal = ReadSettingsSnapshot(file, isDefault, platform::FolderReadLock::Wait::Bounded, &snapshot, &read,
+                                           &userFiles, &busy);
+        });
     platform::ProfileRedirect redirect(file, &snapshot);
     const platform::ReadRedirect userReads(userFiles);
     const auto load = [&] {

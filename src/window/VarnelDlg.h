@@ -13,6 +13,8 @@
 #include <QIcon>
 #include <QString>
 
+#include <functional>
+
 class CDlgMessage;
 class QLibrary;
 class QPushButton;
@@ -32,7 +34,9 @@ public:
     // read error, over 1 MiB, or a user file beside it that cannot be read) is refused with the reason and
     // the path, and read not at all: returns 0, the pages keep what they show. A file without any of the
     // settings sections loads (every page its defaults) and the user is told. When nothing has filled the
-    // pages yet (start-up) and the default file is not loaded, the pages get their built-in defaults.
+    // pages yet (start-up) and the default file is not loaded, the pages get their built-in defaults. While
+    // another program holds the folder's lock, the read waits for it, behind the wait box and off the window's
+    // thread, at most the folder lock wait; a lock held longer refuses the file.
     // Returns 1 unless refused.
     int LoadSettingsFile(const QString& path);
 
@@ -126,6 +130,9 @@ private:
     // changed all the same.
     void OnSaveFinished(bool ok, const QString& error, const QStringList& changed);
     void WaitForSave();
+    // Runs `work` on a thread of its own and returns once it has ended; meanwhile the wait box is up and the window
+    // goes on (it paints, its timers fire), taking no input.
+    void RunBehindWaitBox(const std::function<void()>& work);
     // Reads the file `relative` below `folder` whole, as an open reads a user file, but following no symbolic
     // link below `folder` and never onto another mount. Returns why it is refused (the reason, then the file's
     // path), or an empty text; a missing file is no refusal.

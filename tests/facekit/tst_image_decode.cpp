@@ -86,29 +86,36 @@ QImage Bands(int width, int height)
     return image;
 }
 
-// Components of the JPEG's frame header, the first component's sampling (0x22 is 4:2:0, 0x21 4:2:2, 0x11
-// 4:4:4) and the size the header declares; 0 components when there is no frame header.
-struct JpegLayout {
-    int components = 0;
-    int sampling = 0;
-    int width = 0;
-    int height = 0;
-};
-
-JpegLayout LayoutOf(const QString& path)
+// The grey level of each band of Bands: the grey levels, then the colours' luminance.
+QList<int> BandLevels()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
-    const auto byte = [&data](qsizetype i) { return static_cast<uint8_t>(data.at(i)); };
-    qsizetype i = 2;
-    while (i + 4 < data.size() && byte(i) == 0xFF) {
-        const uint8_t marker = byte(i + 1);
-        const int length = byte(i + 2) << 8 | byte(i + 3);
-        if (marker >= 0xC0 && marker <= 0xC2 && i + 11 < data.size())
-            return {byte(i + 9), byte(i + 11), byte(i + 7) << 8 | byte(i + 8), byte(i + 5) << 8 | byte(i + 6)};
-        i += 2 + length;
+    QList<int> levels(std::begin(kGreyLevels), std::end(kGreyLevels));
+    for (const Colour& colour : kColours)
+        levels.append(colour.luma);
+    return levels;
+}
+
+// The grey level in the middle of each of `bands` vertical bands of the 640 x 480 `frame`, on row `y`.
+QList<int> LevelsOf(const GrayFrame& frame, int bands, int y = 240)
+{
+    QList<int> levels;
+    for (int band = 0; band < bands && frame.pixels.size() == size_t(640 * 480); ++band)
+        levels.append(frame.pixels[size_t(y * 640 + (2 * band + 1) * 640 / (2 * bands))]);
+    return levels;
+}
+
+// Where the 640 x 480 `frame` of a picture of `bands` vertical bands differs from `levels` (the first bands' grey
+// levels) by more than `tolerance`, in the middle of a band on three rows; empty when nowhere.
+QString DiffersFromBands(const GrayFrame& frame, const QList<int>& levels, int bands, int tolerance)
+{
+    for (int y : {10, 240, 470}) {
+        const QList<int> got = LevelsOf(frame, bands, y);
+        if (got.size() != bands)
+            return QString("no 640 x 480 frame");
+        for (int band = 0; band < levels.size(); ++band) {
+            if (std::abs(got[band] - levels[band]) > tolerance)
+                return QString("band %1 on row %2: %3, expected %4").arg(band).arg(y).arg(got[band]).arg(levels[band]);
+        }
     }
     return {};
 }
@@ -152,20 +159,21 @@ QByteArray WithDeclaredSize(QByteArray jpeg, int width, int height)
     return {};
 }
 
-// The JPEG that Qt's encoder writes for `image`, in memory.
-QByteArray Encode(const QImage& image, bool progressive = false)
+// The JPEG that Qt's encoder writes for `image`, in memory, at its default quality unless `quality` is given.
+QByteArray Encode(const QImage& image, bool progressive = false, int quality = -1)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpg");
     writer.setProgressiveScanWrite(progressive);
+    writer.setQuality(quality);
     return writer.write(image) ? buffer.data() : QByteArray();
 }
 
-QImage Grey(int width, int height)
+QImage Grey(int width, int height, int level = 128)
 {
     QImage grey(width, height, QImage::Format_Grayscale8);
-    grey.fill(128);
+    grey.fill(level);
     return grey;
 }
 
@@ -219,25 +227,87 @@ void DecodeAs(GrayFrame& frame, const QByteArray& jpeg, const QString& path, int
     }
 }
 
-// A grey picture of `blocks` 8 x 8 blocks side by side, built from Qt's picture of one block: a restart marker
-// after every block, where the coder starts afresh, so each block's data is that of the one-block picture.
-QByteArray WithRestartMarkers(int blocks)
+// The picture data after the scan header at `sos` of the well-formed one-scan JPEG `jpeg`, up to its end marker.
+QByteArray PictureData(const QByteArray& jpeg, qsizetype sos)
 {
-    const QByteArray block = Encode(Grey(8, 8));
-    const qsizetype sos = SegmentOffset(block, 0xDA);
-    if (sos < 0 || !block.endsWith("\xFF\xD9"))
-        return {};
-    const QByteArray scanHeader = SegmentAt(block, sos);
-    const qsizetype dataStart = sos + scanHeader.size();
-    const QByteArray data = block.mid(dataStart, block.size() - 2 - dataStart);
-    QByteArray jpeg =
-        WithDeclaredSize(block.left(sos), 8 * blocks, 8) + Segment(0xDD, QByteArray("\x00\x01", 2)) + scanHeader;
-    for (int i = 0; i < blocks; ++i) {
-        if (i > 0)
-            jpeg += QByteArray("\xFF") + char(0xD0 + (i - 1) % 8);
-        jpeg += data;
+    const qsizetype start = sos + SegmentAt(jpeg, sos).size();
+    return jpeg.mid(start, jpeg.size() - 2 - start);
+}
+
+// A grey picture of 8 x 8 blocks side by side, one of each grey level in `levels`, built from Qt's pictures of
+// one block: a restart marker, after `fill`, follows every block, where the coder starts afresh, so each block's
+// data is that of its one-block picture (Qt codes every picture with the same tables).
+QByteArray WithRestartMarkers(const QList<int>& levels, const QByteArray& fill = {})
+{
+    QByteArray jpeg;
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        const QByteArray block = Encode(Grey(8, 8, levels[i]));
+        const qsizetype sos = SegmentOffset(block, 0xDA);
+        if (sos < 0 || !block.endsWith("\xFF\xD9"))
+            return {};
+        if (i == 0)
+            jpeg = WithDeclaredSize(block.left(sos), 8 * int(levels.size()), 8)
+                   + Segment(0xDD, QByteArray("\x00\x01", 2)) + SegmentAt(block, sos);
+        else
+            jpeg += fill + "\xFF" + char(0xD0 + (i - 1) % 8);
+        jpeg += PictureData(block, sos);
     }
     return jpeg + "\xFF\xD9";
+}
+
+// The Adobe segment, with its colour transform: 0 none (RGB or CMYK), 1 YCbCr, 2 YCCK.
+QByteArray AdobeSegment(int transform)
+{
+    return Segment(0xEE, QByteArray("Adobe\x00\x64\x00\x00\x00\x00", 11) + char(transform));
+}
+
+// `image` as a JPEG of its red, green and blue planes as they are, each in a scan of its own coded by Qt as a
+// grey picture, its components numbered 1, 2, 3 as in a YCbCr picture: only its Adobe segment (transform 0)
+// says that they are red, green and blue. An `adobe` segment of the test's own may stand in its place.
+QByteArray AdobeRgb(const QImage& image, const QByteArray& adobe = AdobeSegment(0))
+{
+    QByteArray tables;
+    QByteArray frameHeader = QByteArray(1, 8) + char(image.height() >> 8) + char(image.height() & 0xFF)
+                             + char(image.width() >> 8) + char(image.width() & 0xFF) + char(3);
+    QByteArray scans;
+    for (int c = 0; c < 3; ++c) {
+        QImage plane(image.size(), QImage::Format_Grayscale8);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb rgb = image.pixel(x, y);
+                plane.scanLine(y)[x] = uchar(c == 0 ? qRed(rgb) : c == 1 ? qGreen(rgb) : qBlue(rgb));
+            }
+        }
+        const QByteArray grey = Encode(plane, false, 95);
+        const qsizetype dqt = SegmentOffset(grey, 0xDB);
+        const qsizetype sos = SegmentOffset(grey, 0xDA);
+        if (dqt < 0 || sos < 0)
+            return {};
+        QByteArray table = SegmentAt(grey, dqt);
+        table[4] = char(c);  // this component's table
+        tables += table;
+        frameHeader += QByteArray(1, char(c + 1)) + char(0x11) + char(c);
+        for (qsizetype at = SegmentOffset(grey, 0xC4); at > 0 && at < sos; at += SegmentAt(grey, at).size())
+            scans += SegmentAt(grey, at);  // its Huffman tables, before its scan
+        QByteArray scanHeader = SegmentAt(grey, sos);
+        scanHeader[5] = char(c + 1);
+        scans += scanHeader + PictureData(grey, sos);
+    }
+    return QByteArray("\xFF\xD8") + adobe + tables + Segment(0xC0, frameHeader) + scans + "\xFF\xD9";
+}
+
+// `image` with every colour level moved into the limited range of video, 16 .. 235.
+QImage LimitedRange(const QImage& image)
+{
+    QImage limited = image.convertToFormat(QImage::Format_RGB32);
+    const auto squeeze = [](int level) { return 16 + (level * 219 + 127) / 255; };
+    for (int y = 0; y < limited.height(); ++y) {
+        for (int x = 0; x < limited.width(); ++x) {
+            const QRgb rgb = limited.pixel(x, y);
+            limited.setPixel(x, y, qRgb(squeeze(qRed(rgb)), squeeze(qGreen(rgb)), squeeze(qBlue(rgb))));
+        }
+    }
+    return limited;
 }
 
 }  // namespace
@@ -263,6 +333,8 @@ private slots:
     void sizeCheckedBeforeDecoding();
     void onlyCheckedBytesDecoded_data();
     void onlyCheckedBytesDecoded();
+    void cameraPicturesDecodeAsThemselves_data();
+    void cameraPicturesDecodeAsThemselves();
 
 private:
     QTemporaryDir m_dir;
@@ -279,24 +351,22 @@ void TestImageDecode::initTestCase()
 void TestImageDecode::layouts_data()
 {
     QTest::addColumn<QString>("maker");  // "qt", "qt progressive" or "convert"
-    QTest::addColumn<QString>("kind");   // "2x2", "2x1", "1x1" or "gray"
+    QTest::addColumn<QString>("kind");   // "2x2", "2x1", "1x1" (the sampling of a colour picture) or "gray"
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::addColumn<int>("components");
-    QTest::addColumn<int>("sampling");
 
     // clang-format off
-    QTest::newRow("4:2:0") << "convert" << "2x2" << 1280 << 960 << 3 << 0x22;
-    QTest::newRow("4:2:2") << "convert" << "2x1" << 1280 << 960 << 3 << 0x21;
-    QTest::newRow("4:4:4") << "convert" << "1x1" << 1280 << 960 << 3 << 0x11;
-    QTest::newRow("greyscale") << "convert" << "gray" << 1280 << 960 << 1 << 0x11;
-    QTest::newRow("4:2:0 1920x1080 squashed") << "convert" << "2x2" << 1920 << 1080 << 3 << 0x22;
-    QTest::newRow("4:2:2 odd size") << "convert" << "2x1" << 1001 << 751 << 3 << 0x21;
-    QTest::newRow("greyscale smaller than the frame") << "convert" << "gray" << 320 << 200 << 1 << 0x11;
-    QTest::newRow("Qt's own 4:2:0") << "qt" << "2x2" << 1280 << 960 << 3 << 0x22;
-    QTest::newRow("Qt's own greyscale") << "qt" << "gray" << 1280 << 960 << 1 << 0x11;
-    QTest::newRow("Qt's own progressive 4:2:0 1920x1080") << "qt progressive" << "2x2" << 1920 << 1080 << 3 << 0x22;
-    QTest::newRow("Qt's own progressive greyscale odd size") << "qt progressive" << "gray" << 1001 << 751 << 1 << 0x11;
+    QTest::newRow("4:2:0") << "convert" << "2x2" << 1280 << 960;
+    QTest::newRow("4:2:2") << "convert" << "2x1" << 1280 << 960;
+    QTest::newRow("4:4:4") << "convert" << "1x1" << 1280 << 960;
+    QTest::newRow("greyscale") << "convert" << "gray" << 1280 << 960;
+    QTest::newRow("4:2:0 1920x1080 squashed") << "convert" << "2x2" << 1920 << 1080;
+    QTest::newRow("4:2:2 odd size") << "convert" << "2x1" << 1001 << 751;
+    QTest::newRow("greyscale smaller than the frame") << "convert" << "gray" << 320 << 200;
+    QTest::newRow("Qt's own 4:2:0") << "qt" << "2x2" << 1280 << 960;
+    QTest::newRow("Qt's own greyscale") << "qt" << "gray" << 1280 << 960;
+    QTest::newRow("Qt's own progressive 4:2:0 1920x1080") << "qt progressive" << "2x2" << 1920 << 1080;
+    QTest::newRow("Qt's own progressive greyscale odd size") << "qt progressive" << "gray" << 1001 << 751;
     // clang-format on
 }
 
@@ -306,8 +376,6 @@ void TestImageDecode::layouts()
     QFETCH(QString, kind);
     QFETCH(int, width);
     QFETCH(int, height);
-    QFETCH(int, components);
-    QFETCH(int, sampling);
 
     const QImage bands = Bands(width, height);
     const QString path = m_dir.filePath(QString("%1-%2-%3x%4.jpg").arg(maker, kind).arg(width).arg(height));
@@ -330,36 +398,19 @@ void TestImageDecode::layouts()
         args << path;
         QCOMPARE(QProcess::execute(m_convert, args), 0);
     }
-    // The fixture is what the row says it is.
-    const JpegLayout layout = LayoutOf(path);
-    QCOMPARE(layout.components, components);
-    if (components == 3)
-        QCOMPARE(layout.sampling, sampling);
-
     GrayFrame frame;
     QCOMPARE(DecodeImageToGray(frame, path, 640, 480), DecodeFailure::None);
     QCOMPARE(frame.width, 640);
     QCOMPARE(frame.height, 480);
     QCOMPARE(frame.pixels.size(), size_t(640 * 480));
     // The picture is decoded at exactly the size its frame header declares, the size that was checked.
-    QCOMPARE(layout.width, width);
-    QCOMPARE(layout.height, height);
     QCOMPARE(frame.sourceWidth, width);
     QCOMPARE(frame.sourceHeight, height);
 
-    // Each band's middle, on three rows.
-    const int checked = components == 1 ? kGreyBands : kBands;
-    for (int band = 0; band < checked; ++band) {
-        const int x = (2 * band + 1) * 640 / (2 * kBands);
-        const int expected = band < kGreyBands ? kGreyLevels[band] : kColours[band - kGreyBands].luma;
-        for (int y : {10, 240, 470}) {
-            const int got = frame.pixels[static_cast<size_t>(y * 640 + x)];
-            QVERIFY2(
-                std::abs(got - expected) <= 2,
-                qPrintable(
-                    QString("band %1 at (%2, %3): %4, expected %5").arg(band).arg(x).arg(y).arg(got).arg(expected)));
-        }
-    }
+    // Each band's middle, on three rows: a greyscale picture's colour bands are Qt's grey, not the luminance.
+    const QString differs =
+        DiffersFromBands(frame, BandLevels().mid(0, kind == "gray" ? kGreyBands : kBands), kBands, 2);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void TestImageDecode::failsCleanly_data()
@@ -574,6 +625,8 @@ void TestImageDecode::sizeCheckedBeforeDecoding_data()
     QTest::newRow("sound 16 x 8192") << "sound" << 16 << 8192 << none;
     QTest::newRow("sound uniform progressive 1024 x 1024") << "sound progressive" << 1024 << 1024 << none;
     QTest::newRow("small as it is") << "small" << 64 << 48 << none;
+    // The blocks are paid for by the picture data alone: the file's size would pass this one.
+    QTest::newRow("baseline, a few hundred bytes and a 60,000-byte application segment, declaring 1024 x 1024") << "small with a long application segment" << 1024 << 1024 << size;
     QTest::newRow("no frame header before the picture data") << "no frame header" << 64 << 48 << unreadable;
     // 1,073 bytes: a baseline header of 450 x 450, then a progressive one of 450 x 49153 that the decoder would use.
     QTest::newRow("a second frame header declaring 450 x 49153") << "two frame headers" << 450 << 49153 << unreadable;
@@ -607,9 +660,11 @@ void TestImageDecode::sizeCheckedBeforeDecoding()
         QVERIFY(writer.write(grey));
         jpeg = ReadAll(path);
     }
-    if (picture == "small" || picture == "progressive") {
+    if (picture == "small" || picture == "progressive" || picture == "small with a long application segment") {
         QVERIFY2(jpeg.size() < 1000, qPrintable(QString::number(jpeg.size())));
         jpeg = WithDeclaredSize(jpeg, width, height);
+        if (picture.endsWith("segment"))
+            jpeg.insert(2, Segment(0xE1, QByteArray(60000, 'x')));
     } else if (picture == "no frame header") {
         const qsizetype sof = jpeg.indexOf("\xFF\xC0");
         QVERIFY(sof > 0);
@@ -669,10 +724,11 @@ void TestImageDecode::onlyCheckedBytesDecoded_data()
     QTest::newRow("frame header with a byte to spare") << WithByteToSpare(grey, 0xC0) << unreadable << 0 << 0;
     QTest::newRow("scan header with a byte to spare") << WithByteToSpare(grey, 0xDA) << unreadable << 0 << 0;
     QTest::newRow("restart interval with a byte to spare") << QByteArray(grey).insert(sof, Segment(0xDD, QByteArray("\x00\x01\x00", 3))) << unreadable << 0 << 0;
+    QTest::newRow("doubled start marker") << soi + grey << unreadable << 0 << 0;
     QTest::newRow("comment running past the end") << QByteArray(grey).insert(2, "\xFF\xFE\xFF\xFF") << unreadable << 0 << 0;
     QTest::newRow("sound") << grey << none << 32 << 32;
     QTest::newRow("sound, with a comment and fill bytes before a marker") << QByteArray(grey).insert(sof, Segment(0xFE, "made by hand") + "\xFF\xFF") << none << 32 << 32;
-    QTest::newRow("sound, with restart markers") << WithRestartMarkers(10) << none << 80 << 8;
+    QTest::newRow("sound, with restart markers") << WithRestartMarkers(QList<int>(10, 128)) << none << 80 << 8;
     QTest::newRow("sound, without its end marker") << grey.chopped(2) << none << 32 << 32;
     QTest::newRow("sound, another picture after it") << grey + Encode(Grey(16, 16)) << none << 32 << 32;
     // clang-format on
@@ -693,6 +749,81 @@ void TestImageDecode::onlyCheckedBytesDecoded()
         for (const uint8_t p : {frame.pixels.front(), frame.pixels[240 * 640 + 320], frame.pixels.back()})
             QVERIFY2(std::abs(int(p) - 128) <= 2, qPrintable(QString::number(p)));
     }
+}
+
+// Pictures as cameras and their tools write them decode at their size and as themselves: bytes that are no marker
+// between segments and fill bytes before a restart marker are passed over, and the segments that tell the
+// colours (Adobe, JFIF or AVI1, the comment marking the limited range) are read, the first of each kind; one that
+// holds anything but what its kind holds is left out.
+void TestImageDecode::cameraPicturesDecodeAsThemselves_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<QList<int>>("levels");     // the grey level in the middle of each band, one band for each
+    QTest::addColumn<QByteArray>("reference");  // when not empty, a picture whose frame gives the levels
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    const QImage bands = Bands(176, 144);
+    const QByteArray sound = Encode(bands, false, 95);
+    const qsizetype app0 = SegmentOffset(sound, 0xE0);
+    const qsizetype dqt = SegmentOffset(sound, 0xDB);
+    QVERIFY(app0 == 2 && dqt > app0);
+    const qsizetype afterApp0 = app0 + SegmentAt(sound, app0).size();
+    // A webcam's frame: its motion-JPEG segment in place of the JFIF one, and a byte before its tables.
+    const QByteArray webcam =
+        QByteArray(sound).replace(app0, afterApp0 - app0, Segment(0xE0, QByteArray("AVI1\0\0\0\0\0\0\0\0\0\0", 14)));
+    QByteArray junk;
+    for (int i = 0; i < 597; ++i)
+        junk += char(i == 300 ? 0xFF : i == 301 ? 0x00 : i * 37 % 255);  // no marker: one 0xFF only, before a 0x00
+    QByteArray ycck;
+    if (!m_convert.isEmpty()) {
+        const QString png = m_dir.filePath("bands-cmyk.png");
+        const QString cmyk = m_dir.filePath("bands-cmyk.jpg");
+        QVERIFY(bands.save(png));
+        QCOMPARE(QProcess::execute(m_convert, {png, "-colorspace", "CMYK", "-quality", "95", cmyk}), 0);
+        ycck = ReadAll(cmyk);
+    }
+    // A picture in the limited range, as FFmpeg's encoder writes it with its comment.
+    const QByteArray limited = Encode(LimitedRange(bands), false, 95);
+    const QList<int> levels = BandLevels();
+    const QList<int> asIfYCbCr = BandLevels().mid(0, kGreyBands) << 255 << 0 << 0;  // the red plane taken for luminance
+    const QList<int> greyLevels(std::begin(kGreyLevels), std::end(kGreyLevels));
+
+    // clang-format off
+    QTest::newRow("webcam frame, a byte before the quantisation tables") << QByteArray(webcam).insert(afterApp0, QByteArray(1, 0)) << levels << QByteArray() << 176 << 144;
+    QTest::newRow("two bytes after the JFIF segment") << QByteArray(sound).insert(afterApp0, QByteArray(2, 0)) << levels << QByteArray() << 176 << 144;
+    QTest::newRow("597 bytes before a comment") << QByteArray(sound).insert(dqt, junk + Segment(0xFE, "camera 1")) << levels << QByteArray() << 176 << 144;
+    QTest::newRow("fill bytes before the restart markers") << WithRestartMarkers(greyLevels, "\xFF\xFF\xFF") << greyLevels << QByteArray() << 64 << 8;
+    QTest::newRow("Adobe CMYK (YCCK), as the same picture in YCbCr") << ycck << QList<int>() << sound << 176 << 144;
+    QTest::newRow("RGB marked by its Adobe segment alone") << AdobeRgb(bands) << levels << QByteArray() << 176 << 144;
+    QTest::newRow("limited range marked by a comment") << QByteArray(limited).insert(SegmentOffset(limited, 0xDB), Segment(0xFE, QByteArray("CS=ITU601", 10))) << levels << QByteArray() << 176 << 144;
+    QTest::newRow("RGB, a second Adobe segment saying YCbCr left out") << AdobeRgb(bands, AdobeSegment(0) + AdobeSegment(1)) << levels << QByteArray() << 176 << 144;
+    QTest::newRow("RGB whose Adobe segment has a byte to spare, left out") << AdobeRgb(bands, Segment(0xEE, AdobeSegment(0).mid(4) + '\0')) << asIfYCbCr << QByteArray() << 176 << 144;
+    // clang-format on
+}
+
+void TestImageDecode::cameraPicturesDecodeAsThemselves()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(QList<int>, levels);
+    QFETCH(QByteArray, reference);
+    QFETCH(int, width);
+    QFETCH(int, height);
+
+    if (jpeg.isEmpty())
+        QSKIP("ImageMagick's convert is not installed");
+    GrayFrame frame;
+    if (!reference.isEmpty()) {
+        DecodeAs(frame, reference, m_dir.filePath("reference.jpg"), int(DecodeFailure::None), width, height);
+        if (QTest::currentTestFailed())
+            return;
+        levels = LevelsOf(frame, kBands);
+    }
+    DecodeAs(frame, jpeg, m_dir.filePath("camera.jpg"), int(DecodeFailure::None), width, height);
+    if (QTest::currentTestFailed())
+        return;
+    const QString differs = DiffersFromBands(frame, levels, int(levels.size()), 2);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 QTEST_GUILESS_MAIN(TestImageDecode)

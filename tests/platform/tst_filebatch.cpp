@@ -42,6 +42,7 @@ private slots:
     {
         SetCommitCallFaultHook(nullptr);
         SetFolderLockWait(kFolderLockWaitMs);
+        SetLockRefusal(0);
     }
     void faultsAfterTheFirstChange_data();
     void faultsAfterTheFirstChange();
@@ -55,6 +56,8 @@ private slots:
     void sweepOpensOnlyRegularFiles();
     void foreignLockEndsTheCommit_data();
     void foreignLockEndsTheCommit();
+    void commitsWhereLocksAreRefused_data();
+    void commitsWhereLocksAreRefused();
 };
 
 namespace {
@@ -500,6 +503,43 @@ void TestFileBatch::foreignLockEndsTheCommit()
     QCOMPARE(error, dir.path() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EWOULDBLOCK)));
     QCOMPARE(changed, QStringList());
     QCOMPARE(FolderState(dir.path()), before);
+}
+
+void TestFileBatch::commitsWhereLocksAreRefused_data()
+{
+    QTest::addColumn<int>("refusal");
+    QTest::newRow("no lock service (ENOLCK)") << ENOLCK;
+    QTest::newRow("locks not supported (EOPNOTSUPP)") << EOPNOTSUPP;
+    QTest::newRow("no lock call (ENOSYS)") << ENOSYS;
+}
+
+// On a file system that refuses locks (a network share without its lock service, say) a commit goes on without
+// them: three saves of three files in a row through the held folder each succeed, and each leaves nothing beside
+// the files, neither a temporary file of its own nor the leftover of an interrupted commit that lay there before.
+void TestFileBatch::commitsWhereLocksAreRefused()
+{
+    QFETCH(int, refusal);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList names{"vehicleno.ini", "driverid.ini", "setting.ini"};
+    for (const QString& name : names)
+        WriteFile(dir.filePath(QStringLiteral("config/") + name), "old " + name.toUtf8());
+    WriteFile(dir.filePath(QStringLiteral("config/.setting.ini.varnelconfig-left01")), "left over");
+    SetLockRefusal(refusal);
+
+    for (int save = 1; save <= 3; ++save) {
+        auto held = std::make_shared<HeldFolder>();
+        QCOMPARE(held->Open(dir.path(), QStringLiteral("config")), 0);
+        FileBatch batch;
+        batch.SetFolder(held);
+        for (const QString& name : names)
+            batch.Write(held->Path() + QLatin1Char('/') + name, QByteArray::number(save) + ' ' + name.toUtf8());
+        QString error;
+        QVERIFY2(batch.Commit(&error), qPrintable(QStringLiteral("save %1: %2").arg(save).arg(error)));
+        QCOMPARE(Names(held->Path()), (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
+        for (const QString& name : names)
+            QCOMPARE(ReadFile(held->Path() + QLatin1Char('/') + name), QByteArray::number(save) + ' ' + name.toUtf8());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFileBatch)

@@ -1,5 +1,6 @@
 #include "FakeSysfs.h"
 #include "TestFiles.h"
+#include "platform/Mounts.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
@@ -36,6 +37,14 @@ void ExpectCard(const FakeSysfs& fake, const QString& device, bool card)
     QCOMPARE(platform::IsCardDevice(device), card);
 }
 
+// A card in a USB reader: disk sdr with the partitions sdr1 and sdr2.
+void AddReaderCard(FakeSysfs& fake)
+{
+    fake.AddDisk(QStringLiteral("sdr"), QStringLiteral("usb1"), true, 31116288);
+    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr1"), 2048, 20000000);
+    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr2"), 20002048, 11000000);
+}
+
 VolumeInfo Vol(const QString& mountPoint, const QString& device)
 {
     VolumeInfo v;
@@ -69,6 +78,8 @@ private slots:
     void cardRule();
     void systemDiskIsNoCard_data();
     void systemDiskIsNoCard();
+    void mountedAtByDeviceNumber_data();
+    void mountedAtByDeviceNumber();
 
     void volumeOfPath_data();
     void volumeOfPath();
@@ -385,6 +396,8 @@ void TestVolumes::cardRule_data()
     QTest::newRow("soldered eMMC") << "/dev/mmcblk1p1" << false;
     QTest::newRow("logical partition") << "/dev/sdx5" << true;
     QTest::newRow("extended partition's container") << "/dev/sdx2" << false;
+    QTest::newRow("logical partition, 4096-byte sectors") << "/dev/sdy5" << true;
+    QTest::newRow("extended partition's container, 4096-byte sectors") << "/dev/sdy2" << false;
     // clang-format on
 }
 
@@ -393,9 +406,7 @@ void TestVolumes::cardRule()
     QFETCH(QString, device);
     QFETCH(bool, card);
     FakeSysfs fake(m_dir->filePath(QStringLiteral("fake")));
-    fake.AddDisk(QStringLiteral("sdr"), QStringLiteral("usb1"), true, 31116288);
-    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr1"), 2048, 20000000);
-    fake.AddPartition(QStringLiteral("sdr"), QStringLiteral("sdr2"), 20002048, 11000000);
+    AddReaderCard(fake);
     fake.AddDisk(QStringLiteral("sdu"), QStringLiteral("usb2"), false, 976773168);
     fake.AddPartition(QStringLiteral("sdu"), QStringLiteral("sdu1"), 2048, 500000000);
     fake.AddPartition(QStringLiteral("sdu"), QStringLiteral("sdu2"), 500002048, 400000000);
@@ -407,6 +418,12 @@ void TestVolumes::cardRule()
     fake.AddPartition(QStringLiteral("sdx"), QStringLiteral("sdx1"), 2048, 1000000);
     fake.AddPartition(QStringLiteral("sdx"), QStringLiteral("sdx2"), 1002048, 2);
     fake.AddPartition(QStringLiteral("sdx"), QStringLiteral("sdx5"), 1004096, 61000000);
+    // On a disk of 4096-byte sectors the kernel shows the container as one sector: 8 of 512 bytes.
+    fake.AddDisk(QStringLiteral("sdy"), QStringLiteral("usb4"), true, 62333952);
+    fake.SetLogicalBlockSize(QStringLiteral("sdy"), 4096);
+    fake.AddPartition(QStringLiteral("sdy"), QStringLiteral("sdy1"), 2048, 1000000);
+    fake.AddPartition(QStringLiteral("sdy"), QStringLiteral("sdy2"), 1002048, 8);
+    fake.AddPartition(QStringLiteral("sdy"), QStringLiteral("sdy5"), 1004096, 61000000);
     for (const char* m : {"reader", "usb", "sd", "emmc", "logical"})
         QDir().mkpath(Mnt(QLatin1String(m)));
     fake.Mount(QStringLiteral("/dev/sdr1"), Mnt(QStringLiteral("reader")));
@@ -418,7 +435,8 @@ void TestVolumes::cardRule()
 }
 
 // A disk that holds what the running system uses is no card, however removable: the root, /boot or anything
-// mounted below it, /usr, /var or /home mounted from it (directly or through a mapped device), or swap on it.
+// mounted below it, /usr, /var or /home mounted from it (directly, through a mapped device or through a loop
+// device over one of its partitions or over a file on it), or swap on it.
 // The mount table's device number tells which device a mount is on, whatever name the mount was given.
 void TestVolumes::systemDiskIsNoCard_data()
 {
@@ -439,6 +457,11 @@ void TestVolumes::systemDiskIsNoCard_data()
     QTest::newRow("a folder below /home") << "/home/user/stick" << true;
     QTest::newRow("swap") << "swap" << false;
     QTest::newRow("root through device-mapper") << "mapped /" << false;
+    QTest::newRow("root on a loop over the partition") << "loop /dev/sds2 /" << false;
+    QTest::newRow("swap on a loop over the partition") << "loop /dev/sds2 swap" << false;
+    QTest::newRow("root on a loop over a file on the card") << "loop file /" << false;
+    QTest::newRow("swap on a loop over a file on the card") << "loop file swap" << false;
+    QTest::newRow("a loop over a file on the card, not used by the system") << "loop file /media/image" << true;
     // clang-format on
 }
 
@@ -457,6 +480,19 @@ void TestVolumes::systemDiskIsNoCard()
     fake.Mount(QStringLiteral("/dev/sds1"), Mnt(QStringLiteral("stick")));
     if (use == QLatin1String("swap")) {
         fake.AddSwap(QStringLiteral("/dev/sds2"));
+    } else if (use.startsWith(QLatin1String("loop "))) {
+        // "loop <what backs it> <what the system uses it for>"; "file" is a file on the card's mounted partition.
+        const QStringList parts = use.split(QLatin1Char(' '));
+        QString backing = parts[1];
+        if (backing == QLatin1String("file")) {
+            backing = Mnt(QStringLiteral("stick/root.img"));
+            WriteFile(backing, QByteArray());
+        }
+        fake.AddLoop(QStringLiteral("loop0"), backing, 4000000);
+        if (parts[2] == QLatin1String("swap"))
+            fake.AddSwap(QStringLiteral("/dev/loop0"));
+        else
+            fake.Mount(QStringLiteral("/dev/loop0"), parts[2], QStringLiteral("ext4"));
     } else if (use.startsWith(QLatin1String("mapped "))) {
         fake.AddMapped(QStringLiteral("dm-0"), QStringLiteral("sds2"), 30000000);
         fake.Mount(QStringLiteral("/dev/dm-0"), use.mid(7), QStringLiteral("ext4"));
@@ -478,6 +514,42 @@ void TestVolumes::systemDiskIsNoCard()
         listed << v.device;
     QCOMPARE(listed,
              card ? QStringList({"/dev/sdr1", "/dev/sds1", "/dev/sds2", "/dev/sds3"}) : QStringList({"/dev/sdr1"}));
+}
+
+// Whether a card is mounted at a folder is told by the mount table's device number, as the card rule tells
+// it, never by the name the mount was given.
+void TestVolumes::mountedAtByDeviceNumber_data()
+{
+    QTest::addColumn<QString>("mount");  // "<source> <mounted device>" at the card's folder; "" for none
+    QTest::addColumn<QString>("asked");  // the folder asked about, relative to the card's
+    QTest::addColumn<bool>("mounted");
+    // clang-format off
+    QTest::newRow("under its own name") << "/dev/sdr1 sdr1" << "" << true;
+    QTest::newRow("under a link's name") << "/dev/disk/by-label/KAVLN sdr1" << "" << true;
+    QTest::newRow("as the root the kernel mounted") << "/dev/root sdr1" << "" << true;
+    QTest::newRow("the folder with a trailing slash") << "/dev/sdr1 sdr1" << "/" << true;
+    QTest::newRow("another device under the card's name") << "/dev/sdr1 sdr2" << "" << false;
+    QTest::newRow("a folder below the mount point") << "/dev/sdr1 sdr1" << "/DCIM" << false;
+    QTest::newRow("mounted over by tmpfs") << "/dev/sdr1 sdr1, tmpfs -" << "" << false;
+    QTest::newRow("not mounted") << "" << "" << false;
+    // clang-format on
+}
+
+void TestVolumes::mountedAtByDeviceNumber()
+{
+    QFETCH(QString, mount);
+    QFETCH(QString, asked);
+    QFETCH(bool, mounted);
+    FakeSysfs fake(m_dir->filePath(QStringLiteral("fake")));
+    AddReaderCard(fake);
+    const QString card = Mnt(QStringLiteral("card"));
+    QDir().mkpath(card + QStringLiteral("/DCIM"));
+    for (const QString& each : mount.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        const QStringList sourceAndDevice = each.split(QLatin1Char(' '));
+        fake.MountAs(sourceAndDevice[0], sourceAndDevice[1], card, QStringLiteral("vfat"));
+    }
+    platform::SetVolumeSources(fake.Sources());
+    QCOMPARE(platform::IsMountedAt(QStringLiteral("/dev/sdr1"), card + asked), mounted);
 }
 
 void TestVolumes::volumeOfPath_data()

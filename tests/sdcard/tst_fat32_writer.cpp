@@ -420,34 +420,25 @@ void TestFat32Writer::writesBootSectorFields()
 void TestFat32Writer::fatHoldsEveryCluster()
 {
     // Over many sizes, with every sector size: clusters of 32 KiB, the FAT has an entry for every cluster and
-    // the two reserved ones, stays the plain estimate wherever that was already big enough and is one sector
-    // more elsewhere, and the clusters fit behind the system area.
+    // the two reserved ones and is the smallest FAT that does (one sector less could not number the clusters
+    // the space it frees would give), and the clusters fill the space behind the system area.
     QRandomGenerator rng(20240305);
-    int enlarged = 0;
-    int checked = 0;
     for (const quint32 bps : {512u, 1024u, 2048u, 4096u}) {
         const quint32 spc = 32768 / bps;
         for (int i = 0; i < 20000; ++i) {
             const quint32 total = i < 64 ? quint32(134217728ull * (1 + i % 8) / (bps / 512)) + i / 8 - 4
                                          : 65536u + rng.bounded(0xFFFFFFFEu - 65536u);
             const Fat32Layout l = ComputeFat32Layout(total, bps);
-            const quint64 estimate = (quint64(total) - 32) * 4 / (quint64(bps) * spc + 8) + 1;
             QVERIFY2((quint64(l.clusters) + 2) * 4 <= quint64(l.fatSize) * bps, qPrintable(QString::number(total)));
-            QVERIFY2(l.fatSize == estimate || l.fatSize == estimate + 1, qPrintable(QString::number(total)));
-            if (l.fatSize == estimate + 1) {
-                ++enlarged;
-                const quint64 plainClusters = (quint64(total) - 32 - 2 * estimate) / spc;
-                QVERIFY2((plainClusters + 2) * 4 > estimate * bps, qPrintable(QString::number(total)));
-            }
+            const quint64 smaller = quint64(l.fatSize) - 1;
+            const quint64 clustersBesideSmaller = (quint64(total) - 32 - 2 * smaller) / spc;
+            QVERIFY2((clustersBesideSmaller + 2) * 4 > smaller * bps, qPrintable(QString::number(total)));
             QCOMPARE(l.sectorsPerCluster, spc);
             QVERIFY(32 + 2 * quint64(l.fatSize) + quint64(l.clusters) * spc <= total);
             QVERIFY(32 + 2 * quint64(l.fatSize) + (quint64(l.clusters) + 1) * spc > total);
             QCOMPARE(l.systemArea, 32 + 2 * l.fatSize + spc);
-            ++checked;
         }
     }
-    // The plain estimate is short for a small share of sizes only.
-    QVERIFY2(enlarged > 0 && enlarged < checked / 20, qPrintable(QString("%1 of %2").arg(enlarged).arg(checked)));
 }
 
 void TestFat32Writer::refusesSize_data()

@@ -775,14 +775,13 @@ void TestFormatDialog::kernelDecidesWhatIsACard()
 }
 
 // A card that is not the one chosen any more is refused before anything is written to it: one put in place of
-// it before Start, a new medium behind the same device (here: the image grows) or a device the kernel no
-// longer takes for a card before the engine writes.
+// it before Start, or a new medium behind the same device (here: the image grows) before the engine writes.
 void TestFormatDialog::changedCardIsRefused_data()
 {
-    QTest::addColumn<QString>("change");  // replaced, resized, fixed
+    QTest::addColumn<QString>("change");  // replaced, resized
     QTest::addColumn<bool>("quick");
     QTest::addColumn<quint64>("mib");  // the card's size, which picks the engine
-    for (const char* change : {"replaced", "resized", "fixed"})
+    for (const char* change : {"replaced", "resized"})
         for (const EngineRow& e : kEngineRows)
             QTest::addRow("%s, %s", change, e.name) << QString(change) << e.quick << e.mib;
 }
@@ -802,8 +801,6 @@ void TestFormatDialog::changedCardIsRefused()
         m_volumes.removeIf([&](const platform::VolumeInfo& v) { return v.device == device; });
         if (change == "resized")
             QFile(image).resize(QFileInfo(image).size() + qint64(kMiB));
-        else if (change == "fixed")
-            m_sysfs->SetRemovable("card.img", false);
     });
     auto dlg = OpenDialog();
     QVERIFY(dlg);
@@ -828,23 +825,22 @@ void TestFormatDialog::changedCardIsRefused()
         return;
     }
     QVERIFY(WaitForEnd(dlg.get()));
-    QCOMPARE(m_messages,
-             QStringList{"Format Error\n" + (change == "fixed" ? QString("Invalid SD Card Drive") : changed)});
+    QCOMPARE(m_messages, QStringList{"Format Error\n" + changed});
     QCOMPARE(FormatState.load(), 1);
     QCOMPARE(m_fake.Calls(), QStringList({"Unmount card1", "Mount card1"}));
     QCOMPARE(ReadBytes(image, 0, 1 << 20), before);
 }
 
-// The disk the running system uses is never formatted, whatever the mount table calls it: a root the kernel
-// mounted itself reads "/dev/root", a firmware partition is mounted below /boot. Here the system starts using
-// the card's disk after the card was chosen: each engine checks again before it writes, and afterwards no
-// partition of that disk is listed and the dialog refuses it.
+// A disk that is no card any more is never formatted: the running system uses it, whatever the mount table
+// calls it (a root the kernel mounted itself reads "/dev/root", a firmware partition is mounted below /boot),
+// or the kernel no longer takes it for removable. Here that happens after the card was chosen: each engine
+// checks again before it writes, and afterwards no partition of that disk is listed and the dialog refuses it.
 void TestFormatDialog::systemDiskIsNeverFormatted_data()
 {
-    QTest::addColumn<QString>("use");  // what the system mounts from the card's disk
+    QTest::addColumn<QString>("use");  // what the system mounts from the card's disk, or "now a fixed disk"
     QTest::addColumn<bool>("quick");
     QTest::addColumn<quint64>("mib");  // the card's size, which picks the engine
-    for (const char* use : {"root as /dev/root", "/boot/firmware"})
+    for (const char* use : {"root as /dev/root", "/boot/firmware", "now a fixed disk"})
         for (const EngineRow& e : kEngineRows)
             QTest::addRow("%s, %s", use, e.name) << QString(use) << e.quick << e.mib;
 }
@@ -895,8 +891,10 @@ void TestFormatDialog::systemDiskIsNeverFormatted()
         m_volumes.removeIf([&](const platform::VolumeInfo& d) { return d.device == device; });
         if (use == "root as /dev/root")
             m_sysfs->MountAs("/dev/root", "mmcblk0p2", "/", "ext4");
-        else
+        else if (use == "/boot/firmware")
             m_sysfs->Mount("/dev/mmcblk0p1", "/boot/firmware");
+        else
+            m_sysfs->SetDeviceType("mmcblk0", "MMC");  // the slot's card is taken for soldered eMMC
     });
     auto dlg = OpenDialog();
     QVERIFY(dlg);

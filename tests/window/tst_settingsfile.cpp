@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -85,8 +86,12 @@ private slots:
     void failedWriteKeepsOldFile();
     void commitFaultNamesTheChangedFiles();
     void foreignLockCancelsTheSave();
-    void openWaitsForAnotherCopy_data();
-    void openWaitsForAnotherCopy();
+    void savesWhereLocksAreRefused();
+    void openWaitsForAnotherCopysSave();
+    void openGoesOnBesideAReader();
+    void windowGoesOnWhileAnOpenWaits_data();
+    void windowGoesOnWhileAnOpenWaits();
+    void openShowsWhatItRead();
     void readOnlyVolumeOnlyWarns();
     void secondSaveRefusedAndCloseWaits();
     void waitBoxNeverStaysUp();
@@ -116,6 +121,9 @@ private:
     void InstallHooks(int answer = ui::IDOK);
     // Opens `file` through the Open command; no box comes up and its folder stays `state`.
     void OpenUnchanged(CVarnelDlg* dlg, const QString& file, const QMap<QString, QByteArray>& state);
+    // Writes the settings file (device title "Old cam") and the two user files ("OLD-CAR", "OLD-DRIVER") into the
+    // config folder of the target and makes the Open command choose that settings file. Returns the folder.
+    QString WriteSetToOpen(const QByteArray& settingsExtra = QByteArray());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     MainWindowFixture m_fx;
@@ -148,6 +156,7 @@ void TestSettingsFile::cleanup()
     platform::SetCommitFaultHook(nullptr);
     platform::SetCommitCallFaultHook(nullptr);
     platform::SetFolderLockWait(platform::kFolderLockWaitMs);
+    platform::SetLockRefusal(0);
     platform::SetVolumeProvider(nullptr);
     platform::SetClock(nullptr);
     m_fx.Stop();
@@ -191,6 +200,28 @@ void TestSettingsFile::OpenUnchanged(CVarnelDlg* dlg, const QString& file, const
     QCOMPARE(FolderState(QFileInfo(file).path()), state);
     QCOMPARE(dlg->m_strLastFile, file);
 }
+
+QString TestSettingsFile::WriteSetToOpen(const QByteArray& settingsExtra)
+{
+    const QString config = m_target + QStringLiteral("config");
+    const QString file = config + QStringLiteral("/setting.ini");
+    WriteFile(file, "[DEVICE]\r\nCH0_TITLE=Old cam\r\n" + settingsExtra);
+    WriteFile(config + QStringLiteral("/vehicleno.ini"), "OLD-CAR");
+    WriteFile(config + QStringLiteral("/driverid.ini"), "OLD-DRIVER");
+    ui::SetOpenFileHook([file](const QString&) { return file; });
+    return config;
+}
+
+namespace {
+
+// What the pages show of the files WriteSetToOpen writes: the device title, the vehicle number, the driver id.
+QStringList ShownSet(CVarnelDlg* dlg)
+{
+    const CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
+    return {dlg->m_pageDevice.m_edtCam1Title->text(), service.m_edtVehicleNo->text(), service.m_edtDriverId->text()};
+}
+
+}  // namespace
 
 void TestSettingsFile::scrambleRoundTrips()
 {
@@ -754,43 +785,43 @@ void TestSettingsFile::foreignLockCancelsTheSave()
     QCOMPARE(FolderState(config), before);
 }
 
-void TestSettingsFile::openWaitsForAnotherCopy_data()
+// On a file system that refuses locks (a network share without its lock service, say) three saves in a row each
+// complete, and each leaves the three files alone in the folder, no temporary file beside them.
+void TestSettingsFile::savesWhereLocksAreRefused()
 {
-    QTest::addColumn<bool>("saving");  // the other copy saves into the folder, else it reads it
-    QTest::newRow("another copy half way through a save") << true;
-    QTest::newRow("another copy reading the folder") << false;
+    CVarnelDlg* dlg = Start();
+    InstallHooks(ui::IDYES);
+    platform::SetLockRefusal(ENOLCK);
+    const QString config = m_target + QStringLiteral("config/");
+    CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
+    service.m_chkVehicleNo->click();
+    service.m_edtDriverId->setText(QStringLiteral("DRIVER"));
+    for (int save = 1; save <= 3; ++save) {
+        const QString car = QStringLiteral("CAR-%1").arg(save);
+        service.m_edtVehicleNo->setText(car);
+        m_messages.clear();
+        dlg->OnBnClickedSave();
+        QTRY_VERIFY(!dlg->IsSaving());
+        QTRY_COMPARE(m_messages.size(), save == 1 ? 1 : 2);  // the second and third are asked to overwrite
+        QCOMPARE(m_messages.last(), QStringLiteral("Settings File Save Complete."));
+        QCOMPARE(
+            QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
+            (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
+        QCOMPARE(ReadFile(config + QStringLiteral("vehicleno.ini")), car.toUtf8());
+    }
 }
 
 // Another copy of the tool saving into the folder holds its lock: an open waits for it at most the bounded time
 // and, while that save goes on, refuses rather than showing its new user files beside the old settings file;
-// once that save is done, the open shows its whole set. Another copy that reads the folder holds the lock shared
-// and does not stop an open.
-void TestSettingsFile::openWaitsForAnotherCopy()
+// once that save is done, the open shows its whole set.
+void TestSettingsFile::openWaitsForAnotherCopysSave()
 {
-    QFETCH(bool, saving);
     CVarnelDlg* dlg = Start();
     InstallHooks();
-    const QString config = m_target + QStringLiteral("config");
+    const QString config = WriteSetToOpen();
     const QString file = config + QStringLiteral("/setting.ini");
-    WriteFile(file, "[DEVICE]\r\nCH0_TITLE=Old cam\r\n");
-    WriteFile(config + QStringLiteral("/vehicleno.ini"), "OLD-CAR");
-    WriteFile(config + QStringLiteral("/driverid.ini"), "OLD-DRIVER");
     platform::SetFolderLockWait(50);
-    ui::SetOpenFileHook([file](const QString&) { return file; });
-    const CDlgSetSystemService& service = dlg->m_pageSystem.m_pageService;
-    const auto shown = [&] {
-        return QStringList{dlg->m_pageDevice.m_edtCam1Title->text(), service.m_edtVehicleNo->text(),
-                           service.m_edtDriverId->text()};
-    };
-    if (!saving) {
-        FolderLockHolder reader(config, false);
-        QVERIFY(reader.IsHeld());
-        dlg->OnBnClickedOpen();
-        QCOMPARE(m_messages, QStringList());
-        QCOMPARE(shown(), (QStringList{"Old cam", "OLD-CAR", "OLD-DRIVER"}));
-        return;
-    }
-    const QStringList before = shown();
+    const QStringList before = ShownSet(dlg);
     const QString lastFile = dlg->m_strLastFile;
     {
         PausedCommit other({{config + QStringLiteral("/vehicleno.ini"), "NEW-CAR"},
@@ -803,14 +834,89 @@ void TestSettingsFile::openWaitsForAnotherCopy()
                  QStringList{"Settings File Open Canceled.\nAnother program is using this folder; try again "
                              "when it has finished.\n"
                              + config});
-        QCOMPARE(shown(), before);
+        QCOMPARE(ShownSet(dlg), before);
         QCOMPARE(dlg->m_strLastFile, lastFile);
         QVERIFY(other.Finish());
     }
     m_messages.clear();
     dlg->OnBnClickedOpen();
     QCOMPARE(m_messages, QStringList());
-    QCOMPARE(shown(), (QStringList{"New cam", "NEW-CAR", "NEW-DRIVER"}));
+    QCOMPARE(ShownSet(dlg), (QStringList{"New cam", "NEW-CAR", "NEW-DRIVER"}));
+}
+
+// Another copy of the tool that reads the folder holds its lock shared and does not stop an open.
+void TestSettingsFile::openGoesOnBesideAReader()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    const QString config = WriteSetToOpen();
+    platform::SetFolderLockWait(50);
+    FolderLockHolder reader(config, false);
+    QVERIFY(reader.IsHeld());
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(ShownSet(dlg), (QStringList{"Old cam", "OLD-CAR", "OLD-DRIVER"}));
+}
+
+void TestSettingsFile::windowGoesOnWhileAnOpenWaits_data()
+{
+    QTest::addColumn<bool>("boxClosed");  // the user closes the wait box at once
+    QTest::newRow("wait box up") << false;
+    QTest::newRow("wait box closed at once") << true;
+}
+
+// An open that finds the folder locked by another program waits for the lock off the window's thread, behind the
+// wait box: the window goes on meanwhile (here a timer of its thread fires and lets the other program go), also
+// when the user has closed the box, and the open then reads the file.
+void TestSettingsFile::windowGoesOnWhileAnOpenWaits()
+{
+    QFETCH(bool, boxClosed);
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    if (boxClosed)
+        ui::SetModalHook([this](QDialog& dialog) {
+            m_waitRuns += qobject_cast<CDlgMessage*>(&dialog) ? 1 : 0;
+            return int(QDialog::Rejected);
+        });
+    const QString config = WriteSetToOpen();
+    // Far longer than the timer takes to fire, even on a slow machine.
+    platform::SetFolderLockWait(30000);
+    FolderLockHolder holder(config, true);
+    QVERIFY(holder.IsHeld());
+    QTimer release;
+    release.setSingleShot(true);
+    connect(&release, &QTimer::timeout, this, [&holder] { holder.Release(); });
+    release.start(20);
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_waitRuns, 1);
+    QVERIFY(!dlg->m_pWaitDlg->isVisible());
+    QCOMPARE(ShownSet(dlg), (QStringList{"Old cam", "OLD-CAR", "OLD-DRIVER"}));
+    QCOMPARE(dlg->m_strLastFile, config + QStringLiteral("/setting.ini"));
+}
+
+// The pages show the files as the open read them, in its one read: files changed on disk after that read (here
+// while the open asks for the file's encryption number) do not reach the pages, neither the settings file nor the
+// user files beside it.
+void TestSettingsFile::openShowsWhatItRead()
+{
+    CVarnelDlg* dlg = Start();
+    InstallHooks();
+    const QString config =
+        WriteSetToOpen("[RECORD]\r\nENC_USERPWD=" + QByteArray::number(ScrambleEncNumber(4321)) + "\r\n");
+    ui::SetModalHook([this, config](QDialog& dialog) {
+        if (!qobject_cast<CDlgPassword*>(&dialog))
+            return int(QDialog::Rejected);
+        ++m_promptRuns;
+        WriteFile(config + QStringLiteral("/setting.ini"), "[DEVICE]\r\nCH0_TITLE=Later cam\r\n");
+        WriteFile(config + QStringLiteral("/vehicleno.ini"), "LATER-CAR");
+        WriteFile(config + QStringLiteral("/driverid.ini"), "LATER-DRIVER");
+        return int(QDialog::Accepted);
+    });
+    dlg->OnBnClickedOpen();
+    QCOMPARE(m_promptRuns, 1);
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(ShownSet(dlg), (QStringList{"Old cam", "OLD-CAR", "OLD-DRIVER"}));
 }
 
 void TestSettingsFile::readOnlyVolumeOnlyWarns()
