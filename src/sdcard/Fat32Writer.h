@@ -33,6 +33,12 @@ quint32 Fat32VolumeSerial(const QDateTime& localTime);
 int FormatFat32Volume(const QString& drive);
 int FormatFat32Volume(const platform::RawVolumeTarget& volume);
 
+// Gives the FAT32 file system on the volume the volume label `label` (at most 11 characters, in upper case) as
+// a label tool does: in the boot sector and its backup, and as the root folder's volume-label entry (the one
+// there, else the first free entry of the root folder's first cluster). Writes only through the volume, so a
+// descriptor the storage service gave serves. Returns 1 on success; else logs why and returns 0.
+int SetFat32VolumeLabel(const platform::RawVolumeTarget& volume, const QString& label);
+
 // Writes one sector of `bytesPerSector` bytes from an aligned buffer at `sector`; 1 on success, else logs
 // "Failed to write" and returns 0.
 int WriteSector(platform::RawVolume& volume, quint64 sector, quint32 bytesPerSector, const void* buffer);
