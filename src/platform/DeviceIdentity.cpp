@@ -144,6 +144,21 @@ bool HeldDevice::Open(const QString& path, QString* reason)
     return true;
 }
 
+bool HeldDevice::OpenWritable(const QString& path, QString* reason)
+{
+    if (!Open(path, reason))
+        return false;
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0
+        || (errno != EACCES && errno != EPERM))
+        return true;
+    const int error = errno;
+    Close();
+    if (reason)
+        *reason = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    errno = error;
+    return false;
+}
+
 bool HeldDevice::Adopt(int fd, QString* reason)
 {
     Close();

@@ -41,6 +41,9 @@ public:
 
     // Opens `path`; fails with a reason (and errno set) for what is neither a block device nor an image file.
     bool Open(const QString& path, QString* reason = nullptr);
+    // Opens `path` as Open does where this user may also write to it; one the user may only read fails with
+    // EACCES, as the engines' own opens for writing would.
+    bool OpenWritable(const QString& path, QString* reason = nullptr);
     // Takes over `fd`, a descriptor of a block device or image file that the storage service opened for reading
     // and writing for this process (UDisksClient::OpenDevice), where the user may not open the device itself.
     // Fails (and closes it) for anything else.

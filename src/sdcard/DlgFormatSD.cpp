@@ -291,7 +291,7 @@ bool CDlgFormatSD::RecheckDrive(Job* job, QString* refusal)
 bool CDlgFormatSD::CheckCard(const Job& job, platform::HeldDevice& card, bool mustOpen, QString& reason)
 {
     QString error;
-    if (!card.IsOpen() && !card.Open(job.device, &error) && (mustOpen || (errno != EACCES && errno != EPERM))) {
+    if (!card.IsOpen() && !card.OpenWritable(job.device, &error) && (mustOpen || (errno != EACCES && errno != EPERM))) {
         reason =
             CVarnelApp::FormatString("%s %s", Text("MESSAGE", "SDOPENFAIL", "The card could not be opened:"), error);
         return false;

@@ -121,9 +121,9 @@ private:
     bool RecheckDrive(Job* job, QString* refusal);
     // Checks on the worker thread, just before an engine writes, that the card is still the one chosen: the
     // kernel still takes its device for a card, it has the identity it had when chosen, and it is no whole
-    // disk with a partition table. Opens `card` when it is not yet open; `mustOpen`: an engine that writes
-    // through the descriptor cannot go on without it (the service can, when the tool may not open the
-    // device itself). On refusal `reason` says why.
+    // disk with a partition table. Opens `card` when it is not yet open (a device this user may read but not
+    // write counts as one it may not open); `mustOpen`: the engine cannot go on without it (else a refused
+    // open is left to the storage service). On refusal `reason` says why.
     static bool CheckCard(const Job& job, platform::HeldDevice& card, bool mustOpen, QString& reason);
     // For a user who may not open the card's device: has the storage service open it for reading and writing
     // (exclusively when `exclusive`) into `card`, then checks it as CheckCard does. On refusal `reason` says

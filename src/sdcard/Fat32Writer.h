@@ -1,7 +1,8 @@
 #pragma once
 // The tool's own FAT32 writer: a quick format that writes the file system's structures straight to the raw
 // volume (32 KiB clusters: 64 sectors of 512 bytes; 32 reserved sectors, two FATs, backup boot sector at
-// sector 6). Used for cards too big for the other engines.
+// sector 6), and the volume label written the same way. Used for cards too big for the other engines, and
+// where only a descriptor the storage service opened reaches the card.
 
 #include "platform/RawVolume.h"
 

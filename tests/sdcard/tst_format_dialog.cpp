@@ -146,8 +146,9 @@ private:
     std::unique_ptr<CDlgFormatSD> FormatOnce(bool quick);
     QStringList Sequence();
     QString MakeImage(const QString& name, quint64 bytes);
-    // A card (AddCard) whose device only root may open, in a folder any user may enter; empty on failure.
-    QString AddRootOnlyCard(quint64 imageMiB, quint64 mib);
+    // A card (AddCard) whose device only root may write (and, unless `readable`, read), in a folder any user
+    // may enter; empty on failure.
+    QString AddRootOnlyCard(quint64 imageMiB, quint64 mib, bool readable = false);
 
     fakebus::PrivateBus m_bus;
     fakebus::FakeUDisks m_fake;
@@ -251,10 +252,11 @@ QString TestFormatDialog::MakeImage(const QString& name, quint64 bytes)
     return path;
 }
 
-QString TestFormatDialog::AddRootOnlyCard(quint64 imageMiB, quint64 mib)
+QString TestFormatDialog::AddRootOnlyCard(quint64 imageMiB, quint64 mib, bool readable)
 {
     const QString image = MakeImage("card.img", imageMiB * kMiB);
-    if (image.isEmpty() || !QFile::setPermissions(image, QFile::ReadOwner | QFile::WriteOwner)
+    const QFile::Permissions read = readable ? QFile::ReadGroup | QFile::ReadOther : QFile::Permissions();
+    if (image.isEmpty() || !QFile::setPermissions(image, QFile::ReadOwner | QFile::WriteOwner | read)
         || !QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) | QFile::ReadOther
                                                      | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup))
         return QString();
@@ -1113,17 +1115,19 @@ void TestFormatDialog::ordinaryUserFormatsThroughService_data()
     QTest::addColumn<bool>("quick");
     QTest::addColumn<quint64>("mib");  // the card's size, which picks the engine
     QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("readable");  // whether the user may read the card's device (never write it)
 
     const QString exclusive = QString("OpenDevice card1 rw flags=%1").arg(O_EXCL);
     const QString layout = "label=KAVLN mkfs-args=-F,32,-s,64";
     // clang-format off
-    QTest::newRow("quick, service 2.9") << "2.9.4" << true << quint64(16000) << QStringList {"Unmount card1", exclusive, "Mount card1"};
-    QTest::newRow("quick, service 2.10") << "2.10.1" << true << quint64(16000) << QStringList {"Unmount card1", "Format card1 vfat " + layout, "Mount card1"};
+    QTest::newRow("quick, service 2.9") << "2.9.4" << true << quint64(16000) << QStringList {"Unmount card1", exclusive, "Mount card1"} << false;
+    QTest::newRow("quick, service 2.10") << "2.10.1" << true << quint64(16000) << QStringList {"Unmount card1", "Format card1 vfat " + layout, "Mount card1"} << false;
+    QTest::newRow("quick, service 2.9, device readable") << "2.9.4" << true << quint64(16000) << QStringList {"Unmount card1", exclusive, "Mount card1"} << true;
     // The service's wipe claims the device for itself: the descriptor held across it is not exclusive.
-    QTest::newRow("full, service 2.9") << "2.9.4" << false << quint64(16000) << QStringList {"Unmount card1", "OpenDevice card1 rw flags=0", "Format card1 empty erase=zero", "Mount card1"};
-    QTest::newRow("full, service 2.10") << "2.10.1" << false << quint64(16000) << QStringList {"Unmount card1", "Format card1 vfat erase=zero " + layout, "Mount card1"};
-    QTest::newRow("own writer, service 2.9") << "2.9.4" << true << quint64(56301) << QStringList {"Unmount card1", exclusive, "Mount card1"};
-    QTest::newRow("own writer, service 2.10") << "2.10.1" << false << quint64(56301) << QStringList {"Unmount card1", exclusive, "Mount card1"};
+    QTest::newRow("full, service 2.9") << "2.9.4" << false << quint64(16000) << QStringList {"Unmount card1", "OpenDevice card1 rw flags=0", "Format card1 empty erase=zero", "Mount card1"} << false;
+    QTest::newRow("full, service 2.10") << "2.10.1" << false << quint64(16000) << QStringList {"Unmount card1", "Format card1 vfat erase=zero " + layout, "Mount card1"} << false;
+    QTest::newRow("own writer, service 2.9") << "2.9.4" << true << quint64(56301) << QStringList {"Unmount card1", exclusive, "Mount card1"} << false;
+    QTest::newRow("own writer, service 2.10") << "2.10.1" << false << quint64(56301) << QStringList {"Unmount card1", exclusive, "Mount card1"} << false;
     // clang-format on
 }
 
@@ -1133,8 +1137,9 @@ void TestFormatDialog::ordinaryUserFormatsThroughService()
     QFETCH(bool, quick);
     QFETCH(quint64, mib);
     QFETCH(QStringList, calls);
+    QFETCH(bool, readable);
 
-    const QString image = AddRootOnlyCard(2200, mib);
+    const QString image = AddRootOnlyCard(2200, mib, readable);
     QVERIFY(!image.isEmpty());
     QCOMPARE(Run(Tool("mkfs.fat"), {"-n", "OLD", image}), 0);
     m_fake.SetVersion(version);
