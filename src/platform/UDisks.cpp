@@ -227,8 +227,9 @@ int UDisksClient::OpenDevice(const QString& block, bool exclusive, QString* erro
                                     {QStringLiteral("rw"), QVariant::fromValue(options)}, kPromptCallMs);
     if (Failed(reply, error))
         return -1;
-    const QDBusUnixFileDescriptor handed =
-        reply.arguments().isEmpty() ? QDBusUnixFileDescriptor() : Unwrap<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
+    const QDBusUnixFileDescriptor handed = reply.arguments().isEmpty()
+                                               ? QDBusUnixFileDescriptor()
+                                               : Unwrap<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
     // The handed descriptor is closed with its wrapper: keep a copy of our own.
     const int fd = handed.isValid() ? ::fcntl(handed.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
     if (fd < 0 && error)

@@ -527,13 +527,14 @@ void CDlgFormatSD::FormatDrive()
             if (serviceOpens && !OpenThroughService(job, service, false, card, reason))
                 break;
             int lastPercent = 0;
-            bool ok = FormatThroughService(job, service, card, plan.fat32, true, layoutByService,
-                                           [&lastPercent](int percent) {
-                                               if (percent >= 0)
-                                                   lastPercent = percent;
-                                               return FormatExCallback(kFormatProgress, 0, lastPercent);
-                                           },
-                                           reason);
+            bool ok = FormatThroughService(
+                job, service, card, plan.fat32, true, layoutByService,
+                [&lastPercent](int percent) {
+                    if (percent >= 0)
+                        lastPercent = percent;
+                    return FormatExCallback(kFormatProgress, 0, lastPercent);
+                },
+                reason);
             if (ok && !layoutByService)
                 ok = CheckCard(job, card, true, reason)
                      && (card.IsFromService() ? WriteWithOwnWriter(job, card, reason)
@@ -544,7 +545,8 @@ void CDlgFormatSD::FormatDrive()
         case FormatEngine::OwnWriter: {
             emit ShowWaitMessage();
             waitShown = true;
-            if (serviceOpens ? OpenThroughService(job, service, true, card, reason) : CheckCard(job, card, true, reason))
+            if (serviceOpens ? OpenThroughService(job, service, true, card, reason)
+                             : CheckCard(job, card, true, reason))
                 WriteWithOwnWriter(job, card, reason);
             break;
         }
@@ -553,7 +555,8 @@ void CDlgFormatSD::FormatDrive()
             waitShown = true;
             if (serviceFormats) {
                 // The quick format's layout by the service's mkfs, without filling the card with zeros.
-                if (FormatThroughService(job, service, card, plan.fat32, false, true, [](int) { return true; }, reason))
+                if (FormatThroughService(
+                        job, service, card, plan.fat32, false, true, [](int) { return true; }, reason))
                     FormatState = 0;
                 break;
             }

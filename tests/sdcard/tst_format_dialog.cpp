@@ -146,6 +146,11 @@ private:
     std::unique_ptr<CDlgFormatSD> FormatOnce(bool quick);
     QStringList Sequence();
     QString MakeImage(const QString& name, quint64 bytes);
+    // FormatOnce as the ordinary user nobody (OrdinaryUser), with every write of the tool recorded in Writes();
+    // `played` tells whether this process could play one (only root can).
+    std::unique_ptr<CDlgFormatSD> FormatOnceAsOrdinaryUser(bool quick, bool* played);
+    // The tool's raw writes of the last FormatOnceAsOrdinaryUser, as "path at offset".
+    QStringList Writes();
     // A card (AddCard) whose device only root may write (and, unless `readable`, read), in a folder any user
     // may enter; empty on failure.
     QString AddRootOnlyCard(quint64 imageMiB, quint64 mib, bool readable = false);
@@ -158,6 +163,7 @@ private:
     QMutex m_mutex;
     QList<platform::VolumeInfo> m_volumes;
     QStringList m_sequence;
+    QStringList m_writes;
     QStringList m_messages;
     QStringList m_captions;
     int m_waitBoxes = 0;
@@ -252,13 +258,35 @@ QString TestFormatDialog::MakeImage(const QString& name, quint64 bytes)
     return path;
 }
 
+std::unique_ptr<CDlgFormatSD> TestFormatDialog::FormatOnceAsOrdinaryUser(bool quick, bool* played)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_writes.clear();
+    }
+    platform::SetRawVolumeWriteHook([this](const QString& path, quint64 offset) {
+        QMutexLocker lock(&m_mutex);
+        m_writes << QString("%1 at %2").arg(path).arg(offset);
+        return true;
+    });
+    OrdinaryUser user;
+    *played = user.IsActive();
+    return *played ? FormatOnce(quick) : nullptr;
+}
+
+QStringList TestFormatDialog::Writes()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_writes;
+}
+
 QString TestFormatDialog::AddRootOnlyCard(quint64 imageMiB, quint64 mib, bool readable)
 {
     const QString image = MakeImage("card.img", imageMiB * kMiB);
     const QFile::Permissions read = readable ? QFile::ReadGroup | QFile::ReadOther : QFile::Permissions();
     if (image.isEmpty() || !QFile::setPermissions(image, QFile::ReadOwner | QFile::WriteOwner | read)
-        || !QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) | QFile::ReadOther
-                                                     | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup))
+        || !QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) | QFile::ReadOther | QFile::ExeOther
+                                                     | QFile::ReadGroup | QFile::ExeGroup))
         return QString();
     AddCard(image, mib);
     return image;
@@ -1143,29 +1171,21 @@ void TestFormatDialog::ordinaryUserFormatsThroughService()
     QVERIFY(!image.isEmpty());
     QCOMPARE(Run(Tool("mkfs.fat"), {"-n", "OLD", image}), 0);
     m_fake.SetVersion(version);
-    QMutex writesMutex;
-    QStringList outside;  // the tool's writes that do not lie inside the card
-    int writes = 0;
-    platform::SetRawVolumeWriteHook([&](const QString& path, quint64 offset) {
-        QMutexLocker lock(&writesMutex);
-        ++writes;
-        if (!path.startsWith("/dev/fd/") || offset >= 2200 * kMiB)
-            outside << QString("%1 at %2").arg(path).arg(offset);
-        return true;
-    });
-    std::unique_ptr<CDlgFormatSD> dlg;
-    {
-        OrdinaryUser user;
-        if (!user.IsActive())
-            QSKIP("playing an ordinary user needs root");
-        dlg = FormatOnce(quick);
-    }
+    bool played = false;
+    const auto dlg = FormatOnceAsOrdinaryUser(quick, &played);
+    if (!played)
+        QSKIP("playing an ordinary user needs root");
     QVERIFY(dlg);
     QCOMPARE(m_messages, QStringList{"Format Complete"});
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
     QCOMPARE(m_fake.Calls(), calls);
-    QCOMPARE(writes > 0, !calls.filter("OpenDevice ").isEmpty());  // the service's own format: no writes of the tool
-    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(", ")));
+    // Only through the descriptor, only inside the card; none where the service formats.
+    const QStringList writes = Writes();
+    QCOMPARE(writes.isEmpty(), calls.filter("OpenDevice ").isEmpty());
+    for (const QString& write : writes) {
+        const QStringList where = write.split(" at ");
+        QVERIFY2(where[0].startsWith("/dev/fd/") && where[1].toULongLong() < 2200 * kMiB, qPrintable(write));
+    }
     QCOMPARE(QFileInfo(image).size(), qint64(2200 * kMiB));
 
     QString out;
@@ -1185,7 +1205,7 @@ void TestFormatDialog::refusedOpenWritesNothing_data()
 {
     QTest::addColumn<QString>("version");  // of the storage service; empty: none runs
     QTest::addColumn<bool>("quick");
-    QTest::addColumn<quint64>("mib");  // the card's size, which picks the engine
+    QTest::addColumn<quint64>("mib");      // the card's size, which picks the engine
     QTest::addColumn<QString>("refusal");  // what OpenDevice answers
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QString>("cause");  // the last line of the message
@@ -1224,25 +1244,17 @@ void TestFormatDialog::refusedOpenWritesNothing()
         m_fake.Stop();
     m_fake.SetVersion(version);
     m_fake.RefuseOpenDevice(refusal);
-    int writes = 0;
-    platform::SetRawVolumeWriteHook([&writes](const QString&, quint64) {
-        ++writes;
-        return true;
-    });
-    std::unique_ptr<CDlgFormatSD> dlg;
-    {
-        OrdinaryUser user;
-        if (!user.IsActive())
-            QSKIP("playing an ordinary user needs root");
-        dlg = FormatOnce(quick);
-    }
+    bool played = false;
+    const auto dlg = FormatOnceAsOrdinaryUser(quick, &played);
+    if (!played)
+        QSKIP("playing an ordinary user needs root");
     QVERIFY(dlg);
     QCOMPARE(m_messages, QStringList{"Format Error\n" + cause});
     QCOMPARE(FormatState.load(), 1);
     QVERIFY(dlg->isVisible());
     QVERIFY(dlg->m_btnStart->isEnabled());
     QCOMPARE(m_fake.Calls(), calls);
-    QCOMPARE(writes, 0);
+    QCOMPARE(Writes(), QStringList());
     QCOMPARE(ReadBytes(image, 0, 4 << 20), before);
     QString label;
     QCOMPARE(Run(Tool("fatlabel"), {image}, &label), 0);
