@@ -103,11 +103,12 @@ std::optional<DeviceIdentity> ReadDeviceIdentity(const QString& path, QString* r
         return held.Identity(reason);
     if (errno != EACCES && errno != EPERM)
         return std::nullopt;
-    // Without the right to open it, a block device is still described by its node and sysfs.
+    // Without the right to open it, a block device is still described by its node and sysfs, an image file by
+    // its node.
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
-    return Describe(st, ResolveRawVolume(path, reason));
+    return Describe(st, S_ISBLK(st.st_mode) ? ResolveRawVolume(path, reason) : std::nullopt);
 }
 
 HeldDevice::~HeldDevice() { Close(); }
@@ -130,14 +131,56 @@ bool HeldDevice::Open(const QString& path, QString* reason)
     return true;
 }
 
+bool HeldDevice::OpenWritable(const QString& path, QString* reason)
+{
+    if (!Open(path, reason))
+        return false;
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0
+        || (errno != EACCES && errno != EPERM))
+        return true;
+    const int error = errno;
+    Close();
+    if (reason)
+        *reason = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    errno = error;
+    return false;
+}
+
+bool HeldDevice::Adopt(int fd, QString* reason)
+{
+    Close();
+    struct stat st {};
+    const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+    if (flags < 0 || (flags & O_ACCMODE) != O_RDWR || ::fstat(fd, &st) != 0
+        || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode))) {
+        if (fd >= 0)
+            ::close(fd);
+        if (reason)
+            *reason = QStringLiteral("the storage service handed no device open for writing");
+        return false;
+    }
+    m_fd = fd;
+    m_fromService = true;
+    return true;
+}
+
 void HeldDevice::Close()
 {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_fromService = false;
 }
 
 QString HeldDevice::Path() const { return QStringLiteral("/dev/fd/%1").arg(m_fd); }
+
+std::optional<RawVolumeTarget> HeldDevice::Volume(QString* reason) const
+{
+    std::optional<RawVolumeTarget> target = ResolveOpenVolume(m_fd, reason);
+    if (target && m_fromService)
+        target->descriptor = m_fd;
+    return target;
+}
 
 std::optional<DeviceIdentity> HeldDevice::Identity(QString* reason) const
 {

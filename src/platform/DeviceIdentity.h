@@ -3,6 +3,8 @@
 // card that was checked: the tool and the programs it runs reach that very device through the descriptor
 // (/dev/fd/N), whatever becomes of its node meanwhile.
 
+#include "platform/RawVolume.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -26,7 +28,7 @@ struct DeviceIdentity {
 };
 
 // The identity of the block device or image file at `path` as it is now; none (with a reason where there is
-// one) for anything else. A block device that may not be opened is described from its node and sysfs.
+// one) for anything else. A device that may not be opened is described from its node (and sysfs).
 std::optional<DeviceIdentity> ReadDeviceIdentity(const QString& path, QString* reason = nullptr);
 
 // A block device or image file held open for reading.
@@ -39,11 +41,24 @@ public:
 
     // Opens `path`; fails with a reason (and errno set) for what is neither a block device nor an image file.
     bool Open(const QString& path, QString* reason = nullptr);
+    // Opens `path` as Open does where this user may also write to it; one the user may only read fails with
+    // EACCES, as the engines' own opens for writing would.
+    bool OpenWritable(const QString& path, QString* reason = nullptr);
+    // Takes over `fd`, a descriptor of a block device or image file that the storage service opened for reading
+    // and writing for this process (UDisksClient::OpenDevice), where the user may not open the device itself.
+    // Fails (and closes it) for anything else.
+    bool Adopt(int fd, QString* reason = nullptr);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
+    // Whether the descriptor is one the storage service opened (Adopt). Only this process can write through it:
+    // a program that reopens Path() is checked against the node's permissions again.
+    bool IsFromService() const { return m_fromService; }
     // "/dev/fd/N": reaches the held device from this process, and from a program that inherits Descriptor().
     QString Path() const;
+    // The volume the held descriptor reaches (ResolveOpenVolume), written through that very descriptor when it
+    // is one the storage service opened.
+    std::optional<RawVolumeTarget> Volume(QString* reason = nullptr) const;
 
     // The identity of what the descriptor reaches now (a new medium in the same reader shows here).
     std::optional<DeviceIdentity> Identity(QString* reason = nullptr) const;
@@ -54,6 +69,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_fromService = false;
 };
 
 }  // namespace platform

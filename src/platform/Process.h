@@ -1,5 +1,5 @@
 #pragma once
-// Running the system's own tools (mkfs.fat, fatlabel) as argument vectors: no shell ever sees an argument,
+// Running the system's own tools (mkfs.fat) as argument vectors: no shell ever sees an argument,
 // and a tool is only taken from the system's program folders, never from PATH.
 
 #include <QByteArray>

@@ -410,10 +410,16 @@ bool RawVolume::Open(const RawVolumeTarget& target)
     Close();
     m_target = target;
     const bool block = target.kind == RawVolumeTarget::Kind::BlockDevice;
-    const int fd = ::open(Native(target.path).constData(), O_RDWR | O_CLOEXEC | (block ? O_DIRECT : 0));
+    const int fd = target.descriptor >= 0
+                       ? ::fcntl(target.descriptor, F_DUPFD_CLOEXEC, 0)
+                       : ::open(Native(target.path).constData(), O_RDWR | O_CLOEXEC | (block ? O_DIRECT : 0));
     if (fd < 0)
         return Fail(errno);
     m_fd = fd;
+    if (target.descriptor >= 0 && (::fcntl(m_fd, F_GETFL) & O_ACCMODE) != O_RDWR) {
+        Close();
+        return Fail(EBADF);
+    }
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) {
         const int error = errno;
@@ -452,6 +458,12 @@ bool RawVolume::Lock()
     if (m_target.kind == RawVolumeTarget::Kind::ImageFile) {
         if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
             return Fail(errno);
+        m_locked = true;
+        return true;
+    }
+    if (m_target.descriptor >= 0) {
+        // The storage service opened it for this process, exclusively where it was asked to; the tool may not
+        // open it again itself.
         m_locked = true;
         return true;
     }

@@ -26,6 +26,10 @@ struct RawVolumeTarget {
     quint64 parentDevice = 0;       // block devices: the device number of that disk
     int partitionNumber = 0;        // the entry's number as the kernel counts (1 to 4 primary, 5 on logical)
     quint64 partitionStart = 0;     // byte offset of the volume on the parent
+    // A descriptor open for reading and writing that the storage service gave this process: the volume is
+    // written through a copy of it and its path is never opened again (reopening /dev/fd/N checks the node's
+    // permissions, which the user lacks). Its exclusive claim, where the service was asked for one, is the lock.
+    int descriptor = -1;
 };
 
 // Resolves a mount point, a block device node or an image file. A mount point gives the block device mounted

@@ -7,6 +7,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QDir>
 #include <QEventLoop>
@@ -19,10 +20,13 @@
 #include <climits>
 #include <cmath>
 
+#include <fcntl.h>
+
 namespace platform {
 namespace {
 
 constexpr int kLongCallMs = 120000;  // unmount and eject may wait for the card to be written out
+constexpr int kPromptCallMs = 300000;  // the service may wait for the user to answer the desktop's password prompt
 constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
 constexpr char kObjectManagerInterface[] = "org.freedesktop.DBus.ObjectManager";
 
@@ -209,6 +213,28 @@ QString UDisksClient::MatchingBlockObject(const QString& device, const DeviceIde
     if (partitionTable)
         *partitionTable = !Properties(block, kUDisksPartitionTableInterface).isEmpty();
     return block;
+}
+
+int UDisksClient::OpenDevice(const QString& block, bool exclusive, QString* error) const
+{
+    if (!Bus().isConnected()) {
+        if (error)
+            *error = QStringLiteral("no system bus");
+        return -1;
+    }
+    const QVariantMap options{{QStringLiteral("flags"), int(exclusive ? O_EXCL : 0)}};
+    const QDBusMessage reply = Call(block, kUDisksBlockInterface, "OpenDevice",
+                                    {QStringLiteral("rw"), QVariant::fromValue(options)}, kPromptCallMs);
+    if (Failed(reply, error))
+        return -1;
+    const QDBusUnixFileDescriptor handed = reply.arguments().isEmpty()
+                                               ? QDBusUnixFileDescriptor()
+                                               : Unwrap<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
+    // The handed descriptor is closed with its wrapper: keep a copy of our own.
+    const int fd = handed.isValid() ? ::fcntl(handed.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0 && error)
+        *error = QStringLiteral("the storage service handed no descriptor for %1").arg(block);
+    return fd;
 }
 
 bool UDisksClient::Unmount(const QString& block, QString* error) const

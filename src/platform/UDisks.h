@@ -46,6 +46,12 @@ public:
     QString MatchingBlockObject(const QString& device, const DeviceIdentity& identity, QString* error = nullptr,
                                 bool* partitionTable = nullptr) const;
 
+    // Has the service open the device of block object `block` for reading and writing, for this process (the
+    // way for a user who may not open the device; the desktop may ask for a password first, so this waits up
+    // to five minutes), exclusively when `exclusive`. Returns the descriptor (close-on-exec, the caller's to
+    // close), or -1 with the service's answer in `error`.
+    int OpenDevice(const QString& block, bool exclusive, QString* error = nullptr) const;
+
     // Unmounts the file system of block object `block`; one that is not mounted is no error.
     bool Unmount(const QString& block, QString* error = nullptr) const;
 

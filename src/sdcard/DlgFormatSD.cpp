@@ -59,10 +59,19 @@ int RunMkfsFat(const platform::HeldDevice& card, bool fat32, QString& reason)
     return code;
 }
 
-// The last line of a tool's error output, as the second line of a message.
-QString LastLine(const QByteArray& errors)
+QString ServiceMissingText()
 {
-    return QString::fromLocal8Bit(errors.trimmed().split('\n').constLast().trimmed()).left(300);
+    return Text("MESSAGE", "NOSTORAGESERVICE", "The storage service (UDisks2) is not running.");
+}
+
+// Neither the tool nor the storage service could open the card: what is needed, and `cause` on a line of its own.
+QString ServiceOpenFailure(const QString& cause)
+{
+    return Text("MESSAGE", "SDSERVICEOPENFAIL",
+                "The card could not be opened: this user may not write to it, and the storage service (UDisks2) "
+                "did not open it for the tool. An ordinary user needs the running storage service and to allow "
+                "the access when the desktop asks for it.")
+           + QLatin1Char('\n') + cause.left(300);
 }
 
 QString CardChangedText()
@@ -282,7 +291,7 @@ bool CDlgFormatSD::RecheckDrive(Job* job, QString* refusal)
 bool CDlgFormatSD::CheckCard(const Job& job, platform::HeldDevice& card, bool mustOpen, QString& reason)
 {
     QString error;
-    if (!card.IsOpen() && !card.Open(job.device, &error) && (mustOpen || (errno != EACCES && errno != EPERM))) {
+    if (!card.IsOpen() && !card.OpenWritable(job.device, &error) && (mustOpen || (errno != EACCES && errno != EPERM))) {
         reason =
             CVarnelApp::FormatString("%s %s", Text("MESSAGE", "SDOPENFAIL", "The card could not be opened:"), error);
         return false;
@@ -397,6 +406,74 @@ void CDlgFormatSD::OnReadyState()
 
 void CDlgFormatSD::OnVolumeOnline(const QString& mountPoint) { m_strDrive = mountPoint; }
 
+bool CDlgFormatSD::OpenThroughService(const Job& job, const platform::UDisksClient& service, bool exclusive,
+                                      platform::HeldDevice& card, QString& reason)
+{
+    QString error;
+    const QString block = service.MatchingBlockObject(job.device, job.identity, &error);
+    const int fd = block.isEmpty() ? -1 : service.OpenDevice(block, exclusive, &error);
+    if (fd < 0 || !card.Adopt(fd, &error)) {
+        LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service did not open %s: %s", qUtf8Printable(job.device),
+                  qUtf8Printable(error));
+        reason = ServiceOpenFailure(error);
+        return false;
+    }
+    return CheckCard(job, card, true, reason);
+}
+
+bool CDlgFormatSD::FormatThroughService(const Job& job, const platform::UDisksClient& service,
+                                        platform::HeldDevice& card, bool fat32, bool eraseZero, bool layoutByService,
+                                        const std::function<bool(int)>& poll, QString& reason)
+{
+    if (!CheckCard(job, card, false, reason))
+        return false;
+    QString error;
+    bool partitionTable = false;
+    const QString block = service.MatchingBlockObject(job.device, job.identity, &error, &partitionTable);
+    if (block.isEmpty()) {
+        LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service does not know %s: %s", qUtf8Printable(job.device),
+                  qUtf8Printable(error));
+        reason = LastLogMessage().trimmed();
+        return false;
+    }
+    if (partitionTable) {
+        reason = PartitionTableText();
+        return false;
+    }
+    const quint32 sectorSize = card.IsOpen() ? card.LogicalSectorSize() : LogicalSectorSize(job.device);
+    if (!service.Format(block, layoutByService ? QStringLiteral("vfat") : QStringLiteral("empty"),
+                        layoutByService ? QLatin1String(kCardVolumeLabel) : QString(), eraseZero,
+                        layoutByService ? MkfsFatLayout(fat32, sectorSize) : QStringList(), poll, &error)) {
+        LogPrintf(VARNEL_LOG_SOURCE(1), "Format failed: %s", qUtf8Printable(error));
+        reason = error;
+        return false;
+    }
+    return true;
+}
+
+bool CDlgFormatSD::WriteWithOwnWriter(const Job& job, platform::HeldDevice& card, QString& reason)
+{
+    QString error;
+    const std::optional<platform::RawVolumeTarget> target = card.Volume(&error);
+    if (!target || !FormatFat32Volume(*target)) {
+        reason = target ? LastLogMessage().trimmed() : error;  // the writer's own account of its failure
+        return false;
+    }
+    QThread::msleep(100);
+    // The label only on the card just formatted; a label that cannot be written fails the format.
+    if (!CheckCard(job, card, true, reason) || !SetCardVolumeLabel(card, &error)) {
+        if (reason.isEmpty()) {
+            LogPrintf(VARNEL_LOG_SOURCE(1), "The volume label could not be written: %s", qUtf8Printable(error));
+            reason = Text("MESSAGE", "SDLABELFAIL", "The volume label could not be written.");
+            if (!error.isEmpty())
+                reason += QLatin1Char('\n') + error.left(300);
+        }
+        FormatState = 1;
+        return false;
+    }
+    return true;
+}
+
 void CDlgFormatSD::FormatDrive()
 {
     const Job job = m_job;
@@ -407,7 +484,7 @@ void CDlgFormatSD::FormatDrive()
     if (plan.engine == FormatEngine::Service && !serviceUp) {
         LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service (UDisks2) is not available");
         emit ReadyState();
-        emit FormatResult(1, Text("MESSAGE", "NOSTORAGESERVICE", "The storage service (UDisks2) is not running."));
+        emit FormatResult(1, ServiceMissingText());
         return;
     }
 
@@ -418,7 +495,23 @@ void CDlgFormatSD::FormatDrive()
     QString error;
     QString reason;  // why a format failed, for the second line of its box
     bool waitShown = false;
-    const bool checked = CheckCard(job, card, plan.engine != FormatEngine::Service, reason);
+    bool checked = CheckCard(job, card, false, reason);
+    // A user who may not open the card's device: the service formats the card itself where its mkfs takes the
+    // layout (not for the own writer's cards), else it opens the device for the tool, which then writes the
+    // card with its own FAT32 writer. What the card gets does not depend on the service's version.
+    const bool layoutByService = serviceUp && service.TakesMkfsArguments();
+    const bool serviceFormats = checked && !card.IsOpen() && layoutByService && plan.engine != FormatEngine::OwnWriter;
+    const bool serviceOpens = checked && !card.IsOpen() && !serviceFormats;
+    if (serviceOpens && (!serviceUp || !plan.fat32)) {
+        // Nothing could write the card: say so before anything is touched.
+        reason = !serviceUp ? ServiceOpenFailure(ServiceMissingText())
+                            : Text("MESSAGE", "SDFATNEEDSSERVICE",
+                                   "This card gets a FAT file system, which the storage service (UDisks2) writes for "
+                                   "an ordinary user only from version 2.10 on. Format it as root, or with a newer "
+                                   "storage service.");
+        LogPrintf(VARNEL_LOG_SOURCE(1), "Not formatting %s: %s", qUtf8Printable(job.device), qUtf8Printable(reason));
+        checked = false;
+    }
     if (checked && !TakeVolumeOffline(service, serviceUp, job.device, job.identity, job.mountPoint, &offline, &error)) {
         LogPrintf(VARNEL_LOG_SOURCE(1), "Failed to unmount %s: %s", qUtf8Printable(job.device), qUtf8Printable(error));
         reason = CVarnelApp::FormatString("%s %s", Text("MESSAGE", "SDUNMOUNTFAIL", "The card could not be unmounted:"),
@@ -426,74 +519,53 @@ void CDlgFormatSD::FormatDrive()
     } else if (checked) {
         switch (plan.engine) {
         case FormatEngine::Service: {
-            if (!CheckCard(job, card, false, reason))
-                break;
-            bool partitionTable = false;
-            const QString block = service.MatchingBlockObject(job.device, job.identity, &error, &partitionTable);
-            if (block.isEmpty()) {
-                LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service does not know %s: %s", qUtf8Printable(job.device),
-                          qUtf8Printable(error));
-                reason = LastLogMessage().trimmed();
-                break;
-            }
-            if (partitionTable) {
-                reason = PartitionTableText();
-                break;
-            }
             // The service fills the card with zeros and shows the progress. The file system is the one the
             // quick format writes: the service's own mkfs is given its layout where it takes options, else
-            // the service only wipes the card and mkfs.fat follows.
-            const bool layoutByService = service.TakesMkfsArguments();
+            // the service only wipes the card and mkfs.fat (or, through a descriptor the service opened, the
+            // own writer) follows. That descriptor is secured before the wipe, and not exclusively: the
+            // service's wipe claims the device for itself, and a wiped card holds nothing to mount.
+            if (serviceOpens && !OpenThroughService(job, service, false, card, reason))
+                break;
             int lastPercent = 0;
-            bool ok = service.Format(
-                block, layoutByService ? QStringLiteral("vfat") : QStringLiteral("empty"),
-                layoutByService ? QLatin1String(kCardVolumeLabel) : QString(), true,
-                layoutByService ? MkfsFatLayout(plan.fat32, card.IsOpen() ? card.LogicalSectorSize()
-                                                                          : LogicalSectorSize(job.device))
-                                : QStringList(),
+            bool ok = FormatThroughService(
+                job, service, card, plan.fat32, true, layoutByService,
                 [&lastPercent](int percent) {
                     if (percent >= 0)
                         lastPercent = percent;
                     return FormatExCallback(kFormatProgress, 0, lastPercent);
                 },
-                &error);
-            if (!ok) {
-                LogPrintf(VARNEL_LOG_SOURCE(1), "Format failed: %s", qUtf8Printable(error));
-                reason = error;
-            } else if (!layoutByService) {
-                ok = CheckCard(job, card, true, reason) && RunMkfsFat(card, plan.fat32, reason) == 0;
-            }
+                reason);
+            if (ok && !layoutByService)
+                ok = CheckCard(job, card, true, reason)
+                     && (card.IsFromService() ? WriteWithOwnWriter(job, card, reason)
+                                              : RunMkfsFat(card, plan.fat32, reason) == 0);
             FormatExCallback(kFormatDone, 0, ok ? 1 : 0);
             break;
         }
         case FormatEngine::OwnWriter: {
             emit ShowWaitMessage();
             waitShown = true;
-            if (!CheckCard(job, card, true, reason))
-                break;
-            const std::optional<platform::RawVolumeTarget> target =
-                platform::ResolveOpenVolume(card.Descriptor(), &error);
-            if (!target || !FormatFat32Volume(*target)) {
-                reason = target ? LastLogMessage().trimmed() : error;  // the writer's own account of its failure
-                break;
-            }
-            QThread::msleep(100);
-            // The label only on the card just formatted; a label that cannot be written fails the format.
-            QByteArray errors;
-            if (!CheckCard(job, card, true, reason) || !SetCardVolumeLabel(card, &errors)) {
-                if (reason.isEmpty()) {
-                    LogPrintf(VARNEL_LOG_SOURCE(1), "fatlabel failed: %s", errors.left(900).constData());
-                    reason = Text("MESSAGE", "SDLABELFAIL", "The volume label could not be written.");
-                    if (!LastLine(errors).isEmpty())
-                        reason += QLatin1Char('\n') + LastLine(errors);
-                }
-                FormatState = 1;
-            }
+            if (serviceOpens ? OpenThroughService(job, service, true, card, reason)
+                             : CheckCard(job, card, true, reason))
+                WriteWithOwnWriter(job, card, reason);
             break;
         }
         case FormatEngine::CommandLine: {
             emit ShowWaitMessage();
             waitShown = true;
+            if (serviceFormats) {
+                // The quick format's layout by the service's mkfs, without filling the card with zeros.
+                if (FormatThroughService(
+                        job, service, card, plan.fat32, false, true, [](int) { return true; }, reason))
+                    FormatState = 0;
+                break;
+            }
+            if (serviceOpens) {
+                // mkfs.fat could not reopen the descriptor the service gave: the own writer, same layout.
+                if (OpenThroughService(job, service, true, card, reason))
+                    WriteWithOwnWriter(job, card, reason);
+                break;
+            }
             if (!CheckCard(job, card, true, reason))
                 break;
             const int code = RunMkfsFat(card, plan.fat32, reason);

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 class CDlgMessage;
@@ -19,6 +20,9 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+namespace platform {
+class UDisksClient;
+}
 
 class CDlgFormatSD : public QDialog {
     Q_OBJECT
@@ -117,10 +121,24 @@ private:
     bool RecheckDrive(Job* job, QString* refusal);
     // Checks on the worker thread, just before an engine writes, that the card is still the one chosen: the
     // kernel still takes its device for a card, it has the identity it had when chosen, and it is no whole
-    // disk with a partition table. Opens `card` when it is not yet open; `mustOpen`: an engine that writes
-    // through the descriptor cannot go on without it (the service can, when the tool may not open the
-    // device itself). On refusal `reason` says why.
+    // disk with a partition table. Opens `card` when it is not yet open (a device this user may read but not
+    // write counts as one it may not open); `mustOpen`: the engine cannot go on without it (else a refused
+    // open is left to the storage service). On refusal `reason` says why.
     static bool CheckCard(const Job& job, platform::HeldDevice& card, bool mustOpen, QString& reason);
+    // For a user who may not open the card's device: has the storage service open it for reading and writing
+    // (exclusively when `exclusive`) into `card`, then checks it as CheckCard does. On refusal `reason` says
+    // why and what an ordinary user needs.
+    static bool OpenThroughService(const Job& job, const platform::UDisksClient& service, bool exclusive,
+                                   platform::HeldDevice& card, QString& reason);
+    // The storage service's Format of the card (after CheckCard): the card's layout and label where
+    // `layoutByService` (the service's mkfs takes options), else only the wipe; `eraseZero` fills it with zeros
+    // first; `poll` as UDisksClient::Format takes it.
+    static bool FormatThroughService(const Job& job, const platform::UDisksClient& service, platform::HeldDevice& card,
+                                     bool fat32, bool eraseZero, bool layoutByService,
+                                     const std::function<bool(int percent)>& poll, QString& reason);
+    // The own FAT32 writer on the held card, then the card's label once the card is checked again; both
+    // through its descriptor. Leaves FormatState 0 on success.
+    static bool WriteWithOwnWriter(const Job& job, platform::HeldDevice& card, QString& reason);
     void SetOptionsEnabled(bool enabled);
 
     Job m_job;

@@ -81,6 +81,10 @@ void FillBootSector(unsigned char* s, quint32 bps, const platform::RawVolume::Ge
     }
 }
 
+quint32 Get16(const unsigned char* p) { return quint32(p[0]) | quint32(p[1]) << 8; }
+
+quint32 Get32(const unsigned char* p) { return Get16(p) | Get16(p + 2) << 16; }
+
 // Closes the volume and reports failure; FormatState stays 1.
 int Failed(platform::RawVolume& volume)
 {
@@ -268,5 +272,85 @@ int FormatFat32Volume(const platform::RawVolumeTarget& target)
     }
     volume.Close();
     FormatState = 0;
+    return 1;
+}
+
+int SetFat32VolumeLabel(const platform::RawVolumeTarget& target, const QString& label)
+{
+    constexpr quint8 kVolumeLabel = 0x08;
+    constexpr quint8 kLongNameParts = 0x0F;
+    const QByteArray name = label.toLatin1().toUpper().left(11).leftJustified(11, ' ');
+    platform::RawVolume volume;
+    platform::RawVolume::Geometry geometry;
+    if (!volume.Open(target) || !volume.Lock() || !volume.GetGeometry(&geometry)) {
+        FAT32_LOG("Failed to open the volume for its label: %s", std::strerror(volume.LastError()));
+        return Failed(volume);
+    }
+    const quint32 bps = geometry.bytesPerSector;
+    SectorBuffer boot = AllocateSectors(bps);
+    if (!boot || !volume.ReadAt(0, boot.get(), bps)) {
+        FAT32_LOG("Failed to read the boot sector");
+        return Failed(volume);
+    }
+    unsigned char* b = boot.get();
+    const quint32 perCluster = b[13];
+    const quint32 reserved = Get16(b + 14);
+    const quint32 fats = b[16];
+    const quint32 fatSize = Get32(b + 36);
+    const quint32 rootCluster = Get32(b + 44);
+    const quint32 backup = Get16(b + 50);
+    if (Get16(b + 11) != bps || std::memcmp(b + 82, "FAT32   ", 8) != 0 || b[510] != 0x55 || b[511] != 0xAA
+        || perCluster == 0 || reserved == 0 || fats == 0 || fatSize == 0 || rootCluster < 2) {
+        FAT32_LOG("The volume holds no FAT32 file system to label");
+        return Failed(volume);
+    }
+
+    // The root folder's first cluster: an existing label entry is renamed, else the first free entry takes it.
+    const std::size_t clusterBytes = std::size_t(perCluster) * bps;
+    const quint64 rootOffset = (reserved + quint64(fats) * fatSize + quint64(rootCluster - 2) * perCluster) * bps;
+    SectorBuffer root = AllocateSectors(clusterBytes);
+    if (!root || !volume.ReadAt(rootOffset, root.get(), clusterBytes)) {
+        FAT32_LOG("Failed to read the root folder");
+        return Failed(volume);
+    }
+    std::size_t entry = clusterBytes;
+    for (std::size_t at = 0; at < clusterBytes; at += 32) {
+        const unsigned char* e = root.get() + at;
+        const bool free = e[0] == 0x00 || e[0] == 0xE5;
+        const bool labelEntry = !free && (e[11] & 0x3F) != kLongNameParts && (e[11] & kVolumeLabel);
+        if (labelEntry || (free && entry == clusterBytes))
+            entry = at;
+        if (labelEntry || e[0] == 0x00)
+            break;  // the label's own entry, or the end of the folder
+    }
+    if (entry == clusterBytes) {
+        FAT32_LOG("The root folder has no room for the volume label");
+        return Failed(volume);
+    }
+    unsigned char* e = root.get() + entry;
+    std::memset(e, 0, 32);
+    std::memcpy(e, name.constData(), 11);
+    e[11] = kVolumeLabel;
+    const QDateTime now = platform::Now();
+    const quint32 time = quint32(now.time().hour() << 11 | now.time().minute() << 5 | now.time().second() / 2);
+    const quint32 date = quint32(qMax(0, now.date().year() - 1980) << 9 | now.date().month() << 5 | now.date().day());
+    for (const int at : {14, 22}) {  // created and written
+        Put16(e + at, time);
+        Put16(e + at + 2, date);
+    }
+    const std::size_t sector = entry / bps * bps;
+    if (!volume.WriteAt(rootOffset + sector, root.get() + sector, bps)) {
+        FAT32_LOG("Failed to write");
+        return Failed(volume);
+    }
+
+    std::memcpy(b + 71, name.constData(), 11);
+    if (!WriteSector(volume, 0, bps, b) || (backup != 0 && backup < reserved && !WriteSector(volume, backup, bps, b)))
+        return Failed(volume);
+    if (!volume.Flush() || !volume.Unlock()) {
+        FAT32_LOG("Failed to write the volume label out");
+        return Failed(volume);
+    }
+    volume.Close();
     return 1;
 }

@@ -5,6 +5,8 @@
 #include "platform/RawVolume.h"
 #include "platform/Sysfs.h"
 #include "platform/Volumes.h"
+#include "sdcard/Fat32Writer.h"
+#include "sdcard/LogSink.h"
 
 FormatPlan ChooseFormatEngine(std::optional<quint64> totalBytes, bool quickFormat)
 {
@@ -56,17 +58,15 @@ int RunCommandLineFormat(const platform::HeldDevice& card, bool fat32, QByteArra
                                 card.Descriptor());
 }
 
-bool SetCardVolumeLabel(const platform::HeldDevice& card, QByteArray* errors)
+bool SetCardVolumeLabel(const platform::HeldDevice& card, QString* error)
 {
-    const QString fatlabel = platform::FindSystemTool(QStringLiteral("fatlabel"));
-    if (fatlabel.isEmpty() || !card.IsOpen()) {
-        if (errors)
-            *errors = "fatlabel is not installed";
-        return false;
-    }
-    return platform::RunProgram(fatlabel, {card.Path(), QLatin1String(kCardVolumeLabel)}, nullptr, errors,
-                                card.Descriptor())
-           == 0;
+    QString reason;
+    const std::optional<platform::RawVolumeTarget> volume = card.Volume(&reason);
+    if (volume && SetFat32VolumeLabel(*volume, QLatin1String(kCardVolumeLabel)))
+        return true;
+    if (error)
+        *error = volume ? LastLogMessage().trimmed() : reason;
+    return false;
 }
 
 bool TakeVolumeOffline(const platform::UDisksClient& service, bool serviceUp, const QString& device,

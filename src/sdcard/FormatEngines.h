@@ -1,6 +1,7 @@
 #pragma once
 // The card formatter's engines and the choice between them: the storage service (UDisks2) for a full
-// format, mkfs.fat for a quick format, and the tool's own FAT32 writer for cards too big for either. Also
+// format, mkfs.fat for a quick format, and the tool's own FAT32 writer for cards too big for either (and for a
+// user who may not open the card's device where the service cannot write the layout). Also
 // taking the card's volume off-line before an engine touches it and on-line again afterwards.
 
 #include "platform/DeviceIdentity.h"
@@ -45,9 +46,10 @@ quint32 LogicalSectorSize(const QString& device);
 int RunCommandLineFormat(const platform::HeldDevice& card, bool fat32, QByteArray* output = nullptr,
                          QByteArray* errors = nullptr);
 
-// Gives the FAT file system on the held `card` the card's label (fatlabel, through the descriptor). True on
-// success; else `errors` holds fatlabel's error output.
-bool SetCardVolumeLabel(const platform::HeldDevice& card, QByteArray* errors = nullptr);
+// Gives the FAT32 file system on the held `card` the card's label, written through the descriptor itself
+// (SetFat32VolumeLabel), never by a program that would reopen the device. True on success; else `error` says
+// why.
+bool SetCardVolumeLabel(const platform::HeldDevice& card, QString* error = nullptr);
 
 // How a card's volume was taken off-line, so that it is put on-line the same way.
 struct OfflineVolume {

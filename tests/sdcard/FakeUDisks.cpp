@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -37,6 +39,9 @@ bool PrivateBus::Start(QString* error)
         *error = QStringLiteral("dbus-daemon is not installed");
         return false;
     }
+    // Open to every user, as the system bus is: a test that plays an ordinary user reaches it too.
+    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
@@ -124,6 +129,7 @@ struct FakeUDisks::State {
     FormatMode mode = FormatMode::Succeed;
     QString version = QStringLiteral("2.9.4");
     QString cancelError = QStringLiteral("org.freedesktop.UDisks2.Error.Cancelled");
+    QString openDeviceRefusal;
     QStringList failing;
     QStringList calls;
     std::function<void(const QString&)> onUnmount;
@@ -333,6 +339,8 @@ private:
         }
         if (member == QLatin1String("Format"))
             return StartFormat(m, name, path);
+        if (member == QLatin1String("OpenDevice"))
+            return OpenDevice(m, name, device);
         Error(m, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), QStringLiteral("no such method"));
     }
 
@@ -404,6 +412,29 @@ private:
         added << QVariant::fromValue(QDBusObjectPath(job.path)) << QVariant::fromValue(interfaces);
         Bus().send(added);
         m_tick->start();
+    }
+
+    // Opens the device as the service would, with the mode ("r", "w", "rw") and the "flags" of the options.
+    void OpenDevice(const QDBusMessage& m, const QString& name, const QString& device)
+    {
+        const QString mode = m.arguments().value(0).toString();
+        const int flags = qdbus_cast<QVariantMap>(m.arguments().value(1)).value(QStringLiteral("flags")).toInt();
+        Record(QStringLiteral("OpenDevice %1 %2 flags=%3").arg(name, mode).arg(flags));
+        QString refusal;
+        {
+            QMutexLocker lock(&m_state->mutex);
+            refusal = m_state->openDeviceRefusal;
+        }
+        if (!refusal.isEmpty())
+            return Error(m, refusal, QStringLiteral("Not authorized to perform operation"));
+        const int access = mode == QLatin1String("rw") ? O_RDWR : mode == QLatin1String("w") ? O_WRONLY : O_RDONLY;
+        const int fd = ::open(QFile::encodeName(device).constData(), access | flags | O_CLOEXEC);
+        if (fd < 0)
+            return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
+                         QStringLiteral("Error opening %1: %2").arg(device, QString::fromLocal8Bit(strerror(errno))));
+        QDBusUnixFileDescriptor handed(fd);  // keeps its own copy until the reply is gone
+        ::close(fd);
+        Reply(m, {QVariant::fromValue(handed)});
     }
 
     void CancelJob(const QDBusMessage& m)
@@ -639,6 +670,12 @@ void FakeUDisks::FailMethod(const QString& method)
     m_state->failing << method;
 }
 
+void FakeUDisks::RefuseOpenDevice(const QString& errorName)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->openDeviceRefusal = errorName;
+}
+
 void FakeUDisks::OnUnmount(std::function<void(const QString&)> hook)
 {
     QMutexLocker lock(&m_state->mutex);
@@ -671,6 +708,7 @@ void FakeUDisks::Reset()
     m_state->blocks.clear();
     m_state->drives.clear();
     m_state->failing.clear();
+    m_state->openDeviceRefusal.clear();
     m_state->calls.clear();
     m_state->mode = FormatMode::Succeed;
     m_state->version = QStringLiteral("2.9.4");

@@ -36,7 +36,8 @@ class ServiceObject;
 // The fake services. Block devices are known by their device path (any path: tests use image files and
 // made-up names); each belongs to a drive. Every call is recorded as a line in Calls(). A format that
 // succeeds on an image file does to it what the real service does to a device: "erase=zero" empties it,
-// type "vfat" runs mkfs.fat -I with the label and the "mkfs-args" given.
+// type "vfat" runs mkfs.fat -I with the label and the "mkfs-args" given. OpenDevice opens the device with the
+// mode and flags asked, as root, and hands the descriptor back over the bus.
 class FakeUDisks {
 public:
     enum class FormatMode {
@@ -72,6 +73,9 @@ public:
     void SetCancelError(const QString& errorName);
     // Makes the named method (e.g. "Unmount", "Mount", "Eject") fail.
     void FailMethod(const QString& method);
+    // Makes OpenDevice answer with the error `errorName`, as when the user dismissed the desktop's password
+    // prompt (org.freedesktop.UDisks2.Error.NotAuthorizedDismissed).
+    void RefuseOpenDevice(const QString& errorName);
     // Called on the service's thread after an unmount, a mount and a finished format, with the device and
     // (mount) the new mount point; tests keep their volume list in step with it.
     void OnUnmount(std::function<void(const QString& device)> hook);

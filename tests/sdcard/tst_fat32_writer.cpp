@@ -226,6 +226,8 @@ private slots:
     void loopDeviceReadOnly();
     void loopDevicePartition();
     void mountedVolumeIsRefused();
+    void labelsLikeALabelTool_data();
+    void labelsLikeALabelTool();
 
 private:
     // Formats `target` and returns the messages it logged.
@@ -1033,6 +1035,70 @@ void TestFat32Writer::mountedVolumeIsRefused()
     // Untouched: no boot sector, and the superblock that clearing sector 2 would have wiped is still there.
     QCOMPARE(ReadBytes(image, 0, 1024), before);
     QCOMPARE(ReadBytes(image, 1024 + 56, 2), QByteArray("\x53\xEF", 2));
+}
+
+// The card's label goes where a label tool puts it: the boot sector, its backup and the root folder's label
+// entry (renamed where there is one, else the first free entry, after the files), on a volume of this
+// writer or of mkfs.fat; anything but FAT32 is refused untouched.
+void TestFat32Writer::labelsLikeALabelTool_data()
+{
+    QTest::addColumn<QStringList>("mkfs");  // mkfs.fat's options; empty: this writer formats
+    QTest::addColumn<QString>("file");      // put into the root folder first ("-name": put, then deleted)
+    QTest::addColumn<bool>("labelled");
+    // clang-format off
+    QTest::newRow("this writer's volume") << QStringList() << "" << true;
+    QTest::newRow("labelled by mkfs.fat") << QStringList {"-F", "32", "-s", "64", "-n", "OLD"} << "" << true;
+    QTest::newRow("a file in the root folder") << QStringList {"-F", "32", "-s", "64"} << "SETTING.INI" << true;
+    QTest::newRow("a deleted file's entry") << QStringList {"-F", "32", "-s", "64"} << "-SETTING.INI" << true;
+    QTest::newRow("FAT16 refused") << QStringList {"-F", "16", "-s", "64", "-n", "OLD"} << "" << false;
+    // clang-format on
+}
+
+void TestFat32Writer::labelsLikeALabelTool()
+{
+    QFETCH(QStringList, mkfs);
+    QFETCH(QString, file);
+    QFETCH(bool, labelled);
+    m_dir.emplace();
+    const QString image = MakeImage(*m_dir, "card.img", (labelled ? 2200 : 1024) * 1024ull * 1024);
+    QVERIFY(!image.isEmpty());
+    int result = -1;
+    if (mkfs.isEmpty())
+        QCOMPARE((Format(image, &result), result), 1);
+    else
+        QCOMPARE(Run(Tool("mkfs.fat"), mkfs + QStringList{image}), 0);
+    if (!file.isEmpty()) {
+        const QString name = file.startsWith('-') ? file.mid(1) : file;
+        const QString source = m_dir->filePath(name);
+        QVERIFY(WriteBytes(source, 0, "[GUI]\r\n"));
+        QCOMPARE(Run(Tool("mcopy"), {"-i", image, source, "::" + name}), 0);
+        if (file.startsWith('-'))
+            QCOMPARE(Run(Tool("mdel"), {"-i", image, "::" + name}), 0);
+    }
+    const QByteArray before = ReadBytes(image, 0, 4 << 20);
+    const std::optional<platform::RawVolumeTarget> target = platform::ResolveRawVolume(image);
+    QVERIFY(target);
+
+    QCOMPARE(SetFat32VolumeLabel(*target, "kavln"), labelled ? 1 : 0);
+    if (!labelled) {
+        QCOMPARE(Messages(), QStringList{"The volume holds no FAT32 file system to label"});
+        QCOMPARE(ReadBytes(image, 0, 4 << 20), before);
+        return;
+    }
+    QCOMPARE(Messages(), QStringList());
+    QString out;
+    QVERIFY2(Run(Tool("fsck.fat"), {"-n", image}, &out) == 0 && !out.contains("differences"), qPrintable(out));
+    QCOMPARE(Run(Tool("minfo"), {"-i", image, "::"}, &out), 0);
+    QVERIFY2(out.contains("disk label=\"KAVLN      \""), qPrintable(out));
+    QCOMPARE(Run(Tool("mlabel"), {"-s", "-i", image, "::"}, &out), 0);
+    QCOMPARE(out.trimmed(), QString("Volume label is KAVLN"));
+    QCOMPARE(Run(Tool("mdir"), {"-b", "-i", image, "::"}, &out), 0);
+    QCOMPARE(out.trimmed(), file.isEmpty() || file.startsWith('-') ? QString() : "::/" + file);
+    // One sector of the boot area changed, and its backup alike; in the root folder only the label's entry.
+    const QByteArray after = ReadBytes(image, 0, 4 << 20);
+    QCOMPARE(after.mid(512, 6 * 512 - 512), before.mid(512, 6 * 512 - 512));
+    QCOMPARE(after.mid(6 * 512, 512), after.left(512));
+    QCOMPARE(after.left(512).mid(71, 11), QByteArray("KAVLN      "));
 }
 
 QTEST_GUILESS_MAIN(TestFat32Writer)

@@ -1,6 +1,6 @@
 // The format dialog and its three engines against a fake storage service on a private bus, fake volumes
 // over temporary folders, and image files that mkfs.fat and the own writer really format (judged by
-// fsck.fat and fatlabel).
+// fsck.fat, fatlabel and mtools).
 
 #include "FakeSysfs.h"
 #include "FakeUDisks.h"
@@ -28,8 +28,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +50,38 @@ struct EngineRow {
     quint64 mib;
 };
 constexpr EngineRow kEngineRows[] = {{"mkfs.fat", true, 16000}, {"service", false, 16000}, {"own writer", true, 56301}};
+
+// Runs the calling thread, and the threads and programs it starts from then on (the format worker, mkfs.fat),
+// as the ordinary user nobody until destroyed, as a desktop user who may not open the card's device: the
+// card's image is one only root may open. Raw system calls change this thread's credentials alone (the C
+// library's would change every thread's), so the fake storage service goes on as root.
+class OrdinaryUser {
+public:
+    OrdinaryUser()
+    {
+        m_groups.resize(::getgroups(0, nullptr));
+        m_groups.resize(std::max(0, ::getgroups(int(m_groups.size()), m_groups.data())));
+        m_active = ::geteuid() == 0 && ::syscall(SYS_setgroups, 0, nullptr) == 0
+                   && ::syscall(SYS_setresgid, kNobody, kNobody, -1) == 0
+                   && ::syscall(SYS_setresuid, kNobody, kNobody, -1) == 0;
+    }
+    ~OrdinaryUser()
+    {
+        // The saved user id stayed root, which lets the thread back.
+        ::syscall(SYS_setresuid, 0, 0, -1);
+        ::syscall(SYS_setresgid, 0, 0, -1);
+        ::syscall(SYS_setgroups, m_groups.size(), m_groups.data());
+        ::prctl(PR_SET_DUMPABLE, 1);
+    }
+    OrdinaryUser(const OrdinaryUser&) = delete;
+    OrdinaryUser& operator=(const OrdinaryUser&) = delete;
+    bool IsActive() const { return m_active && ::geteuid() == kNobody; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    std::vector<gid_t> m_groups;
+    bool m_active = false;
+};
 
 QByteArray ReadBytes(const QString& path, qint64 offset, qint64 size)
 {
@@ -88,6 +128,10 @@ private slots:
     void deviceNameIsOneArgument();
     void mkfsArguments_data();
     void mkfsArguments();
+    void ordinaryUserFormatsThroughService_data();
+    void ordinaryUserFormatsThroughService();
+    void refusedOpenWritesNothing_data();
+    void refusedOpenWritesNothing();
 
 private:
     // A removable fake volume mounted at <tmp>/card with device `device` (an image file) and a size of `mib`
@@ -102,6 +146,14 @@ private:
     std::unique_ptr<CDlgFormatSD> FormatOnce(bool quick);
     QStringList Sequence();
     QString MakeImage(const QString& name, quint64 bytes);
+    // FormatOnce as the ordinary user nobody (OrdinaryUser), with every write of the tool recorded in Writes();
+    // `played` tells whether this process could play one (only root can).
+    std::unique_ptr<CDlgFormatSD> FormatOnceAsOrdinaryUser(bool quick, bool* played);
+    // The tool's raw writes of the last FormatOnceAsOrdinaryUser, as "path at offset".
+    QStringList Writes();
+    // A card (AddCard) whose device only root may write (and, unless `readable`, read), in a folder any user
+    // may enter; empty on failure.
+    QString AddRootOnlyCard(quint64 imageMiB, quint64 mib, bool readable = false);
 
     fakebus::PrivateBus m_bus;
     fakebus::FakeUDisks m_fake;
@@ -111,6 +163,7 @@ private:
     QMutex m_mutex;
     QList<platform::VolumeInfo> m_volumes;
     QStringList m_sequence;
+    QStringList m_writes;
     QStringList m_messages;
     QStringList m_captions;
     int m_waitBoxes = 0;
@@ -203,6 +256,40 @@ QString TestFormatDialog::MakeImage(const QString& name, quint64 bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.resize(qint64(bytes)))
         return QString();
     return path;
+}
+
+std::unique_ptr<CDlgFormatSD> TestFormatDialog::FormatOnceAsOrdinaryUser(bool quick, bool* played)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_writes.clear();
+    }
+    platform::SetRawVolumeWriteHook([this](const QString& path, quint64 offset) {
+        QMutexLocker lock(&m_mutex);
+        m_writes << QString("%1 at %2").arg(path).arg(offset);
+        return true;
+    });
+    OrdinaryUser user;
+    *played = user.IsActive();
+    return *played ? FormatOnce(quick) : nullptr;
+}
+
+QStringList TestFormatDialog::Writes()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_writes;
+}
+
+QString TestFormatDialog::AddRootOnlyCard(quint64 imageMiB, quint64 mib, bool readable)
+{
+    const QString image = MakeImage("card.img", imageMiB * kMiB);
+    const QFile::Permissions read = readable ? QFile::ReadGroup | QFile::ReadOther : QFile::Permissions();
+    if (image.isEmpty() || !QFile::setPermissions(image, QFile::ReadOwner | QFile::WriteOwner | read)
+        || !QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) | QFile::ReadOther | QFile::ExeOther
+                                                     | QFile::ReadGroup | QFile::ExeGroup))
+        return QString();
+    AddCard(image, mib);
+    return image;
 }
 
 std::unique_ptr<CDlgFormatSD> TestFormatDialog::OpenDialog(const QString& drive)
@@ -1042,6 +1129,134 @@ void TestFormatDialog::mkfsArguments()
     QFETCH(quint32, sector);
     QFETCH(QStringList, args);
     QCOMPARE(MkfsFatArguments("/dev/sdz1", fat32, sector), args);
+}
+
+// An ordinary user, who may not open the card's device, prepares a card with every engine: the storage
+// service opens the device for the tool where the tool writes, and formats it itself where it takes the
+// layout. The card is the same FAT32 with 32 KiB clusters and the label, whatever the service's version, and
+// the tool writes only inside the card, through the descriptor the service gave.
+void TestFormatDialog::ordinaryUserFormatsThroughService_data()
+{
+    QTest::addColumn<QString>("version");  // of the storage service
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<quint64>("mib");  // the card's size, which picks the engine
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("readable");  // whether the user may read the card's device (never write it)
+
+    const QString exclusive = QString("OpenDevice card1 rw flags=%1").arg(O_EXCL);
+    const QString layout = "label=KAVLN mkfs-args=-F,32,-s,64";
+    // clang-format off
+    QTest::newRow("quick, service 2.9") << "2.9.4" << true << quint64(16000) << QStringList {"Unmount card1", exclusive, "Mount card1"} << false;
+    QTest::newRow("quick, service 2.10") << "2.10.1" << true << quint64(16000) << QStringList {"Unmount card1", "Format card1 vfat " + layout, "Mount card1"} << false;
+    QTest::newRow("quick, service 2.9, device readable") << "2.9.4" << true << quint64(16000) << QStringList {"Unmount card1", exclusive, "Mount card1"} << true;
+    // The service's wipe claims the device for itself: the descriptor held across it is not exclusive.
+    QTest::newRow("full, service 2.9") << "2.9.4" << false << quint64(16000) << QStringList {"Unmount card1", "OpenDevice card1 rw flags=0", "Format card1 empty erase=zero", "Mount card1"} << false;
+    QTest::newRow("full, service 2.10") << "2.10.1" << false << quint64(16000) << QStringList {"Unmount card1", "Format card1 vfat erase=zero " + layout, "Mount card1"} << false;
+    QTest::newRow("own writer, service 2.9") << "2.9.4" << true << quint64(56301) << QStringList {"Unmount card1", exclusive, "Mount card1"} << false;
+    QTest::newRow("own writer, service 2.10") << "2.10.1" << false << quint64(56301) << QStringList {"Unmount card1", exclusive, "Mount card1"} << false;
+    // clang-format on
+}
+
+void TestFormatDialog::ordinaryUserFormatsThroughService()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, quick);
+    QFETCH(quint64, mib);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, readable);
+
+    const QString image = AddRootOnlyCard(2200, mib, readable);
+    QVERIFY(!image.isEmpty());
+    QCOMPARE(Run(Tool("mkfs.fat"), {"-n", "OLD", image}), 0);
+    m_fake.SetVersion(version);
+    bool played = false;
+    const auto dlg = FormatOnceAsOrdinaryUser(quick, &played);
+    if (!played)
+        QSKIP("playing an ordinary user needs root");
+    QVERIFY(dlg);
+    QCOMPARE(m_messages, QStringList{"Format Complete"});
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    QCOMPARE(m_fake.Calls(), calls);
+    // Only through the descriptor, only inside the card; none where the service formats.
+    const QStringList writes = Writes();
+    QCOMPARE(writes.isEmpty(), calls.filter("OpenDevice ").isEmpty());
+    for (const QString& write : writes) {
+        const QStringList where = write.split(" at ");
+        QVERIFY2(where[0].startsWith("/dev/fd/") && where[1].toULongLong() < 2200 * kMiB, qPrintable(write));
+    }
+    QCOMPARE(QFileInfo(image).size(), qint64(2200 * kMiB));
+
+    QString out;
+    QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}, &out), 0);
+    QCOMPARE(Run(Tool("minfo"), {"-i", image, "::"}, &out), 0);
+    QVERIFY2(out.contains("disk type=\"FAT32   \"") && out.contains("sector size: 512 bytes")
+                 && out.contains("cluster size: 64 sectors") && out.contains("disk label=\"KAVLN      \""),
+             qPrintable(out));
+    QCOMPARE(Run(Tool("mlabel"), {"-s", "-i", image, "::"}, &out), 0);  // the root folder's label entry
+    QCOMPARE(out.trimmed(), QString("Volume label is KAVLN"));
+}
+
+// Where neither the tool nor the storage service opens the card (the user dismissed the desktop's password
+// prompt, or no service runs), the format stops before anything is written, and says why and what is
+// needed; a full format never has the card wiped first.
+void TestFormatDialog::refusedOpenWritesNothing_data()
+{
+    QTest::addColumn<QString>("version");  // of the storage service; empty: none runs
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<quint64>("mib");      // the card's size, which picks the engine
+    QTest::addColumn<QString>("refusal");  // what OpenDevice answers
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("cause");  // the last line of the message
+
+    const QString opener = "The card could not be opened: this user may not write to it, and the storage service "
+                           "(UDisks2) did not open it for the tool. An ordinary user needs the running storage "
+                           "service and to allow the access when the desktop asks for it.\n";
+    const QString dismissed = "org.freedesktop.UDisks2.Error.NotAuthorizedDismissed";
+    const QString canObtain = "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain";
+    const QString exclusive = QString("OpenDevice card1 rw flags=%1").arg(O_EXCL);
+    // clang-format off
+    QTest::newRow("full, service 2.9, prompt dismissed") << "2.9.4" << false << quint64(16000) << dismissed << QStringList {"Unmount card1", "OpenDevice card1 rw flags=0", "Mount card1"} << opener + dismissed + ": Not authorized to perform operation";
+    QTest::newRow("quick, service 2.9, not authorised") << "2.9.4" << true << quint64(16000) << canObtain << QStringList {"Unmount card1", exclusive, "Mount card1"} << opener + canObtain + ": Not authorized to perform operation";
+    QTest::newRow("own writer, prompt dismissed") << "2.10.1" << true << quint64(56301) << dismissed << QStringList {"Unmount card1", exclusive, "Mount card1"} << opener + dismissed + ": Not authorized to perform operation";
+    QTest::newRow("quick, no service") << "" << true << quint64(16000) << "" << QStringList() << opener + "The storage service (UDisks2) is not running.";
+    QTest::newRow("own writer, no service") << "" << false << quint64(56301) << "" << QStringList() << opener + "The storage service (UDisks2) is not running.";
+    QTest::newRow("full, service 2.9, FAT card") << "2.9.4" << false << quint64(11999) << "" << QStringList()
+        << "This card gets a FAT file system, which the storage service (UDisks2) writes for an ordinary user only from version 2.10 on. Format it as root, or with a newer storage service.";
+    // clang-format on
+}
+
+void TestFormatDialog::refusedOpenWritesNothing()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, quick);
+    QFETCH(quint64, mib);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, cause);
+
+    const QString image = AddRootOnlyCard(2200, mib);
+    QVERIFY(!image.isEmpty());
+    QCOMPARE(Run(Tool("mkfs.fat"), {"-n", "OLD", image}), 0);
+    const QByteArray before = ReadBytes(image, 0, 4 << 20);
+    if (version.isEmpty())
+        m_fake.Stop();
+    m_fake.SetVersion(version);
+    m_fake.RefuseOpenDevice(refusal);
+    bool played = false;
+    const auto dlg = FormatOnceAsOrdinaryUser(quick, &played);
+    if (!played)
+        QSKIP("playing an ordinary user needs root");
+    QVERIFY(dlg);
+    QCOMPARE(m_messages, QStringList{"Format Error\n" + cause});
+    QCOMPARE(FormatState.load(), 1);
+    QVERIFY(dlg->isVisible());
+    QVERIFY(dlg->m_btnStart->isEnabled());
+    QCOMPARE(m_fake.Calls(), calls);
+    QCOMPARE(Writes(), QStringList());
+    QCOMPARE(ReadBytes(image, 0, 4 << 20), before);
+    QString label;
+    QCOMPARE(Run(Tool("fatlabel"), {image}, &label), 0);
+    QCOMPARE(label.trimmed(), QString("OLD"));
 }
 
 QTEST_MAIN(TestFormatDialog)
