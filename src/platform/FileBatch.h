@@ -66,10 +66,10 @@ public:
     //  2. The temporary files are renamed over their targets and the removals are done, one after the other in
     //     the order given; then the folders are synced. A refused rename or removal stops the commit there.
     // A replaced file keeps its permissions and a new one gets 0644, unless it was written FileAccess::OwnerOnly.
-    // A symbolic link at a target is replaced or
-    // removed itself, never followed. On failure `error` says what failed, with its full path, and why, and
-    // `changed` lists the targets already changed, in the batch's order: those before a refused step, or, when
-    // the folders could not be synced, every target the renames and removals changed.
+    // A symbolic link at a target is replaced or removed itself, never followed. On failure `error` says what
+    // failed, with its full path, and why, and `changed` lists the targets already changed, in the batch's order:
+    // those before a refused step, or, when the folders could not be synced, every target the renames and removals
+    // changed.
     // A commit killed part way leaves each target whole, the old or the new file; the next commit to a target
     // removes the temporary files that interrupted commits left beside it, except one that a running commit
     // still holds (it stays locked until renamed). They are hidden and carry the tool's mark
