@@ -42,16 +42,41 @@ EditionFolders FoldersOf(int vender)
     }
 }
 
-// Only a regular file counts: opening a named pipe would wait for a writer.
+// Only a regular file counts: opening a named pipe would wait for a writer. Nothing of it is read: one that holds
+// any byte was opened and is too large for a rule of none.
 bool CanOpenForReading(const QString& path)
 {
     QByteArray none;
-    return platform::ReadRegularFile(path, 0, &none) == platform::ReadStatus::Read;
+    const platform::ReadStatus status = platform::ReadRegularFile(path, 0, &none);
+    return status == platform::ReadStatus::Read || status == platform::ReadStatus::TooLarge;
 }
 
 }  // namespace
 
 const char* LanguageCode(int index) { return (index >= 0 && index < 30) ? kLanguageCodes[index] : "en"; }
+
+QString ReadFailureText(platform::ReadStatus status, int error)
+{
+    switch (status) {
+    case platform::ReadStatus::NotRegular:
+        return theApp.GetLangText("MESSAGE", "SETTINGFILENOTREGULAR",
+                                  "This is not a regular file (a folder, a pipe or a device); it is not read.");
+    case platform::ReadStatus::Link:
+        return theApp.GetLangText("MESSAGE", "LINKNOTFOLLOWED", "This is a symbolic link; it is not followed.");
+    case platform::ReadStatus::OtherMount:
+        return theApp.GetLangText("MESSAGE", "OTHERMOUNTNOTREAD",
+                                  "This lies on another file system mounted into the card; it is not read.");
+    case platform::ReadStatus::TooLarge:
+        return theApp.GetLangText("MESSAGE", "SETTINGFILETOOLARGE",
+                                  "The file is larger than 1 MiB; a settings file is far smaller.");
+    case platform::ReadStatus::Read:
+    case platform::ReadStatus::Missing:
+    case platform::ReadStatus::Failed:
+        break;
+    }
+    return theApp.GetLangText("MESSAGE", "SETTINGFILEUNREADABLE", "The file cannot be read (%s).")
+        .replace(QLatin1String("%s"), platform::SystemErrorText(error));
+}
 
 CVarnelApp::CVarnelApp() { LoadEdition(platform::ExecutableFolder()); }
 

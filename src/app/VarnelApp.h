@@ -1,6 +1,7 @@
 #pragma once
 // The application object: the edition, the folders, the language file and every display text.
 
+#include "platform/FileRead.h"
 #include "platform/ProfileFile.h"
 
 #include <QByteArray>
@@ -79,3 +80,7 @@ extern CVarnelApp theApp;
 
 // The two-letter code of a language index ("en" outside 0..29).
 const char* LanguageCode(int index);
+
+// Why a read of a file that gave `status` and `error` took nothing, as a box says it, in the current language.
+// The size rule it names is that of a settings file.
+QString ReadFailureText(platform::ReadStatus status, int error);

@@ -1,7 +1,8 @@
 #include "facekit/ImageDecode.h"
 
+#include "platform/FileRead.h"
+
 #include <QByteArray>
-#include <QFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -275,18 +276,14 @@ int64_t DecoderPixelLimit(const JpegFrameHeader& header)
 // an int.
 constexpr qint64 kMaxPictureBytes = INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE - 1;
 
-// The bytes of the picture at `path`, read once: as many as the file holds when it is opened. Empty when it
-// cannot be opened, holds nothing (a pipe or a device, whose size is 0, among them) or is larger than the
-// decoder takes.
+// The bytes of the picture at `path`, read once. Empty when it is no regular file (a folder, a pipe, a socket or
+// a device is never opened, so that nothing waits), cannot be read, holds nothing or is larger than the decoder
+// takes.
 QByteArray ReadPicture(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const qint64 size = file.size();
-    if (size <= 0 || size > kMaxPictureBytes)
-        return {};
-    return file.read(size);
+    QByteArray bytes;
+    platform::ReadRegularFile(path, kMaxPictureBytes, &bytes);
+    return bytes;
 }
 
 // Reads the picture `bytes` before anything is decoded (ReadCheckedPicture); the failure when it is no JPEG

@@ -136,15 +136,12 @@ std::timed_mutex& CommitsOfThisProcess()
 // name no longer leads to the file that was opened once it is locked.
 int OpenUnheld(int dirfd, const QByteArray& name)
 {
-    struct stat named;
-    if (::fstatat(dirfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
-        return -1;
-    const int fd = ::openat(dirfd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat held, named;
+    ReadStatus status;
+    const int fd = OpenRegularAt(dirfd, name.constData(), Links::NotFollowed, &held, &status);
     if (fd < 0)
         return -1;
-    struct stat held;
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && SameFile(held, named) && LockFile(fd)
-        && ::fstatat(dirfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named))
+    if (LockFile(fd) && ::fstatat(dirfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named))
         return fd;
     ::close(fd);
     return -1;
@@ -291,10 +288,33 @@ Temporary WriteTemporary(int dirfd, const QByteArray& name, const QString& targe
     if (t.hold < 0)
         return t;
     const bool ok = Succeeded(Checked(CommitCall::Chmod, target, [&] { return ::fchmod(t.fd, mode); }), why)
-                    && WriteAll(t.fd, bytes, why) && Succeeded(::fsync(t.fd), why) && Close(t, target, why);
+                    && WriteAll(t.fd, bytes, why)
+                    && Succeeded(Checked(CommitCall::SyncFile, target, [&] { return ::fsync(t.fd); }), why)
+                    && Close(t, target, why);
     if (!ok)
         Release(t, true);
     return t;
+}
+
+// 0 when what stands at `name` in the folder `dirfd` can be replaced by a file or removed as one (nothing, a
+// regular file or a symbolic link, which is replaced itself); else why not: EISDIR for a folder, ENOTSUP for a named
+// pipe, a socket or a device, or the error number of a name that cannot be looked at.
+int RefusedTarget(int dirfd, const char* name)
+{
+    struct stat st;
+    int error = 0;
+    switch (KindAt(dirfd, name, Links::NotFollowed, &st, &error)) {
+    case FileKind::None:
+        return error == ENOENT ? 0 : error;
+    case FileKind::Regular:
+    case FileKind::Link:
+        return 0;
+    case FileKind::Folder:
+        return EISDIR;
+    case FileKind::Special:
+        break;
+    }
+    return ENOTSUP;
 }
 
 // Fails, with `why` naming it by its full path `target`, when what stands at `name` in the folder `dirfd` cannot
@@ -302,15 +322,10 @@ Temporary WriteTemporary(int dirfd, const QByteArray& name, const QString& targe
 // replaced or removed itself, never what it points to.
 bool CheckTarget(int dirfd, const QByteArray& name, const QString& target, QString* why)
 {
-    struct stat st;
-    if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return true;
-    } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+    const int refused = RefusedTarget(dirfd, name.constData());
+    if (refused == 0)
         return true;
-    } else {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
-    }
+    errno = refused;
     *why = Where(target, SystemError());
     return false;
 }
@@ -369,7 +384,7 @@ public:
             return true;
         }
         for (const QString& path : paths) {
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int fd = OpenFolder(path);
             if (fd < 0) {
                 *why = Where(path, SystemError());
                 return false;
@@ -417,7 +432,7 @@ int HeldFolder::Open(const QString& root, const QString& name)
         ::close(m_fd);
     m_fd = -1;
     m_path = root.endsWith(QLatin1Char('/')) ? root + name : root + QLatin1Char('/') + name;
-    const int rootFd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int rootFd = OpenFolder(root);
     if (rootFd < 0)
         return errno;
     m_fd = OpenFolderAt(rootFd, QFile::encodeName(name).constData());
@@ -434,15 +449,14 @@ bool HeldFolder::IsSame(const HeldFolder& other) const
 
 bool HeldFolder::HoldsSpecialFile(const QString& name) const
 {
-    struct stat st;
-    return ::fstatat(m_fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)
-           && !S_ISLNK(st.st_mode);
+    const int refused = RefusedTarget(m_fd, QFile::encodeName(name).constData());
+    return refused == EISDIR || refused == ENOTSUP;
 }
 
-void FileBatch::Write(const QString& path, const QByteArray& bytes)
+void FileBatch::Write(const QString& path, const QByteArray& bytes, FileAccess access)
 {
     m_entries.removeIf([&](const Entry& e) { return e.path == path; });
-    m_entries.append(Entry{path, bytes.isNull() ? QByteArray("") : bytes, false});
+    m_entries.append(Entry{path, bytes.isNull() ? QByteArray("") : bytes, false, access});
 }
 
 void FileBatch::Remove(const QString& path)
@@ -525,10 +539,10 @@ bool FileBatch::Commit(QString* error, QStringList* changed, bool* folderBusy) c
             continue;
         // Keep the permissions of the file being replaced; a new file, or one for a link, gets the usual 0644.
         struct stat st;
-        const bool file = ::fstatat(places[i].dirfd, places[i].name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-                          && S_ISREG(st.st_mode);
-        temps << WriteTemporary(places[i].dirfd, places[i].name, e.path, e.bytes, file ? (st.st_mode & 07777) : 0644,
-                                &why);
+        const bool file =
+            KindAt(places[i].dirfd, places[i].name.constData(), Links::NotFollowed, &st) == FileKind::Regular;
+        const mode_t mode = e.access == FileAccess::OwnerOnly ? 0600 : file ? (st.st_mode & 07777) : 0644;
+        temps << WriteTemporary(places[i].dirfd, places[i].name, e.path, e.bytes, mode, &why);
         if (temps.last().hold < 0)
             return finish(false, Where(e.path, why), {});
         const auto& hook = FaultHook();
@@ -572,14 +586,14 @@ bool FileBatch::Commit(QString* error, QStringList* changed, bool* folderBusy) c
     return finish(true, QString(), {});
 }
 
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error, FileAccess access)
 {
     if (t_redirect) {
-        t_redirect->Write(path, bytes);
+        t_redirect->Write(path, bytes, access);
         return true;
     }
     FileBatch batch;
-    batch.Write(path, bytes);
+    batch.Write(path, bytes, access);
     return batch.Commit(error);
 }
 
@@ -594,6 +608,17 @@ bool RemoveWholeFile(const QString& path, QString* error)
     return batch.Commit(error);
 }
 
+bool SyncFolder(const QString& path)
+{
+    const int fd = OpenFolder(path);
+    if (fd < 0)
+        return false;
+    QString why;
+    const bool synced = SyncFolders({CommitFolder{path, fd, true}}, &why);
+    ::close(fd);
+    return synced;
+}
+
 FileBatchRedirect::FileBatchRedirect(FileBatch* batch) : m_previous(t_redirect) { t_redirect = batch; }
 
 FileBatchRedirect::~FileBatchRedirect() { t_redirect = m_previous; }
@@ -602,7 +627,7 @@ void SetFolderLockWait(int milliseconds) { g_lockWaitMs = std::max(0, millisecon
 
 FolderReadLock::FolderReadLock(const QString& folder, Wait wait)
 {
-    m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_fd = OpenFolder(folder);
     if (m_fd >= 0)
         m_busy = LockBy(m_fd, LOCK_SH, wait == Wait::None ? Clock::now() : LockDeadline()) == EWOULDBLOCK;
 }

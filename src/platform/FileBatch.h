@@ -37,10 +37,14 @@ private:
     QString m_path;
 };
 
+// Who may read and write a file that a batch writes: those a replaced file allowed (a new file: 0644), or its
+// owner alone (0600, whatever the file replaced allowed).
+enum class FileAccess { Kept, OwnerOnly };
+
 class FileBatch {
 public:
     // `bytes` becomes the whole content of `path` (a later call for the same path replaces an earlier one).
-    void Write(const QString& path, const QByteArray& bytes);
+    void Write(const QString& path, const QByteArray& bytes, FileAccess access = FileAccess::Kept);
     // `path` goes; a file that does not exist is no error.
     void Remove(const QString& path);
 
@@ -61,10 +65,11 @@ public:
     //     file (a named pipe, a socket, a device) at any target, found before anything is written.
     //  2. The temporary files are renamed over their targets and the removals are done, one after the other in
     //     the order given; then the folders are synced. A refused rename or removal stops the commit there.
-    // A replaced file keeps its permissions; a new one gets 0644. A symbolic link at a target is replaced or
-    // removed itself, never followed. On failure `error` says what failed, with its full path, and why, and
-    // `changed` lists the targets already changed, in the batch's order: those before a refused step, or, when
-    // the folders could not be synced, every target the renames and removals changed.
+    // A replaced file keeps its permissions and a new one gets 0644, unless it was written FileAccess::OwnerOnly.
+    // A symbolic link at a target is replaced or removed itself, never followed. On failure `error` says what
+    // failed, with its full path, and why, and `changed` lists the targets already changed, in the batch's order:
+    // those before a refused step, or, when the folders could not be synced, every target the renames and removals
+    // changed.
     // A commit killed part way leaves each target whole, the old or the new file; the next commit to a target
     // removes the temporary files that interrupted commits left beside it, except one that a running commit
     // still holds (it stays locked until renamed). They are hidden and carry the tool's mark
@@ -83,6 +88,7 @@ private:
         QString path;
         QByteArray bytes;
         bool remove = false;
+        FileAccess access = FileAccess::Kept;
     };
     QList<Entry> m_entries;
     std::shared_ptr<const HeldFolder> m_folder;
@@ -113,11 +119,19 @@ private:
     bool m_busy = false;
 };
 
-// Whole-file writes and removals for files a page keeps beside the settings file. While a FileBatchRedirect
-// is alive on the calling thread they join its batch and nothing touches the disk; otherwise they are done
-// at once (a write goes through a temporary file and a rename).
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// Whole-file writes and removals: the files a page keeps beside the settings file, the card's backups and every
+// file copied onto a card. While a FileBatchRedirect is alive on the calling thread they join its batch and nothing
+// touches the disk; otherwise they are done at once, as a commit of a batch of one: a write goes through a
+// temporary file that is flushed to the disk, renamed over the target, and the folder synced, so that the file is
+// on the disk, whole, when the call returns true.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                    FileAccess access = FileAccess::Kept);
 bool RemoveWholeFile(const QString& path, QString* error = nullptr);
+
+// Makes the names in the folder `path` durable (the files and folders made, renamed or removed there), as a commit
+// does for the folders it writes into. False when the system reports that it could not; a file system that cannot
+// sync a folder at all is no failure.
+bool SyncFolder(const QString& path);
 
 class FileBatchRedirect {
 public:
@@ -135,9 +149,9 @@ private:
 void SetCommitFaultHook(std::function<bool(const QString& tempPath)> hook);
 
 // Test hook: called before these system calls of a commit with the target they serve (the folder for a
-// folder sync); a nonzero result is the error number the call then fails with, without being made (a close
-// is made all the same).
-enum class CommitCall { Chmod, Close, Rename, SyncFolder };
+// folder sync; for a file sync, the target whose temporary file is flushed); a nonzero result is the error number
+// the call then fails with, without being made (a close is made all the same).
+enum class CommitCall { Chmod, SyncFile, Close, Rename, SyncFolder };
 void SetCommitCallFaultHook(std::function<int(CommitCall call, const QString& target)> hook);
 
 // Test hook: every lock of a folder or a file taken here (by a commit, its sweep or a FolderReadLock) fails with the

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <limits>
 #include <unistd.h>
 
 namespace platform {
@@ -22,30 +22,27 @@ ReadStatus Fail(int err, int* error)
     return (err == ENOENT || err == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
 }
 
-// Reads the file `name` of the folder open as `dir` (AT_FDCWD: of the working folder), as ReadRegularFile says.
-ReadStatus ReadAt(int dir, const char* name, qint64 maxBytes, bool follow, QByteArray* bytes, int* error)
+// Reads the file `name` of the folder open as `dir` (AT_FDCWD: of the working folder), as ReadRegularFile says;
+// `within` as OpenRegularAt says.
+ReadStatus ReadAt(int dir, const char* name, qint64 maxBytes, Links links, QByteArray* bytes, int* error,
+                  const struct stat* within = nullptr)
 {
     struct stat st {};
-    if (::fstatat(dir, name, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
-        return Fail(errno, error);
-    if (S_ISLNK(st.st_mode))
-        return ReadStatus::Link;
-    if (!S_ISREG(st.st_mode))
-        return ReadStatus::NotRegular;
-    // Not waiting even when the name was replaced by a pipe since: checked again on what was opened; nor
-    // following a link put there since.
-    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
+    ReadStatus status = ReadStatus::Read;
+    const int fd = OpenRegularAt(dir, name, links, &st, &status, error, within);
     if (fd < 0)
-        return !follow && errno == ELOOP ? ReadStatus::Link : Fail(errno, error);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return status;
+    // One byte more than the rule takes tells a file that grew past it since it was looked at.
+    const qint64 bound = maxBytes < std::numeric_limits<qint64>::max() ? maxBytes + 1 : maxBytes;
+    if (st.st_size > maxBytes) {
         ::close(fd);
-        return ReadStatus::NotRegular;
+        return ReadStatus::TooLarge;
     }
     QByteArray out;
     out.reserve(qsizetype(std::clamp<qint64>(st.st_size, 0, std::min<qint64>(maxBytes, 1 << 24))));
     char buf[65536];
-    while (out.size() < maxBytes) {
-        const size_t want = size_t(std::min<qint64>(qint64(sizeof(buf)), maxBytes - out.size()));
+    while (out.size() < bound) {
+        const size_t want = size_t(std::min<qint64>(qint64(sizeof(buf)), bound - out.size()));
         const ssize_t n = ::read(fd, buf, want);
         if (n < 0 && errno == EINTR)
             continue;
@@ -59,6 +56,8 @@ ReadStatus ReadAt(int dir, const char* name, qint64 maxBytes, bool follow, QByte
         out.append(buf, qsizetype(n));
     }
     ::close(fd);
+    if (out.size() > maxBytes)
+        return ReadStatus::TooLarge;
     *bytes = out;
     return ReadStatus::Read;
 }
@@ -75,13 +74,15 @@ ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* byt
     if (t_reads) {
         const auto read = t_reads->constFind(path);
         if (read != t_reads->constEnd()) {
-            *bytes = read->bytes.left(qsizetype(std::min<qint64>(maxBytes, read->bytes.size())));
             if (error)
                 *error = read->error;
+            if (read->status == ReadStatus::Read && read->bytes.size() > maxBytes)
+                return ReadStatus::TooLarge;
+            *bytes = read->bytes;
             return read->status;
         }
     }
-    return ReadAt(AT_FDCWD, QFile::encodeName(path).constData(), maxBytes, links == Links::Follow, bytes, error);
+    return ReadAt(AT_FDCWD, QFile::encodeName(path).constData(), maxBytes, links, bytes, error);
 }
 
 ReadStatus ReadRegularFileBelow(const QString& folder, const QString& relative, qint64 maxBytes, QByteArray* bytes,
@@ -93,9 +94,14 @@ ReadStatus ReadRegularFileBelow(const QString& folder, const QString& relative, 
     const QStringList names = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (folder.isEmpty() || names.isEmpty())
         return Fail(ENOENT, error);
-    int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return Fail(errno, error);
+    int dir = OpenFolder(folder);
+    struct stat top {};
+    if (dir < 0 || ::fstat(dir, &top) != 0) {
+        const int err = errno;
+        if (dir >= 0)
+            ::close(dir);
+        return Fail(err, error);
+    }
     for (qsizetype i = 0; i + 1 < names.size(); ++i) {
         const int next = OpenFolderAt(dir, QFile::encodeName(names[i]).constData());
         const int err = errno;
@@ -103,8 +109,14 @@ ReadStatus ReadRegularFileBelow(const QString& folder, const QString& relative, 
         if (next < 0)
             return err == ELOOP ? ReadStatus::Link : Fail(err, error);
         dir = next;
+        struct stat st {};
+        if (::fstat(dir, &st) != 0 || st.st_dev != top.st_dev) {
+            ::close(dir);
+            return ReadStatus::OtherMount;
+        }
     }
-    const ReadStatus status = ReadAt(dir, QFile::encodeName(names.last()).constData(), maxBytes, false, bytes, error);
+    const ReadStatus status =
+        ReadAt(dir, QFile::encodeName(names.last()).constData(), maxBytes, Links::NotFollowed, bytes, error, &top);
     ::close(dir);
     return status;
 }
@@ -112,6 +124,59 @@ ReadStatus ReadRegularFileBelow(const QString& folder, const QString& relative, 
 ReadRedirect::ReadRedirect(const QMap<QString, ReadResult>& reads) : m_previous(t_reads) { t_reads = &reads; }
 
 ReadRedirect::~ReadRedirect() { t_reads = m_previous; }
+
+FileKind KindAt(int dir, const char* name, Links links, struct stat* st, int* error)
+{
+    if (::fstatat(dir, name, st, links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+        if (error)
+            *error = errno;
+        return FileKind::None;
+    }
+    if (S_ISREG(st->st_mode))
+        return FileKind::Regular;
+    if (S_ISLNK(st->st_mode))
+        return FileKind::Link;
+    return S_ISDIR(st->st_mode) ? FileKind::Folder : FileKind::Special;
+}
+
+int OpenRegularAt(int dir, const char* name, Links links, struct stat* st, ReadStatus* status, int* error,
+                  const struct stat* within)
+{
+    const bool follow = links == Links::Follow;
+    int err = 0;
+    const FileKind kind = KindAt(dir, name, links, st, &err);
+    if (kind == FileKind::None) {
+        *status = Fail(err, error);
+        return -1;
+    }
+    if (kind == FileKind::Link || kind == FileKind::Folder || kind == FileKind::Special) {
+        *status = kind == FileKind::Link ? ReadStatus::Link : ReadStatus::NotRegular;
+        return -1;
+    }
+    if (within && st->st_dev != within->st_dev) {
+        *status = ReadStatus::OtherMount;
+        return -1;
+    }
+    // Not waiting even when the name was replaced by a pipe since: checked again on what was opened; nor
+    // following a link put there since.
+    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        *status = !follow && errno == ELOOP ? ReadStatus::Link : Fail(errno, error);
+        return -1;
+    }
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || (within && st->st_dev != within->st_dev)) {
+        *status = S_ISREG(st->st_mode) ? ReadStatus::OtherMount : ReadStatus::NotRegular;
+        ::close(fd);
+        return -1;
+    }
+    *status = ReadStatus::Read;
+    return fd;
+}
+
+int OpenFolder(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 int OpenFolderAt(int dir, const char* name)
 {

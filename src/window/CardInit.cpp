@@ -6,6 +6,7 @@
 #include "platform/DeviceIdentity.h"
 #include "platform/Environment.h"
 #include "platform/FileBatch.h"
+#include "platform/FileRead.h"
 #include "platform/UDisks.h"
 #include "platform/Volumes.h"
 #include "sdcard/DlgFormatSD.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -63,25 +65,17 @@ std::optional<platform::VolumeInfo> CardVolume(const QString& path)
     return canonical.isEmpty() ? std::nullopt : platform::RemovableDeviceAt(canonical);
 }
 
-// Copies `from` over `to`; false when `from` cannot be read or `to` cannot be written.
-bool CopyOver(const QString& from, const QString& to)
+// Puts a copy of the regular file `from` of at most `maxBytes` bytes at `to` the way a save replaces a file: `to`
+// changes only once the whole copy is on the disk. False when `from` cannot be read or `to` cannot be replaced.
+bool CopyOver(const QString& from, const QString& to, qint64 maxBytes)
 {
-    if (!QFileInfo(from).isFile())
-        return false;
-    QFile::remove(to);
-    return QFile::copy(from, to);
+    QByteArray bytes;
+    return platform::ReadRegularFile(from, maxBytes, &bytes) == platform::ReadStatus::Read
+           && platform::WriteWholeFile(to, bytes);
 }
 
-// Puts a copy of `from` at `to` the way a save replaces a file: `to` changes only once the whole copy is on the
-// disk. False when `from` cannot be read or `to` cannot be replaced.
-bool RestoreOver(const QString& from, const QString& to)
-{
-    QFile in(from);
-    if (!QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = in.readAll();
-    return in.error() == QFileDevice::NoError && platform::WriteWholeFile(to, bytes);
-}
+// As CopyOver, for a settings file or a user file beside it.
+bool RestoreOver(const QString& from, const QString& to) { return CopyOver(from, to, platform::kMaxSettingsFileBytes); }
 
 // A new folder for one initialisation's backups, in the tool's own folder under the documents folder, so
 // that nothing else of the user's is ever overwritten or deleted. Empty when it cannot be made.
@@ -100,30 +94,24 @@ QString MakeBackupFolder()
         folder = Join(parent, stamp + QStringLiteral(" (%1)").arg(n));
     // The backups hold the Wi-Fi passwords and the encryption number: their folders are the user's alone,
     // whatever the umask.
+    // The folders made are on the disk before anything is backed up into them.
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     const bool madeTitle = !QFileInfo::exists(title);
     if (!QDir().mkpath(folder) || !QFile::setPermissions(parent, owner) || !QFile::setPermissions(folder, owner)
-        || (madeTitle && !QFile::setPermissions(title, owner))) {
+        || (madeTitle && !QFile::setPermissions(title, owner)) || !platform::SyncFolder(parent)
+        || !platform::SyncFolder(title) || !platform::SyncFolder(base)) {
         QDir(folder).removeRecursively();
         return QString();
     }
     return folder;
 }
 
-// Puts the bytes of a settings file of the card into a new file `to` of the backup folder, readable and
-// writable by the user alone whatever the card's modes. Nothing is left at `to` when that fails.
+// Puts the bytes of a settings file of the card into the file `to` of the backup folder, readable and writable by
+// the user alone whatever the card's modes, on the disk when it returns true (the card is formatted next). Nothing
+// is left at `to` when that fails.
 bool BackUp(const QByteArray& bytes, const QString& to)
 {
-    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
-    QFile out(to);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, owner))
-        return false;
-    bool ok = out.write(bytes) == bytes.size() && out.setPermissions(owner);
-    out.close();
-    ok = ok && out.error() == QFileDevice::NoError;
-    if (!ok)
-        QFile::remove(to);
-    return ok;
+    return platform::WriteWholeFile(to, bytes, nullptr, platform::FileAccess::OwnerOnly);
 }
 
 // Whether `folder` holds the backup file `name`.
@@ -289,7 +277,8 @@ void CVarnelDlg::OnBnClickedInitSdCard()
     if (format.m_bCopyPlayer) {
         const QString player = Join(card, QStringLiteral("pcsw"));
         QDir().mkpath(player);
-        CopyOver(Join(theApp.m_strExeFolder, QStringLiteral("setup.exe")), Join(player, QStringLiteral("setup.exe")));
+        CopyOver(Join(theApp.m_strExeFolder, QStringLiteral("setup.exe")), Join(player, QStringLiteral("setup.exe")),
+                 std::numeric_limits<qint64>::max());
     }
     if (!notRestored.isEmpty()) {
         ui::ToolMessage(this,

@@ -295,12 +295,6 @@ namespace {
 const char* const kSettingsSections[] = {"DEVICE", "RECORD", "EVENT",  "GEOFENCE", "ADAS",
                                          "DSM",    "SYSTEM", "3G/LTE", "VXL5"};
 
-// A symbolic link that the tool does not follow, as a box says it.
-QString NotFollowedText()
-{
-    return theApp.GetLangText("MESSAGE", "LINKNOTFOLLOWED", "This is a symbolic link; it is not followed.");
-}
-
 // Why a folder's files are not read or written now: another program holds the folder's lock.
 QString FolderInUseText(const QString& folder)
 {
@@ -309,30 +303,13 @@ QString FolderInUseText(const QString& folder)
            + QLatin1Char('\n') + folder;
 }
 
-// Why a file cannot be read, as the open's box says it.
-QString ReadFailure(platform::ReadStatus status, int error)
+// Why the read of `file` that gave `status` and `error` refuses it: the reason, then the file's path; or an empty
+// text. A missing file is refused only when `missingRefused`.
+QString ReadRefusal(const QString& file, platform::ReadStatus status, int error, bool missingRefused)
 {
-    if (status == platform::ReadStatus::NotRegular)
-        return theApp.GetLangText("MESSAGE", "SETTINGFILENOTREGULAR",
-                                  "This is not a regular file (a folder, a pipe or a device); it is not read.");
-    if (status == platform::ReadStatus::Link)
-        return NotFollowedText();
-    return theApp.GetLangText("MESSAGE", "SETTINGFILEUNREADABLE", "The file cannot be read (%s).")
-        .replace(QLatin1String("%s"), platform::SystemErrorText(error));
-}
-
-// Why the read of `file` that gave `status`, `error` and `bytes` (read with a bound of 1 MiB + 1) refuses it:
-// the reason, then the file's path; or an empty text. A missing file is refused only when `missingRefused`.
-QString ReadRefusal(const QString& file, platform::ReadStatus status, int error, const QByteArray& bytes,
-                    bool missingRefused)
-{
-    if (status == platform::ReadStatus::Read && bytes.size() > platform::kMaxSettingsFileBytes)
-        return theApp.GetLangText("MESSAGE", "SETTINGFILETOOLARGE",
-                                  "The file is larger than 1 MiB; a settings file is far smaller.")
-               + QLatin1Char('\n') + file;
     if (status == platform::ReadStatus::Read || (status == platform::ReadStatus::Missing && !missingRefused))
         return QString();
-    return ReadFailure(status, error) + QLatin1Char('\n') + file;
+    return ReadFailureText(status, error) + QLatin1Char('\n') + file;
 }
 
 // Reads `file` whole into `result` when it is at most 1 MiB. Returns why it is refused (the reason, then the
@@ -340,8 +317,8 @@ QString ReadRefusal(const QString& file, platform::ReadStatus status, int error,
 QString ReadWhole(const QString& file, platform::Links links, bool missingRefused, platform::ReadResult* result)
 {
     result->status =
-        platform::ReadRegularFile(file, platform::kMaxSettingsFileBytes + 1, &result->bytes, &result->error, links);
-    return ReadRefusal(file, result->status, result->error, result->bytes, missingRefused);
+        platform::ReadRegularFile(file, platform::kMaxSettingsFileBytes, &result->bytes, &result->error, links);
+    return ReadRefusal(file, result->status, result->error, missingRefused);
 }
 
 // Reads the settings file into `doc` and the files beside it that the pages read into `userFiles`, all while no
@@ -390,8 +367,8 @@ QString CVarnelDlg::ReadWholeBelow(const QString& folder, const QString& relativ
                                    platform::ReadStatus* status)
 {
     int error = 0;
-    *status = platform::ReadRegularFileBelow(folder, relative, platform::kMaxSettingsFileBytes + 1, bytes, &error);
-    return ReadRefusal(QDir::cleanPath(folder + QLatin1Char('/') + relative), *status, error, *bytes, false);
+    *status = platform::ReadRegularFileBelow(folder, relative, platform::kMaxSettingsFileBytes, bytes, &error);
+    return ReadRefusal(QDir::cleanPath(folder + QLatin1Char('/') + relative), *status, error, false);
 }
 
 void CVarnelDlg::RunBehindWaitBox(const std::function<void()>& work)
@@ -588,7 +565,7 @@ QString PrepareSaveFolder(const QString& root, const QStringList& names, platfor
                    + QLatin1Char('\n') + folder;
     }
     if (error == ELOOP)
-        return NotFollowedText() + QLatin1Char('\n') + folder;
+        return ReadFailureText(platform::ReadStatus::Link, ELOOP) + QLatin1Char('\n') + folder;
     for (const QString& file : names) {
         if (checked->HoldsSpecialFile(file))
             return theApp.GetLangText("MESSAGE", "SAVETARGETNOTREGULAR",

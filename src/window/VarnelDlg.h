@@ -134,8 +134,8 @@ private:
     // goes on (it paints, its timers fire), taking no input.
     void RunBehindWaitBox(const std::function<void()>& work);
     // Reads the file `relative` below `folder` whole, as an open reads a user file, but following no symbolic
-    // link below `folder`. Returns why it is refused (the reason, then the file's path), or an empty text; a
-    // missing file is no refusal.
+    // link below `folder` and never onto another mount. Returns why it is refused (the reason, then the file's
+    // path), or an empty text; a missing file is no refusal.
     static QString ReadWholeBelow(const QString& folder, const QString& relative, QByteArray* bytes,
                                   platform::ReadStatus* status);
 

@@ -4,12 +4,13 @@
 
 #include "facekit/ImageDecode.h"
 
+#include "TestFiles.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/inotify.h>
 #include <unistd.h>
 
 // Every allocation of this test program carries guard bytes after its end, checked when it is released: a
@@ -325,6 +325,8 @@ private slots:
     void opensJpegFilesOnly_data();
     void opensJpegFilesOnly();
     void pictureOpenedOnce();
+    void readsOnlyRegularFiles_data();
+    void readsOnlyRegularFiles();
     void smallFrames_data();
     void smallFrames();
     void sizeCheckedBeforeDecoding_data();
@@ -501,25 +503,61 @@ void TestImageDecode::pictureOpenedOnce()
 {
     const QString path = m_dir.filePath("opened-once.jpg");
     QVERIFY(Save(Bands(640, 480), path));
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    QVERIFY(watch >= 0);
-    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
-    // Closes are watched too: two opens in a row, neither read yet, would be merged into one event.
-    QVERIFY(inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE) >= 0);
+    OpenWatch watch(path);
+    QVERIFY(watch.IsWatching());
 
     GrayFrame frame;
     QCOMPARE(DecodeImageToGray(frame, path, 640, 480), DecodeFailure::None);
+    QCOMPARE(watch.Opens(), 1);
+}
 
-    int opens = 0;
-    alignas(inotify_event) char events[4096];
-    for (ssize_t size; (size = ::read(watch, events, sizeof events)) > 0;) {
-        for (ssize_t at = 0; at < size;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            opens += (event->mask & IN_OPEN) ? 1 : 0;
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
+// Only a regular file is read as the picture (through a symbolic link too: the user chose the path). A named pipe,
+// a socket or a device is refused without being opened: a pipe with no writer would keep the detection waiting for
+// ever (the test's pipe lets a reader that opens it go on, so a reader that does fails here instead of hanging).
+void TestImageDecode::readsOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");  // as FileOfKind makes it, or "over-size" or "unreadable"
+    QTest::addColumn<int>("failure");
+
+    const int unreadable = int(DecodeFailure::Unreadable);
+    // clang-format off
+    QTest::newRow("regular file") << "regular" << int(DecodeFailure::None);
+    QTest::newRow("symbolic link to a picture") << "link" << int(DecodeFailure::None);
+    QTest::newRow("named pipe") << "pipe" << unreadable;
+    QTest::newRow("socket") << "socket" << unreadable;
+    QTest::newRow("device") << "device" << unreadable;
+    QTest::newRow("folder") << "folder" << unreadable;
+    QTest::newRow("missing") << "missing" << unreadable;
+    // A sparse file larger than the decoder takes (2 GiB): refused before anything is read.
+    QTest::newRow("over-size") << "over-size" << unreadable;
+    // Root reads every file its modes forbid: the kernel's memory file of this process is a regular file whose
+    // first bytes fail to read, for root too.
+    QTest::newRow("unreadable") << "unreadable" << unreadable;
+    // clang-format on
+}
+
+void TestImageDecode::readsOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, failure);
+
+    QString path = m_dir.filePath(QStringLiteral("kinds/") + QLatin1String(QTest::currentDataTag()) + ".jpg");
+    std::unique_ptr<FileOfKind> file;
+    if (kind == "unreadable") {
+        path = QStringLiteral("/proc/self/mem");
+    } else if (kind == "over-size") {
+        WriteFile(path, Encode(Grey(640, 480)));
+        QVERIFY(QFile(path).resize(qint64(INT_MAX) + 1));
+    } else {
+        file = std::make_unique<FileOfKind>(path, kind, Encode(Grey(640, 480)));
+        if (!file->IsMade())
+            QSKIP("this process may not make this kind of file");
     }
-    QCOMPARE(opens, 1);
+
+    GrayFrame frame;
+    QCOMPARE(int(DecodeImageToGray(frame, path, 640, 480)), failure);
+    if (file && kind != "regular" && kind != "link")
+        QCOMPARE(file->Opens(), 0);
 }
 
 // Every size the function takes is safe, the narrow ones too (the scaler writes whole blocks of pixels).

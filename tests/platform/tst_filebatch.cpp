@@ -20,10 +20,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -434,24 +432,16 @@ void TestFileBatch::sweepOpensOnlyRegularFiles()
     WriteFile(dir.filePath(QStringLiteral(".setting.ini.varnelconfig-left01")), "left over");
     const QString special = dir.filePath(QStringLiteral(".setting.ini.varnelconfig-abc123"));
     const QByteArray native = QFile::encodeName(special);
-    if (pipe)
-        QCOMPARE(::mkfifo(native.constData(), 0644), 0);
-    else if (::mknod(native.constData(), S_IFCHR | 0644, makedev(1, 3)) != 0)
+    FileOfKind file(special, pipe ? "pipe" : "device");
+    if (!file.IsMade())
         QSKIP("this process may not make a device node");
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    QVERIFY(watch >= 0);
-    QVERIFY(::inotify_add_watch(watch, native.constData(), IN_OPEN) >= 0);
 
     FileBatch batch;
     batch.Write(target, "new");
     QString error;
     const bool committed = batch.Commit(&error);
-    char events[4096];
-    const ssize_t read = ::read(watch, events, sizeof(events));
-    const int readError = errno;
-    ::close(watch);
     QVERIFY2(committed, qPrintable(error));
-    QVERIFY2(read < 0 && readError == EAGAIN, "the special file was opened");
+    QVERIFY2(file.Opens() == 0, "the special file was opened");
     QCOMPARE(ReadFile(target), QByteArray("new"));
     QCOMPARE(Names(dir.path()), (QStringList{".setting.ini.varnelconfig-abc123", "setting.ini"}));
     struct stat st;

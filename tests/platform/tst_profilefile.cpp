@@ -1,6 +1,5 @@
 #include "KilledCommit.h"
 #include "TestFiles.h"
-#include "platform/FileRead.h"
 #include "platform/ProfileFile.h"
 #include "platform/TextCodePage.h"
 
@@ -494,28 +493,15 @@ void TestProfileFile::leadingZeroWidthNoBreakSpaceKept()
 }
 
 // Only a regular file is read: a named pipe is never opened (a read would wait for a writer for ever), and
-// a folder, a pipe or a file that fails to read gives the defaults like a missing one.
+// gives the defaults like a missing file. (The reader itself is tested against every kind of file in
+// tst_wholefiles.)
 void TestProfileFile::onlyRegularFilesAreRead()
 {
-    {
-        NamedPipe pipe(m_path);
-        QVERIFY(pipe.IsMade());
-        QCOMPARE(ProfileGetString(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("d"), m_path, 500),
-                 QStringLiteral("d"));
-        QVERIFY(!pipe.Opened());
-    }
-    QByteArray bytes("old");
-    int error = 0;
-    QCOMPARE(ReadRegularFile(m_path, 100, &bytes, &error), ReadStatus::NotRegular);
-    QVERIFY(bytes.isEmpty());
-    QCOMPARE(ReadRegularFile(m_dir.path(), 100, &bytes, &error), ReadStatus::NotRegular);
-    QCOMPARE(ReadRegularFile(m_dir.filePath(QStringLiteral("none.ini")), 100, &bytes, &error), ReadStatus::Missing);
-    // The kernel's memory file of this process is a regular file whose first bytes fail to read.
-    QCOMPARE(ReadRegularFile(QStringLiteral("/proc/self/mem"), 100, &bytes, &error), ReadStatus::Failed);
-    QCOMPARE(error, EIO);
-    WriteFile(m_path + QStringLiteral(".txt"), "0123456789");
-    QCOMPARE(ReadRegularFile(m_path + QStringLiteral(".txt"), 4, &bytes, &error), ReadStatus::Read);
-    QCOMPARE(bytes, QByteArray("0123"));
+    NamedPipe pipe(m_path);
+    QVERIFY(pipe.IsMade());
+    QCOMPARE(ProfileGetString(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("d"), m_path, 500),
+             QStringLiteral("d"));
+    QVERIFY(!pipe.Opened());
 }
 
 void TestProfileFile::failedCommitKeepsOldFile()

@@ -60,6 +60,7 @@ private slots:
     void initialisesCard();
     void refusesBeforeTouchingCard_data();
     void refusesBeforeTouchingCard();
+    void backupsOnDiskBeforeFormat();
     void failedFormatKeepsBackups_data();
     void failedFormatKeepsBackups();
     void failedRestoreKeepsBackups_data();
@@ -238,6 +239,7 @@ void TestCardInit::init()
 void TestCardInit::cleanup()
 {
     platform::SetCommitFaultHook(nullptr);
+    platform::SetCommitCallFaultHook(nullptr);
     platform::SetRemovableDeviceProvider(nullptr);
     platform::SetVolumeProvider(nullptr);
     platform::SetVolumeSources(std::nullopt);
@@ -374,6 +376,51 @@ void TestCardInit::refusesBeforeTouchingCard()
     QVERIFY(!QFileInfo::exists(BackupRoot()));
 }
 
+// The backups are on the disk before the card is formatted: each one flushed to the disk, renamed into place and
+// its folder synced, and the folders made for them synced into theirs, so that a crash during the format loses
+// nothing. The system calls are seen through the writer's hook.
+void TestCardInit::backupsOnDiskBeforeFormat()
+{
+    AddVolume(m_card, m_image, 16000, true);
+    m_fake.AddBlock(m_image, "card1", "reader", m_card);
+    PutCardFiles("config");
+    QMutex mutex;
+    QStringList calls;
+    QStringList beforeFormat;
+    platform::SetCommitCallFaultHook([&](platform::CommitCall call, const QString& target) {
+        static const char* const kNames[] = {"chmod", "sync file", "close", "rename", "sync folder"};
+        QMutexLocker lock(&mutex);
+        calls << QLatin1String(kNames[int(call)]) + QLatin1Char(' ') + target;
+        return 0;
+    });
+    m_fake.OnFormat([&](const QString&) {
+        {
+            QMutexLocker lock(&mutex);
+            beforeFormat = calls;
+        }
+        QDir(m_card).removeRecursively();
+        QDir().mkpath(m_card);
+    });
+
+    m_dlg->m_btnInitSdCard->click();
+
+    QCOMPARE(m_formatRuns, 1);
+    QCOMPARE(m_messages.constLast(), QString("SD Card Initialized."));
+    const QStringList synced = beforeFormat.filter(QRegularExpression("^sync file " + BackupRoot()));
+    QCOMPARE(synced.size(), 3);
+    const QString folder = QFileInfo(synced.first().mid(10)).path();
+    const QString parent = QFileInfo(folder).path();
+    for (const char* name : kFiles) {
+        const QString file = folder + "/" + name;
+        const qsizetype sync = beforeFormat.indexOf("sync file " + file);
+        const qsizetype rename = beforeFormat.indexOf("rename " + file);
+        QVERIFY2(sync >= 0 && rename > sync, qPrintable(beforeFormat.join('\n')));
+        QVERIFY2(beforeFormat.indexOf("sync folder " + folder, rename) > rename, qPrintable(beforeFormat.join('\n')));
+    }
+    for (const QString& made : {parent, BackupRoot(), m_docs})
+        QVERIFY2(beforeFormat.contains("sync folder " + made), qPrintable(made));
+}
+
 void TestCardInit::failedFormatKeepsBackups_data()
 {
     QTest::addColumn<QString>("how");
@@ -452,10 +499,12 @@ void TestCardInit::failedRestoreKeepsBackups()
     m_fake.AddBlock(m_image, "card1", "reader", m_card);
     PutCardFiles("device_info");
     WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
-    // A file goes back the way a save replaces one: never removed before its new content is complete.
+    // A file goes back the way a save replaces one: never removed before its new content is complete. (The
+    // backups are written the same way, into another folder.)
     if (writeFails)
-        platform::SetCommitFaultHook([blocked](const QString& temp) {
-            return !QFileInfo(temp).fileName().startsWith(QLatin1Char('.') + blocked + QLatin1Char('.'));
+        platform::SetCommitFaultHook([this, blocked](const QString& temp) {
+            return QFileInfo(temp).path() != m_card + "/config"
+                   || !QFileInfo(temp).fileName().startsWith(QLatin1Char('.') + blocked + QLatin1Char('.'));
         });
     else
         m_blockedAfterFormat = blocked;
@@ -534,12 +583,14 @@ void TestCardInit::unreadableSettingsAsk()
 }
 
 // Only the card's own regular files of at most 1 MiB are backed up: a link to a file of the user's (or a
-// folder link leading off the card), a pipe or an oversized file under a settings file's name is not read, the
-// user is asked with the reason, and nothing of it reaches the backups or the card.
+// folder link leading off the card), a folder or file of the user's that another mount puts over the card's, a
+// pipe or an oversized file under a settings file's name is not read, the user is asked with the reason, and
+// nothing of it reaches the backups or the card.
 void TestCardInit::onlyCardFilesBackedUp_data()
 {
     QTest::addColumn<QString>("replaced");   // on the card
-    QTest::addColumn<QString>("by");         // link (to a private file outside), pipe, large (1 MiB + 1)
+    QTest::addColumn<QString>("by");         // link (to a private file outside), mount (a private file or folder of
+                                             // another file system bound over it), pipe, large (1 MiB + 1)
     QTest::addColumn<QStringList>("named");  // on the card, in the question
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QStringList>("config");  // the card's config folder afterwards, name=content
@@ -547,12 +598,15 @@ void TestCardInit::onlyCardFilesBackedUp_data()
     const QString link = "This is a symbolic link; it is not followed.";
     const QString notRegular = "This is not a regular file (a folder, a pipe or a device); it is not read.";
     const QString large = "The file is larger than 1 MiB; a settings file is far smaller.";
+    const QString mounted = "This lies on another file system mounted into the card; it is not read.";
     // clang-format off
     QTest::newRow("config/setting.ini a link") << "config/setting.ini" << "link" << QStringList {"config/setting.ini"} << link << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=DEFAULT", "vehicleno.ini=config:vehicleno.ini"};
     QTest::newRow("config/driverid.ini a link") << "config/driverid.ini" << "link" << QStringList {"config/driverid.ini"} << link << QStringList {"setting.ini=config:setting.ini", "vehicleno.ini=config:vehicleno.ini"};
     QTest::newRow("config/vehicleno.ini a link") << "config/vehicleno.ini" << "link" << QStringList {"config/vehicleno.ini"} << link << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=config:setting.ini"};
     QTest::newRow("device_info/setting.ini a link") << "device_info/setting.ini" << "link" << QStringList {"device_info/setting.ini"} << link << QStringList {"driverid.ini=device_info:driverid.ini", "setting.ini=DEFAULT", "vehicleno.ini=device_info:vehicleno.ini"};
     QTest::newRow("device_info a link to a folder") << "device_info" << "link" << QStringList {"device_info/setting.ini", "device_info/driverid.ini", "device_info/vehicleno.ini"} << link << QStringList {"setting.ini=DEFAULT"};
+    QTest::newRow("config covered by another mount") << "config" << "mount" << QStringList {"config/setting.ini", "config/driverid.ini", "config/vehicleno.ini"} << mounted << QStringList {"setting.ini=DEFAULT"};
+    QTest::newRow("config/setting.ini covered by another mount") << "config/setting.ini" << "mount" << QStringList {"config/setting.ini"} << mounted << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=DEFAULT", "vehicleno.ini=config:vehicleno.ini"};
     QTest::newRow("config/setting.ini a pipe") << "config/setting.ini" << "pipe" << QStringList {"config/setting.ini"} << notRegular << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=DEFAULT", "vehicleno.ini=config:vehicleno.ini"};
     QTest::newRow("config/setting.ini over 1 MiB") << "config/setting.ini" << "large" << QStringList {"config/setting.ini"} << large << QStringList {"driverid.ini=config:driverid.ini", "setting.ini=DEFAULT", "vehicleno.ini=config:vehicleno.ini"};
     // clang-format on
@@ -569,8 +623,16 @@ void TestCardInit::onlyCardFilesBackedUp()
     AddVolume(m_card, m_image, 16000, true);
     m_fake.AddBlock(m_image, "card1", "reader", m_card);
     WriteFile(m_dlg->DefaultSettingsFile(), "DEFAULT");
-    // The user's private files, outside the card: one file, and a folder holding the settings files' names.
+    // The user's private files, outside the card: one file, and a folder holding the settings files' names; on a
+    // file system of their own where they are mounted over the card's.
     const QString home = m_dir->filePath("home");
+    std::unique_ptr<TestMount> homeMount, covering;
+    if (by == "mount") {
+        QVERIFY(QDir().mkpath(home));
+        homeMount = TestMount::Tmpfs(home);
+        if (!homeMount)
+            QSKIP("this process may not mount a file system");
+    }
     for (const QString& file : {QString("secret.ini"), QString("folder/setting.ini"), QString("folder/driverid.ini"),
                                 QString("folder/vehicleno.ini")}) {
         WriteFile(home + "/" + file, "PRIVATE");
@@ -579,9 +641,21 @@ void TestCardInit::onlyCardFilesBackedUp()
     const QString at = m_card + "/" + replaced;
     if (replaced.contains('/')) {
         PutCardFiles(replaced.section('/', 0, 0));
-        QVERIFY(QFile::remove(at));
+        if (by != "mount")
+            QVERIFY(QFile::remove(at));
+    } else if (by == "mount") {
+        PutCardFiles(replaced);
     }
-    if (by == "link")
+    if (by == "mount") {
+        covering = TestMount::Bind(home + (replaced.contains('/') ? "/secret.ini" : "/folder"), at);
+        QVERIFY(covering);
+        // The format takes the card's mounts away with the card.
+        m_fake.OnFormat([this, &covering](const QString&) {
+            covering.reset();
+            QDir(m_card).removeRecursively();
+            QDir().mkpath(m_card);
+        });
+    } else if (by == "link")
         QVERIFY(QFile::link(home + (replaced.contains('/') ? "/secret.ini" : "/folder"), at));
     else if (by == "pipe")
         QVERIFY(::mkfifo(QFile::encodeName(at).constData(), 0644) == 0);

@@ -2,14 +2,16 @@
 
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
+#include "platform/FileBatch.h"
+#include "platform/FileRead.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
-#include <QSaveFile>
+
+#include <limits>
 
 CKvPicker::CKvPicker(QWidget* parent) : QWidget(parent)
 {
@@ -87,25 +89,19 @@ PictureCopy StorePickerPicture(const QString& chosen, const QString& stored, QSt
     if (target.exists() && source.exists() && source.canonicalFilePath() == target.canonicalFilePath())
         return PictureCopy::SameFile;
 
-    QFile in(chosen);
+    // Only a regular file is read: a pipe or a device chosen in the file dialog is never opened.
     QByteArray bytes;
-    if (in.open(QIODevice::ReadOnly))
-        bytes = in.readAll();
-    if (!in.isOpen() || in.error() != QFileDevice::NoError) {
+    int readError = 0;
+    const platform::ReadStatus read =
+        platform::ReadRegularFile(chosen, std::numeric_limits<qint64>::max(), &bytes, &readError);
+    if (read != platform::ReadStatus::Read) {
         if (error)
-            *error = in.errorString();
+            *error = ReadFailureText(read, readError);
         return PictureCopy::Failed;
     }
     // Written beside the stored picture and renamed over it once complete.
     QDir().mkpath(target.absolutePath());
-    QSaveFile out(stored);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        if (error)
-            *error = out.errorString();
-        out.cancelWriting();
-        return PictureCopy::Failed;
-    }
-    return PictureCopy::Copied;
+    return platform::WriteWholeFile(stored, bytes, error) ? PictureCopy::Copied : PictureCopy::Failed;
 }
 
 QString SelectPickerPicture(QWidget* parent, const QString& stored)

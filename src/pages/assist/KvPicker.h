@@ -73,9 +73,9 @@ private:
 // What storing a chosen calibration picture came to.
 enum class PictureCopy { Copied, SameFile, Failed };
 
-// Copies the picture `chosen` over `stored`. The stored picture is replaced only once the whole copy is
-// written; a failed copy leaves it as it was and puts the reason into `error`. Choosing the stored picture
-// itself copies nothing.
+// Copies the picture `chosen` over `stored`. Only a regular file is read (a pipe or a device is never opened).
+// The stored picture is replaced only once the whole copy is on the disk; a failed copy leaves it as it was and
+// puts the reason into `error`. Choosing the stored picture itself copies nothing.
 PictureCopy StorePickerPicture(const QString& chosen, const QString& stored, QString* error = nullptr);
 
 // Lets the user choose a JPEG picture and stores it as `stored`; reports a failed copy in a message box

@@ -62,13 +62,9 @@ constexpr int kIconSize = 20;
 // False, with `bytes` empty, when there is none to read.
 bool ReadUserFile(const QString& path, QByteArray* bytes)
 {
-    const bool read = platform::ReadRegularFile(path, platform::kMaxSettingsFileBytes + 1, bytes, nullptr,
-                                                platform::Links::NotFollowed)
-                      == platform::ReadStatus::Read;
-    if (read && bytes->size() <= platform::kMaxSettingsFileBytes)
-        return true;
-    bytes->clear();
-    return false;
+    return platform::ReadRegularFile(path, platform::kMaxSettingsFileBytes, bytes, nullptr,
+                                     platform::Links::NotFollowed)
+           == platform::ReadStatus::Read;
 }
 
 // What a user file's bytes show as: at most kUserValueBytes bytes up to the first zero byte, a cut never leaving

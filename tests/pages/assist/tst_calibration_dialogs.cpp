@@ -418,12 +418,15 @@ void TestCalibrationDialogs::adasSelectImage()
 
 void TestCalibrationDialogs::selectImageKeepsStoredPicture_data()
 {
-    QTest::addColumn<QString>("choice");  // "stored" (the stored picture itself), "gone", "nothing"
+    QTest::addColumn<QString>("choice");  // "stored" (the stored picture itself), "gone", "pipe", "nothing"
     QTest::addColumn<QString>("message");
 
     // clang-format off
     QTest::newRow("the stored picture itself") << "stored" << QString();
     QTest::newRow("a file that is gone") << "gone" << "The picture could not be copied.\n";
+    // Never opened: a pipe without a writer would keep the window waiting for ever (the test's pipe lets a reader
+    // that opens it go on, so a regression fails here instead of hanging).
+    QTest::newRow("a named pipe") << "pipe" << "The picture could not be copied.\nThis is not a regular file";
     QTest::newRow("nothing chosen") << "nothing" << QString();
     // clang-format on
 }
@@ -440,10 +443,16 @@ void TestCalibrationDialogs::selectImageKeepsStoredPicture()
         const QByteArray before = ReadFile(stored);
         if (choice == "stored")
             m_chosen = QFileInfo(stored).absolutePath() + "/./" + QFileInfo(stored).fileName();
-        else if (choice == "gone")
-            m_chosen = m_fx.Path("gone.jpg");
+        else if (choice == "gone" || choice == "pipe")
+            m_chosen = m_fx.Path(choice + ".jpg");
         else
             m_chosen.clear();
+        std::unique_ptr<FileOfKind> pipe;
+        if (choice == "pipe") {
+            QFile::remove(m_chosen);
+            pipe = std::make_unique<FileOfKind>(m_chosen, "pipe");
+            QVERIFY(pipe->IsMade());
+        }
 
         std::unique_ptr<QDialog> dlg;
         CKvPicker* picker;
@@ -463,6 +472,8 @@ void TestCalibrationDialogs::selectImageKeepsStoredPicture()
             if (button->text() == "Select Image")
                 QTest::mouseClick(button, Qt::LeftButton);
 
+        if (pipe)
+            QCOMPARE(pipe->Opens(), 0);
         QCOMPARE(ReadFile(stored), before);
         QCOMPARE(picker->m_strImagePath, choice == "stored" ? m_chosen : stored);
         if (message.isNull()) {
