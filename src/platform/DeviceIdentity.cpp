@@ -19,14 +19,6 @@
 namespace platform {
 namespace {
 
-quint32 Le(const unsigned char* p, int bytes)
-{
-    quint32 v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = v << 8 | p[i];
-    return v;
-}
-
 // The id of entry `number` in the partition table of the disk `target` lies on: "ssssssss-nn" of the MBR's
 // disk signature and the number, or the GUID of the GPT entry. Empty when the disk cannot be read.
 QString PartitionUuid(const RawVolumeTarget& target)
@@ -45,19 +37,20 @@ QString PartitionUuid(const RawVolumeTarget& target)
         const bool gpt =
             ::pread(fd, header.data(), header.size(), sectorSize) == header.size() && header.startsWith("EFI PART");
         if (!gpt) {
-            uuid = QString::asprintf("%08x-%02x", Le(mbr + 440, 4), target.partitionNumber);
+            uuid = QString::asprintf("%08x-%02x", LoadLe32(mbr + 440), target.partitionNumber);
         } else {
             const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
-            const quint64 entries = quint64(Le(h + 72, 4)) | quint64(Le(h + 76, 4)) << 32;
-            const quint32 count = Le(h + 80, 4);
-            const quint32 entrySize = Le(h + 84, 4);
+            const quint64 entries = quint64(LoadLe32(h + 72)) | quint64(LoadLe32(h + 76)) << 32;
+            const quint32 count = LoadLe32(h + 80);
+            const quint32 entrySize = LoadLe32(h + 84);
             unsigned char g[16];
             if (target.partitionNumber >= 1 && quint32(target.partitionNumber) <= count && entrySize >= 128
                 && ::pread(fd, g, sizeof g,
                            off_t(entries * quint64(sectorSize) + quint64(target.partitionNumber - 1) * entrySize + 16))
                        == ssize_t(sizeof g))
-                uuid = QString::asprintf("%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", Le(g, 4), Le(g + 4, 2),
-                                         Le(g + 6, 2), g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+                uuid =
+                    QString::asprintf("%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", LoadLe32(g), LoadLe16(g + 4),
+                                      LoadLe16(g + 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
         }
     }
     ::close(fd);

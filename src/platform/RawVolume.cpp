@@ -120,11 +120,6 @@ std::optional<RawVolumeTarget> ResolveMountPoint(const QString& dir, QString* re
     return ResolveBlockDevice(node, dev, reason);
 }
 
-quint32 Le32(const unsigned char* p)
-{
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-}
-
 bool HasMbrSignature(const unsigned char* sector)
 {
     return sector[510] == 0x55 && sector[511] == 0xAA;
@@ -139,11 +134,6 @@ bool HasProtectiveEntry(const unsigned char* sector)
     return false;
 }
 
-quint32 Le16(const unsigned char* p)
-{
-    return quint32(p[0]) | quint32(p[1]) << 8;
-}
-
 bool IsPowerOfTwo(quint32 v) { return v != 0 && (v & (v - 1)) == 0; }
 
 // A boot sector of a FAT file system whose parameters all agree with each other and with the disk: a jump,
@@ -152,14 +142,14 @@ bool IsPowerOfTwo(quint32 v) { return v != 0 && (v & (v - 1)) == 0; }
 bool IsConsistentFatBootSector(const unsigned char* s, quint32 sectorSize, quint64 diskSectors)
 {
     const bool jump = (s[0] == 0xEB && s[2] == 0x90) || s[0] == 0xE9;
-    const quint32 bps = Le16(s + 11);
+    const quint32 bps = LoadLe16(s + 11);
     const quint32 perCluster = s[13];
-    const quint32 reserved = Le16(s + 14);
+    const quint32 reserved = LoadLe16(s + 14);
     const quint32 fats = s[16];
-    const quint32 rootEntries = Le16(s + 17);
-    const quint64 total = Le16(s + 19) ? Le16(s + 19) : Le32(s + 32);
-    const bool fat32 = Le16(s + 22) == 0;
-    const quint64 fatSize = fat32 ? Le32(s + 36) : Le16(s + 22);
+    const quint32 rootEntries = LoadLe16(s + 17);
+    const quint64 total = LoadLe16(s + 19) ? LoadLe16(s + 19) : LoadLe32(s + 32);
+    const bool fat32 = LoadLe16(s + 22) == 0;
+    const quint64 fatSize = fat32 ? LoadLe32(s + 36) : LoadLe16(s + 22);
     if (!jump || bps != sectorSize || !IsPowerOfTwo(perCluster) || perCluster > 128 || reserved == 0
         || (fats != 1 && fats != 2) || (s[21] != 0xF0 && s[21] < 0xF8) || total == 0 || total > diskSectors
         || fatSize == 0 || (fat32 && rootEntries != 0))
@@ -179,8 +169,8 @@ bool HasValidPartitionEntries(const unsigned char* sector, quint64 diskSectors)
             return false;
         if (e[4] == 0)
             continue;
-        const quint64 start = Le32(e + 8);
-        const quint64 count = Le32(e + 12);
+        const quint64 start = LoadLe32(e + 8);
+        const quint64 count = LoadLe32(e + 12);
         if (start == 0 || count == 0 || start + count > diskSectors)
             return false;
         any = true;
@@ -249,7 +239,7 @@ std::optional<quint64> PrimaryEntryType(int fd, int number, quint64 start, quint
     unsigned char sector[512];
     const int entry = 446 + 16 * (number - 1);
     if (!ReadBootRecord(fd, 0, sector) || sector[entry + 4] == 0 || IsExtendedType(sector[entry + 4])
-        || quint64(Le32(sector + entry + 8)) * pss != start)
+        || quint64(LoadLe32(sector + entry + 8)) * pss != start)
         return std::nullopt;
     return quint64(entry + 4);
 }
@@ -265,7 +255,7 @@ std::optional<quint64> LogicalEntryType(int fd, quint64 start, quint32 pss)
     quint64 extended = 0;
     for (int i = 0; i < 4 && !extended; ++i)
         if (IsExtendedType(sector[446 + 16 * i + 4]))
-            extended = Le32(sector + 446 + 16 * i + 8);
+            extended = LoadLe32(sector + 446 + 16 * i + 8);
     quint64 record = extended;
     for (int hops = 0; extended && hops < 256; ++hops) {
         if (!ReadBootRecord(fd, record * pss, sector))
@@ -276,10 +266,10 @@ std::optional<quint64> LogicalEntryType(int fd, quint64 start, quint32 pss)
             if (e[4] == 0)
                 continue;
             if (IsExtendedType(e[4])) {
-                next = next ? next : extended + Le32(e + 8);
+                next = next ? next : extended + LoadLe32(e + 8);
                 continue;
             }
-            if ((record + Le32(e + 8)) * pss == start)
+            if ((record + LoadLe32(e + 8)) * pss == start)
                 return record * pss + 446 + 16 * i + 4;
         }
         if (!next || next == record)
@@ -341,8 +331,8 @@ std::optional<RawVolumeTarget> ResolveImagePartition(const QString& imagePath, i
     if (head.size() < 512 || !HasMbrSignature(sector) || HasProtectiveEntry(sector))
         return Refuse(reason, QStringLiteral("%1 has no MBR partition table").arg(path));
     const unsigned char* e = sector + 446 + 16 * (number - 1);
-    const quint64 start = Le32(e + 8);
-    const quint64 count = Le32(e + 12);
+    const quint64 start = LoadLe32(e + 8);
+    const quint64 count = LoadLe32(e + 12);
     if (e[4] == 0 || start == 0 || count == 0 || (start + count) * 512 > quint64(f.size()))
         return Refuse(reason, QStringLiteral("partition %1 of %2 is empty or lies outside the file")
                                   .arg(number).arg(path));

@@ -12,6 +12,10 @@
 
 namespace platform {
 
+// Little-endian numbers of on-disk structures (partition tables, boot sectors).
+inline quint32 LoadLe16(const unsigned char* p) { return quint32(p[0]) | quint32(p[1]) << 8; }
+inline quint32 LoadLe32(const unsigned char* p) { return LoadLe16(p) | LoadLe16(p + 2) << 16; }
+
 // A volume resolved by the tool: where its bytes live and which partition-table entry describes it.
 struct RawVolumeTarget {
     enum class Kind { BlockDevice, ImageFile };

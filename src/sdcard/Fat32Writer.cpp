@@ -81,10 +81,6 @@ void FillBootSector(unsigned char* s, quint32 bps, const platform::RawVolume::Ge
     }
 }
 
-quint32 Get16(const unsigned char* p) { return quint32(p[0]) | quint32(p[1]) << 8; }
-
-quint32 Get32(const unsigned char* p) { return Get16(p) | Get16(p + 2) << 16; }
-
 // Closes the volume and reports failure; FormatState stays 1.
 int Failed(platform::RawVolume& volume)
 {
@@ -294,12 +290,12 @@ int SetFat32VolumeLabel(const platform::RawVolumeTarget& target, const QString& 
     }
     unsigned char* b = boot.get();
     const quint32 perCluster = b[13];
-    const quint32 reserved = Get16(b + 14);
+    const quint32 reserved = platform::LoadLe16(b + 14);
     const quint32 fats = b[16];
-    const quint32 fatSize = Get32(b + 36);
-    const quint32 rootCluster = Get32(b + 44);
-    const quint32 backup = Get16(b + 50);
-    if (Get16(b + 11) != bps || std::memcmp(b + 82, "FAT32   ", 8) != 0 || b[510] != 0x55 || b[511] != 0xAA
+    const quint32 fatSize = platform::LoadLe32(b + 36);
+    const quint32 rootCluster = platform::LoadLe32(b + 44);
+    const quint32 backup = platform::LoadLe16(b + 50);
+    if (platform::LoadLe16(b + 11) != bps || std::memcmp(b + 82, "FAT32   ", 8) != 0 || b[510] != 0x55 || b[511] != 0xAA
         || perCluster == 0 || reserved == 0 || fats == 0 || fatSize == 0 || rootCluster < 2) {
         FAT32_LOG("The volume holds no FAT32 file system to label");
         return Failed(volume);
