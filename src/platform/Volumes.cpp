@@ -86,14 +86,24 @@ QString DeviceBeneathPath(const QString& sysRoot, const QList<MountEntry>& mount
     return holder ? MountedBlockName(*holder, sysRoot) : QString();
 }
 
-// Adds the whole disks beneath block device `name`: its disk; for a mapped device (device-mapper, RAID) the
-// disks of the devices it is built on; for a loop device the disks beneath what backs it (a device node, or a
-// file on one of `mounts`).
+// How deep the walk below a device goes. Real stacks (a loop over a file on an encrypted volume on a logical
+// volume on RAID) stay well within it.
+constexpr int kMaxStackDepth = 8;
+
+// Adds the whole disk of block device `name` and every disk beneath it: for a mapped device (device-mapper,
+// RAID) the devices it is built on, for a loop device what backs it (a device node, or a file on one of
+// `mounts`), and so on down. `path` holds the disks from where the walk started to here. A disk met again on
+// the way (a loop whose backing reads as lying on itself) or a stack deeper than kMaxStackDepth ends the walk
+// there; every disk passed, the first included, has been counted already, so a walk that cannot finish counts
+// at least the device it started from.
 void AddDisksBeneath(const QString& sysRoot, const QList<MountEntry>& mounts, const QString& name, QSet<QString>* disks,
-                     int depth = 0)
+                     QStringList* path)
 {
     const QString disk = DiskOfName(sysRoot, name);
-    if (disk.isEmpty() || depth > 8)
+    if (disk.isEmpty())
+        return;
+    disks->insert(disk);
+    if (path->contains(disk) || path->size() > kMaxStackDepth)
         return;
     const QString entry = sysRoot + QStringLiteral("/class/block/") + disk;
     QStringList below =
@@ -102,10 +112,10 @@ void AddDisksBeneath(const QString& sysRoot, const QList<MountEntry>& mounts, co
     if (!backing.isEmpty())
         below << DeviceBeneathPath(sysRoot, mounts, backing, false);
     below.removeAll(QString());
-    if (below.isEmpty())
-        disks->insert(disk);
+    path->append(disk);
     for (const QString& b : below)
-        AddDisksBeneath(sysRoot, mounts, b, disks, depth + 1);
+        AddDisksBeneath(sysRoot, mounts, b, disks, path);
+    path->removeLast();
 }
 
 // Whether `mountPoint` is one the running system needs: the root, /boot and everything mounted below it (the
@@ -140,8 +150,10 @@ QSet<QString> SystemDisks(const QString& sysRoot, const QList<MountEntry>& mount
         }
     }
     QSet<QString> disks;
-    for (const QString& name : names)
-        AddDisksBeneath(sysRoot, mounts, name, &disks);
+    for (const QString& name : names) {
+        QStringList path;
+        AddDisksBeneath(sysRoot, mounts, name, &disks, &path);
+    }
     return disks;
 }
 

@@ -86,8 +86,10 @@ void SetRemovableDiskOverride(std::function<bool(const QString& diskName)> probe
 // its disk is removable (DiskIsRemovable) and holds none of the running system's root, /boot or anything
 // mounted below it, /usr, /var or /home nor a swap area in use, also through a mapped device (built on its
 // `slaves`) or a loop device (built on what backs it: a device node, or the device of the mount holding a
-// file). Which device a mount is on is read from the device number of the mount table, never from the name the
-// mount was given; the mount table is read even where a test replaced the volume list.
+// file), every device of such a stack counting; a stack that cannot be followed to its end (it comes back to
+// a device it has passed, or goes deeper than the walk does) counts from the device it starts at. Which device
+// a mount is on is read from the device number of the mount table, never from the name the mount was given;
+// the mount table is read even where a test replaced the volume list.
 bool IsCardDevice(const QString& device);
 // The same for the whole disk `diskName` (kernel name, e.g. sdb or mmcblk0).
 bool IsCardDisk(const QString& diskName);

@@ -78,6 +78,8 @@ private slots:
     void cardRule();
     void systemDiskIsNoCard_data();
     void systemDiskIsNoCard();
+    void systemWalkFailsClosed_data();
+    void systemWalkFailsClosed();
     void mountedAtByDeviceNumber_data();
     void mountedAtByDeviceNumber();
 
@@ -514,6 +516,70 @@ void TestVolumes::systemDiskIsNoCard()
         listed << v.device;
     QCOMPARE(listed,
              card ? QStringList({"/dev/sdr1", "/dev/sds1", "/dev/sds2", "/dev/sds3"}) : QStringList({"/dev/sdr1"}));
+}
+
+// Every device on the way from what the system uses down to the disks is the system's, and a walk that cannot
+// finish (it comes back to a device it has passed, or the stack is deeper than the walk goes) counts the device
+// it started from. The loop device here reports itself removable, as a card would; a card in a reader and a
+// removable loop over a file on that card, neither used by the system, stay cards in every case.
+void TestVolumes::systemWalkFailsClosed_data()
+{
+    QTest::addColumn<QString>("stack");
+    // clang-format off
+    QTest::newRow("a loop whose own partition is mounted at /boot/firmware") << "firmware";
+    QTest::newRow("a loop whose backing file reads as lying on its own partition") << "cycle";
+    QTest::newRow("a stack of loops deeper than the walk goes") << "deep";
+    // clang-format on
+}
+
+void TestVolumes::systemWalkFailsClosed()
+{
+    QFETCH(QString, stack);
+    FakeSysfs fake(m_dir->filePath(QStringLiteral("fake")));
+    fake.AddDisk(QStringLiteral("sdf"), QStringLiteral("ata1"), false, 976773168);
+    fake.AddPartition(QStringLiteral("sdf"), QStringLiteral("sdf1"), 2048, 976000000);
+    fake.Mount(QStringLiteral("/dev/sdf1"), QStringLiteral("/"), QStringLiteral("ext4"));
+    AddReaderCard(fake);
+    QDir().mkpath(Mnt(QStringLiteral("reader")));
+    fake.Mount(QStringLiteral("/dev/sdr1"), Mnt(QStringLiteral("reader")));
+    fake.AddLoop(QStringLiteral("loop30"), Mnt(QStringLiteral("reader/card.img")), 2000000);
+    fake.SetRemovable(QStringLiteral("loop30"), true);
+
+    // loop0 with two partitions; what backs it and what the system uses it for depend on the row.
+    QString backing = QStringLiteral("/srv/images/disk.img");  // a file on the root's fixed disk
+    if (stack == QLatin1String("cycle")) {
+        backing = Mnt(QStringLiteral("own/disk.img"));
+    } else if (stack == QLatin1String("deep")) {
+        // loop0 over loop1 over ... over loop19, which is over a file on the root's disk.
+        backing = QStringLiteral("/dev/loop1");
+        for (int i = 19; i >= 1; --i)
+            fake.AddLoop(QStringLiteral("loop%1").arg(i),
+                         i == 19 ? QStringLiteral("/srv/images/base.img") : QStringLiteral("/dev/loop%1").arg(i + 1),
+                         4000000);
+    }
+    fake.AddLoop(QStringLiteral("loop0"), backing, 4000000);
+    fake.SetRemovable(QStringLiteral("loop0"), true);
+    fake.AddPartition(QStringLiteral("loop0"), QStringLiteral("loop0p1"), 2048, 1000000);
+    fake.AddPartition(QStringLiteral("loop0"), QStringLiteral("loop0p2"), 1002048, 2000000);
+    if (stack == QLatin1String("firmware")) {
+        fake.Mount(QStringLiteral("/dev/loop0p1"), QStringLiteral("/boot/firmware"));
+    } else if (stack == QLatin1String("cycle")) {
+        QDir().mkpath(Mnt(QStringLiteral("own")));
+        fake.Mount(QStringLiteral("/dev/loop0p2"), Mnt(QStringLiteral("own")), QStringLiteral("ext4"));
+        fake.AddSwap(QStringLiteral("/dev/loop0p1"));
+    } else {
+        fake.Mount(QStringLiteral("/dev/loop0p1"), QStringLiteral("/usr"), QStringLiteral("ext4"));
+    }
+
+    ExpectCard(fake, QStringLiteral("/dev/loop0p1"), false);
+    ExpectCard(fake, QStringLiteral("/dev/loop0p2"), false);
+    QVERIFY(!platform::IsCardDisk(QStringLiteral("loop0")));
+    ExpectCard(fake, QStringLiteral("/dev/sdr1"), true);
+    ExpectCard(fake, QStringLiteral("/dev/loop30"), true);
+    QStringList listed;
+    for (const VolumeInfo& v : platform::ReadRemovableDevices(fake.Sources()))
+        listed << v.device;
+    QCOMPARE(listed, QStringList({"/dev/loop30", "/dev/sdr1", "/dev/sdr2"}));
 }
 
 // Whether a card is mounted at a folder is told by the mount table's device number, as the card rule tells
