@@ -209,34 +209,47 @@ QByteArray TempName(const QByteArray& target)
     return name;
 }
 
-// Creates a new temporary file for the file `target` of the folder `dirfd` and locks it (where the file system
-// refuses locks, it stays unlocked). Another commit's sweep may take a file in the moment between its creation and
-// its lock; such a file is given up (the sweep removes it) and another one made. Returns it, or one that is not open
-// with `why` set.
-Temporary CreateLocked(int dirfd, const QByteArray& target, QString* why)
+// Creates a new temporary file for the file `name` of the folder `dirfd` (the full path `target`) and locks it (where
+// the file system refuses locks, it stays unlocked). A file that cannot be locked goes at once: while another holds
+// its lock (another commit's sweep may take a file in the moment between its creation and its lock) or the call was
+// interrupted, another one is made; any other failure ends with its reason. Returns it, or one that is not open with
+// `why` set.
+Temporary CreateLocked(int dirfd, const QByteArray& name, const QString& target, QString* why)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = TempName(target);
-        const int fd = ::openat(dirfd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const QByteArray temp = TempName(name);
+        const int fd = ::openat(dirfd, temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             *why = SystemError();
             return Temporary();
         }
+        const int locked =
+            Checked(CommitCall::Lock, target, [fd] { return Flock(fd, LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
         struct stat held, named;
-        if (LockFile(fd) && ::fstat(fd, &held) == 0 && held.st_nlink > 0
-            && ::fstatat(dirfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named)) {
+        const bool ours = ::fstat(fd, &held) == 0 && held.st_nlink > 0
+                          && ::fstatat(dirfd, temp.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                          && SameFile(held, named);
+        if (ours && (locked == 0 || LocksRefused(locked))) {
             // The lock belongs to the open file, which `hold` keeps open after `fd` is closed.
             const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
             if (hold >= 0)
-                return Temporary{dirfd, name, fd, hold};
+                return Temporary{dirfd, temp, fd, hold};
             *why = SystemError();
-            ::unlinkat(dirfd, name.constData(), 0);
+            ::unlinkat(dirfd, temp.constData(), 0);
             ::close(fd);
             return Temporary();
         }
+        // Not locked, or no longer under its name (a sweep took it): the name goes only while it is still this file.
+        if (ours)
+            ::unlinkat(dirfd, temp.constData(), 0);
         ::close(fd);
+        if (locked != 0 && locked != EWOULDBLOCK && locked != EINTR) {
+            errno = locked;
+            *why = SystemError();
+            return Temporary();
+        }
     }
     errno = EBUSY;
     *why = SystemError();
@@ -284,7 +297,7 @@ bool Close(Temporary& t, const QString& target, QString* why)
 Temporary WriteTemporary(int dirfd, const QByteArray& name, const QString& target, const QByteArray& bytes, mode_t mode,
                          QString* why)
 {
-    Temporary t = CreateLocked(dirfd, name, why);
+    Temporary t = CreateLocked(dirfd, name, target, why);
     if (t.hold < 0)
         return t;
     const bool ok = Succeeded(Checked(CommitCall::Chmod, target, [&] { return ::fchmod(t.fd, mode); }), why)
@@ -395,15 +408,17 @@ public:
     }
 
     // Locks every folder, in order, waiting at most the folder lock wait in all. False, with `why` naming the
-    // folder, when another program held one for longer.
-    bool Lock(QString* why)
+    // folder, when another program held one for longer (`busy` set) or a lock failed otherwise than by the file
+    // system's refusal of locks.
+    bool Lock(QString* why, bool* busy)
     {
         const Clock::time_point deadline = LockDeadline();
         m_process = std::unique_lock<std::timed_mutex>(CommitsOfThisProcess(), deadline);
         for (const CommitFolder& folder : m_folders) {
             const int locked = m_process.owns_lock() ? LockBy(folder.fd, LOCK_EX, deadline) : EWOULDBLOCK;
-            if (locked == EWOULDBLOCK) {
-                errno = EWOULDBLOCK;
+            if (locked != 0 && !LocksRefused(locked)) {
+                *busy = locked == EWOULDBLOCK;
+                errno = locked;
                 *why = Where(folder.path, SystemError());
                 return false;
             }
@@ -503,9 +518,10 @@ bool FileBatch::Commit(QString* error, QStringList* changed, bool* folderBusy) c
     QString why;
     if (!locks.Open(paths, m_folder.get(), &why))
         return finish(false, why, {});
-    if (!locks.Lock(&why)) {
+    bool busy = false;
+    if (!locks.Lock(&why, &busy)) {
         if (folderBusy)
-            *folderBusy = true;
+            *folderBusy = busy;
         return finish(false, why, {});
     }
     const QList<CommitFolder>& folders = locks.Folders();

@@ -76,7 +76,10 @@ public:
     // (".<name>.varnelconfig-" and six letters or digits), so no other file beside a target is touched; only a
     // regular file under such a name is opened, never a pipe or a device.
     // When another program holds a folder's lock (a commit's exclusively, a reader's shared) for longer than the
-    // folder lock wait, the commit ends before anything changed, with `folderBusy` set.
+    // folder lock wait, the commit ends before anything changed, with `folderBusy` set. A lock that fails for
+    // another reason than the file system's refusal of locks (an I/O error, say) is no lock: a folder's ends the
+    // commit before anything changed, with the reason; a new temporary file's removes that file at once, and the
+    // commit goes on with another one (while another holds it or the call was interrupted) or fails with the reason.
     // On a file system that refuses locks (flock fails with ENOLCK, EOPNOTSUPP or ENOSYS: a network share without
     // its lock service, say) the commit and its sweep go on without them and leave no temporary file behind; the
     // commits of this process still take turns, but another program's commit into the folder at the same time may
@@ -149,9 +152,9 @@ private:
 void SetCommitFaultHook(std::function<bool(const QString& tempPath)> hook);
 
 // Test hook: called before these system calls of a commit with the target they serve (the folder for a
-// folder sync; for a file sync, the target whose temporary file is flushed); a nonzero result is the error number
-// the call then fails with, without being made (a close is made all the same).
-enum class CommitCall { Chmod, SyncFile, Close, Rename, SyncFolder };
+// folder sync; for a file sync or the lock of a new temporary file, the target that file is for); a nonzero result
+// is the error number the call then fails with, without being made (a close is made all the same).
+enum class CommitCall { Chmod, SyncFile, Close, Rename, SyncFolder, Lock };
 void SetCommitCallFaultHook(std::function<int(CommitCall call, const QString& target)> hook);
 
 // Test hook: every lock of a folder or a file taken here (by a commit, its sweep or a FolderReadLock) fails with the

@@ -56,6 +56,8 @@ private slots:
     void foreignLockEndsTheCommit();
     void commitsWhereLocksAreRefused_data();
     void commitsWhereLocksAreRefused();
+    void lockFailuresLeaveNoTemporary_data();
+    void lockFailuresLeaveNoTemporary();
 };
 
 namespace {
@@ -530,6 +532,60 @@ void TestFileBatch::commitsWhereLocksAreRefused()
         for (const QString& name : names)
             QCOMPARE(ReadFile(held->Path() + QLatin1Char('/') + name), QByteArray::number(save) + ' ' + name.toUtf8());
     }
+}
+
+void TestFileBatch::lockFailuresLeaveNoTemporary_data()
+{
+    QTest::addColumn<bool>("folderLock");  // the folder's lock fails, else the lock of a new temporary file
+    QTest::addColumn<int>("err");
+    QTest::addColumn<int>("times");      // how many locks in a row fail
+    QTest::addColumn<QString>("error");  // what the commit reports ("" when it succeeds); "@" is the folder
+    // clang-format off
+    QTest::newRow("temporary: I/O error") << false << EIO << 1 << "@/b.ini: Input/output error";
+    QTest::newRow("temporary: interrupted") << false << EINTR << 1 << "";
+    QTest::newRow("temporary: held (EAGAIN)") << false << EAGAIN << 1 << "";
+    QTest::newRow("temporary: held every time") << false << EAGAIN << 1000 << "@/b.ini: Device or resource busy";
+    QTest::newRow("folder: I/O error") << true << EIO << 1000 << "@: Input/output error";
+    // clang-format on
+}
+
+// A lock that fails for another reason than the file system's refusal of locks: a new temporary file that cannot
+// be locked goes at once and the commit goes on with another one, or fails with the reason; the folder's own lock
+// failing is no lock granted, and the commit fails with the reason. Whatever the outcome, nothing of the commit is
+// left beside the files, and a failed commit changed nothing.
+void TestFileBatch::lockFailuresLeaveNoTemporary()
+{
+    QFETCH(bool, folderLock);
+    QFETCH(int, err);
+    QFETCH(int, times);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WriteFile(dir.filePath(QStringLiteral("a.ini")), "old a");
+    WriteFile(dir.filePath(QStringLiteral("b.ini")), "old b");
+    const QMap<QString, QByteArray> before = FolderState(dir.path());
+    int failed = 0;
+    if (folderLock)
+        SetLockRefusal(err);
+    else
+        SetCommitCallFaultHook([&](CommitCall call, const QString& target) {
+            const bool match = call == CommitCall::Lock && QFileInfo(target).fileName() == QLatin1String("b.ini");
+            return match && failed < times ? (++failed, err) : 0;
+        });
+
+    FileBatch batch;
+    batch.Write(dir.filePath(QStringLiteral("a.ini")), "new a");
+    batch.Write(dir.filePath(QStringLiteral("b.ini")), "new b");
+    QString reported;
+    bool busy = true;
+    const bool committed = batch.Commit(&reported, nullptr, &busy);
+    QVERIFY(!busy);
+    QCOMPARE(reported, QString(error).replace(QLatin1Char('@'), dir.path()));
+    QCOMPARE(committed, error.isEmpty());
+    if (committed)
+        QCOMPARE(FolderState(dir.path()), (QMap<QString, QByteArray>{{"a.ini", "new a"}, {"b.ini", "new b"}}));
+    else
+        QCOMPARE(FolderState(dir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestFileBatch)
