@@ -81,9 +81,14 @@ public:
     // commit before anything changed, with the reason; a new temporary file's removes that file at once, and the
     // commit goes on with another one (while another holds it or the call was interrupted) or fails with the reason.
     // On a file system that refuses locks (flock fails with ENOLCK, EOPNOTSUPP or ENOSYS: a network share without
-    // its lock service, say) the commit and its sweep go on without them and leave no temporary file behind; the
-    // commits of this process still take turns, but another program's commit into the folder at the same time may
-    // lose its temporary file to the sweep and then fail, with no target partial.
+    // its lock service, say) a file in the folder stands in for its lock: the commit makes ".varnelconfig-lock"
+    // there (only if nothing stands there yet), waits for another's as for a lock, and removes its own at its end.
+    // What a commit left there, killed part way, is taken as left over only once it is kLeftoverAgeSeconds old (by
+    // the time it was last written): older temporary files go in the sweep and an older lock file is removed, newer
+    // ones are left alone, as a save still running may own them (a folder whose lock file a killed commit left is
+    // busy until then). A commit there renames nothing once half that age has passed since it took its folders
+    // (it fails before its renames, changing nothing), so none that another takes for ended ever changes a file;
+    // two copies of the tool saving into one folder there take turns as they do elsewhere.
     bool Commit(QString* error = nullptr, QStringList* changed = nullptr, bool* folderBusy = nullptr) const;
 
 private:
@@ -101,6 +106,11 @@ private:
 // milliseconds; 0 tries once. Settable for tests.
 constexpr int kFolderLockWaitMs = 5000;
 void SetFolderLockWait(int milliseconds);
+
+// Where the file system refuses locks, how old (in seconds since it was last written) a temporary file or a lock file
+// that a commit left must be before another commit takes it as left over by one that ended: far longer than any
+// commit takes, and than the clocks of two computers sharing a folder differ by.
+constexpr qint64 kLeftoverAgeSeconds = 600;
 
 // Reads files of a folder while no commit changes them: holds the folder's lock shared (commits take it
 // exclusively), waiting at most the folder lock wait for a commit to end, or not at all. A folder that cannot be
