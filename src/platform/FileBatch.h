@@ -108,8 +108,9 @@ constexpr int kFolderLockWaitMs = 5000;
 void SetFolderLockWait(int milliseconds);
 
 // Where the file system refuses locks, how old (in seconds since it was last written) a temporary file or a lock file
-// that a commit left must be before another commit takes it as left over by one that ended: far longer than any
-// commit takes, and than the clocks of two computers sharing a folder differ by.
+// that a commit left must be before another commit takes it as left over by one that ended: ten minutes, far longer
+// than any commit takes (none renames anything past half of it) and than the clocks of two computers that share a
+// folder differ by.
 constexpr qint64 kLeftoverAgeSeconds = 600;
 
 // Reads files of a folder while no commit changes them: holds the folder's lock shared (commits take it
