@@ -11,12 +11,12 @@
 #include "app/PathDialog.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
-#include "window/VarnelDlg.h"
 #include "platform/Environment.h"
 #include "platform/FileBatch.h"
 #include "platform/UDisks.h"
 #include "platform/Volumes.h"
 #include "sdcard/DlgFormatSD.h"
+#include "window/VarnelDlg.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -388,7 +388,7 @@ void TestCardInit::backupsOnDiskBeforeFormat()
     QStringList calls;
     QStringList beforeFormat;
     platform::SetCommitCallFaultHook([&](platform::CommitCall call, const QString& target) {
-        static const char* const kNames[] = {"chmod", "sync file", "close", "rename", "sync folder"};
+        static const char* const kNames[] = {"chmod", "sync file", "close", "rename", "sync folder", "lock"};
         QMutexLocker lock(&mutex);
         calls << QLatin1String(kNames[int(call)]) + QLatin1Char(' ') + target;
         return 0;
