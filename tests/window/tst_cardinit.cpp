@@ -11,12 +11,12 @@
 #include "app/PathDialog.h"
 #include "app/UiSeam.h"
 #include "app/VarnelApp.h"
+#include "window/VarnelDlg.h"
 #include "platform/Environment.h"
 #include "platform/FileBatch.h"
 #include "platform/UDisks.h"
 #include "platform/Volumes.h"
 #include "sdcard/DlgFormatSD.h"
-#include "window/VarnelDlg.h"
 
 #include <QCheckBox>
 #include <QDir>
