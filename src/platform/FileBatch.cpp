@@ -139,12 +139,12 @@ qint64 SecondsSinceBoot()
 // folder, only if nothing stands there yet, and removed by it at its end.
 constexpr char kFolderLockFile[] = ".varnelconfig-lock";
 
-// Removes `name` from the folder `dirfd` when it is still the file `st`.
-void RemoveIfSame(int dirfd, const char* name, const struct stat& st)
+// Removes `name` from the folder `dirfd` when it is still the file `st`; true when it went.
+bool RemoveIfSame(int dirfd, const char* name, const struct stat& st)
 {
     struct stat named;
-    if (::fstatat(dirfd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, named))
-        ::unlinkat(dirfd, name, 0);
+    return ::fstatat(dirfd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, named)
+           && ::unlinkat(dirfd, name, 0) == 0;
 }
 
 // Takes the folder `dirfd` where its file system refuses locks: makes its lock file, waiting while another commit's
@@ -173,10 +173,8 @@ int TakeLockFile(int dirfd, Clock::time_point deadline, struct stat* taken)
                 continue;  // it went just now
             return errno;
         }
-        if (S_ISREG(found.st_mode) && WrittenLongAgo(found)) {
-            RemoveIfSame(dirfd, kFolderLockFile, found);
+        if (S_ISREG(found.st_mode) && WrittenLongAgo(found) && RemoveIfSame(dirfd, kFolderLockFile, found))
             continue;
-        }
         const Clock::time_point now = Clock::now();
         if (now >= deadline)
             return EWOULDBLOCK;
