@@ -1,12 +1,12 @@
 #include "app/VarnelApp.h"
 
 #include "platform/Environment.h"
+#include "platform/FileBatch.h"
 #include "platform/FileRead.h"
 #include "platform/ProfileFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdarg>
@@ -103,10 +103,13 @@ void CVarnelApp::InitUserSettings()
             if (!QFileInfo::exists(level) && !QDir().mkdir(level) && !QFileInfo(level).isDir())
                 break;
         }
-        if (!CanOpenForReading(m_strUserAppIni)) {
-            QFile::remove(m_strUserAppIni);
-            QFile::copy(m_strExeAppIni, m_strUserAppIni);
-        }
+        // The first copy is whole or none: through the durable writer, only of a regular file (a failure is
+        // ignored; the next start tries again).
+        QByteArray exeAppIni;
+        if (!CanOpenForReading(m_strUserAppIni)
+            && platform::ReadRegularFile(m_strExeAppIni, platform::kMaxSettingsFileBytes, &exeAppIni)
+                   == platform::ReadStatus::Read)
+            platform::WriteWholeFile(m_strUserAppIni, exeAppIni);
     } else {
         m_strUserAppIni = m_strExeAppIni;
         m_strUserFolder.clear();

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -119,9 +120,68 @@ int LockBy(int fd, int operation, Clock::time_point deadline)
 // True for the error numbers of a file system that refuses locks (a network share without its lock service, say).
 bool LocksRefused(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
 
-// Locks the open file `fd` exclusively, without waiting. True once it is locked, and where the file system refuses
-// locks (there a commit and its sweep go on without them); false while another holds it.
-bool LockFile(int fd) { return Flock(fd, LOCK_EX | LOCK_NB) == 0 || LocksRefused(errno); }
+// True when the file `st` was last written more than kLeftoverAgeSeconds ago, by this computer's clock: where locks
+// are refused, a file of a commit that old is left over by one that ended.
+bool WrittenLongAgo(const struct stat& st)
+{
+    timespec now;
+    return ::clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec - st.st_mtim.tv_sec > kLeftoverAgeSeconds;
+}
+
+// Seconds on a clock that goes on while the computer sleeps.
+qint64 SecondsSinceBoot()
+{
+    timespec now;
+    return ::clock_gettime(CLOCK_BOOTTIME, &now) == 0 ? qint64(now.tv_sec) : 0;
+}
+
+// Where the file system refuses locks, the file that stands in for a folder's lock: made by the commit that takes the
+// folder, only if nothing stands there yet, and removed by it at its end.
+constexpr char kFolderLockFile[] = ".varnelconfig-lock";
+
+// Removes `name` from the folder `dirfd` when it is still the file `st`; true when it went.
+bool RemoveIfSame(int dirfd, const char* name, const struct stat& st)
+{
+    struct stat named;
+    return ::fstatat(dirfd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, named)
+           && ::unlinkat(dirfd, name, 0) == 0;
+}
+
+// Takes the folder `dirfd` where its file system refuses locks: makes its lock file, waiting while another commit's
+// stands there, but not past `deadline`; a lock file kLeftoverAgeSeconds old is a killed commit's and goes. 0 once it
+// is taken, with `taken` the lock file's status, EWOULDBLOCK when the wait ran out, else the error number of a lock
+// file that cannot be made.
+int TakeLockFile(int dirfd, Clock::time_point deadline, struct stat* taken)
+{
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const int fd = ::openat(dirfd, kFolderLockFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            const int error = ::fstat(fd, taken) == 0 ? 0 : errno;
+            ::close(fd);
+            if (error != 0)
+                ::unlinkat(dirfd, kFolderLockFile, 0);
+            return error;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EEXIST)
+            return errno;
+        struct stat found;
+        if (::fstatat(dirfd, kFolderLockFile, &found, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;  // it went just now
+            return errno;
+        }
+        if (S_ISREG(found.st_mode) && WrittenLongAgo(found) && RemoveIfSame(dirfd, kFolderLockFile, found))
+            continue;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return EWOULDBLOCK;
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
 
 // Commits of this process take their folders' locks one at a time, so that a commit waiting for a lock is not
 // passed over for the whole wait by other threads taking it again and again.
@@ -131,9 +191,10 @@ std::timed_mutex& CommitsOfThisProcess()
     return mutex;
 }
 
-// Opens `name` in the folder `dirfd` for reading and locks it, when it is a regular file (looked at first, without
-// following a link: a pipe or a device is never opened) that no running commit holds; -1 otherwise, or when the
-// name no longer leads to the file that was opened once it is locked.
+// Opens `name` in the folder `dirfd` for reading, when it is a regular file (looked at first, without following a
+// link: a pipe or a device is never opened) that no running commit can own: one whose lock it takes (a running
+// commit holds its temporary file's until the rename) or, where the file system refuses locks, one last written
+// kLeftoverAgeSeconds ago. -1 otherwise, or when the name no longer leads to the file that was opened.
 int OpenUnheld(int dirfd, const QByteArray& name)
 {
     struct stat held, named;
@@ -141,7 +202,8 @@ int OpenUnheld(int dirfd, const QByteArray& name)
     const int fd = OpenRegularAt(dirfd, name.constData(), Links::NotFollowed, &held, &status);
     if (fd < 0)
         return -1;
-    if (LockFile(fd) && ::fstatat(dirfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named))
+    const bool leftOver = Flock(fd, LOCK_EX | LOCK_NB) == 0 || (LocksRefused(errno) && WrittenLongAgo(held));
+    if (leftOver && ::fstatat(dirfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named))
         return fd;
     ::close(fd);
     return -1;
@@ -149,8 +211,8 @@ int OpenUnheld(int dirfd, const QByteArray& name)
 
 // Removes from the folder `dirfd` the temporary files that interrupted commits to its files `targetNames` left.
 // A commit holds a lock on its temporary file until the file is renamed, so one that is still being written is
-// skipped (where the file system refuses locks, none is); symbolic links, folders, pipes, devices and every other name
-// are never touched.
+// skipped (where the file system refuses locks, any that is not kLeftoverAgeSeconds old is); symbolic links,
+// folders, pipes, devices and every other name are never touched.
 void RemoveLeftoverTempFiles(int dirfd, const QStringList& targetNames)
 {
     const int listed = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -209,34 +271,47 @@ QByteArray TempName(const QByteArray& target)
     return name;
 }
 
-// Creates a new temporary file for the file `target` of the folder `dirfd` and locks it (where the file system
-// refuses locks, it stays unlocked). Another commit's sweep may take a file in the moment between its creation and
-// its lock; such a file is given up (the sweep removes it) and another one made. Returns it, or one that is not open
-// with `why` set.
-Temporary CreateLocked(int dirfd, const QByteArray& target, QString* why)
+// Creates a new temporary file for the file `name` of the folder `dirfd` (the full path `target`) and locks it (where
+// the file system refuses locks, it stays unlocked). A file that cannot be locked goes at once: while another holds
+// its lock (another commit's sweep may take a file in the moment between its creation and its lock) or the call was
+// interrupted, another one is made; any other failure ends with its reason. Returns it, or one that is not open with
+// `why` set.
+Temporary CreateLocked(int dirfd, const QByteArray& name, const QString& target, QString* why)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = TempName(target);
-        const int fd = ::openat(dirfd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const QByteArray temp = TempName(name);
+        const int fd = ::openat(dirfd, temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             *why = SystemError();
             return Temporary();
         }
+        const int locked =
+            Checked(CommitCall::Lock, target, [fd] { return Flock(fd, LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
         struct stat held, named;
-        if (LockFile(fd) && ::fstat(fd, &held) == 0 && held.st_nlink > 0
-            && ::fstatat(dirfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named)) {
+        const bool ours = ::fstat(fd, &held) == 0 && held.st_nlink > 0
+                          && ::fstatat(dirfd, temp.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                          && SameFile(held, named);
+        if (ours && (locked == 0 || LocksRefused(locked))) {
             // The lock belongs to the open file, which `hold` keeps open after `fd` is closed.
             const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
             if (hold >= 0)
-                return Temporary{dirfd, name, fd, hold};
+                return Temporary{dirfd, temp, fd, hold};
             *why = SystemError();
-            ::unlinkat(dirfd, name.constData(), 0);
+            ::unlinkat(dirfd, temp.constData(), 0);
             ::close(fd);
             return Temporary();
         }
+        // Not locked, or no longer under its name (a sweep took it): the name goes only while it is still this file.
+        if (ours)
+            ::unlinkat(dirfd, temp.constData(), 0);
         ::close(fd);
+        if (locked != 0 && locked != EWOULDBLOCK && locked != EINTR) {
+            errno = locked;
+            *why = SystemError();
+            return Temporary();
+        }
     }
     errno = EBUSY;
     *why = SystemError();
@@ -284,7 +359,7 @@ bool Close(Temporary& t, const QString& target, QString* why)
 Temporary WriteTemporary(int dirfd, const QByteArray& name, const QString& target, const QByteArray& bytes, mode_t mode,
                          QString* why)
 {
-    Temporary t = CreateLocked(dirfd, name, why);
+    Temporary t = CreateLocked(dirfd, name, target, why);
     if (t.hold < 0)
         return t;
     const bool ok = Succeeded(Checked(CommitCall::Chmod, target, [&] { return ::fchmod(t.fd, mode); }), why)
@@ -335,7 +410,9 @@ bool CheckTarget(int dirfd, const QByteArray& name, const QString& target, QStri
 struct CommitFolder {
     QString path;
     int fd = -1;
-    bool owned = false;  // opened by the commit, which closes it
+    bool owned = false;       // opened by the commit, which closes it
+    bool lockFile = false;    // taken through its lock file (its file system refuses locks)
+    struct stat lockStat {};  // that lock file
 };
 
 // Makes the renames and removals in `folders` durable. False, with `why` naming the first folder that failed, when
@@ -358,14 +435,16 @@ bool SyncFolders(const QList<CommitFolder>& folders, QString* why)
 // commits into one folder (from two copies of the tool, say) never interleave: the second waits for the first,
 // as it waits for a reader's shared lock. A lock is an flock on the open folder, which FAT and exFAT file systems
 // support as well as the others; it ends with the process, even one that is killed. The wait is bounded: a lock
-// that another program keeps for longer ends the commit. On a file system that cannot lock (some network file
-// systems), the commit goes on without the lock.
+// that another program keeps for longer ends the commit. On a file system that refuses locks (some network file
+// systems), the folder's lock file stands in for the lock.
 class FolderLocks {
 public:
     FolderLocks() = default;
     ~FolderLocks()
     {
         for (const CommitFolder& folder : m_folders) {
+            if (folder.lockFile)
+                RemoveIfSame(folder.fd, kFolderLockFile, folder.lockStat);
             if (folder.owned)
                 ::close(folder.fd);
             else if (m_process.owns_lock())
@@ -395,15 +474,23 @@ public:
     }
 
     // Locks every folder, in order, waiting at most the folder lock wait in all. False, with `why` naming the
-    // folder, when another program held one for longer.
-    bool Lock(QString* why)
+    // folder, when another program held one for longer (`busy` set) or a lock failed otherwise than by the file
+    // system's refusal of locks.
+    bool Lock(QString* why, bool* busy)
     {
         const Clock::time_point deadline = LockDeadline();
         m_process = std::unique_lock<std::timed_mutex>(CommitsOfThisProcess(), deadline);
-        for (const CommitFolder& folder : m_folders) {
-            const int locked = m_process.owns_lock() ? LockBy(folder.fd, LOCK_EX, deadline) : EWOULDBLOCK;
-            if (locked == EWOULDBLOCK) {
-                errno = EWOULDBLOCK;
+        for (CommitFolder& folder : m_folders) {
+            int locked = m_process.owns_lock() ? LockBy(folder.fd, LOCK_EX, deadline) : EWOULDBLOCK;
+            if (LocksRefused(locked)) {
+                locked = TakeLockFile(folder.fd, deadline, &folder.lockStat);
+                folder.lockFile = locked == 0;
+                if (folder.lockFile && m_lockFileSince < 0)
+                    m_lockFileSince = SecondsSinceBoot();
+            }
+            if (locked != 0) {
+                *busy = locked == EWOULDBLOCK;
+                errno = locked;
                 *why = Where(folder.path, SystemError());
                 return false;
             }
@@ -413,9 +500,17 @@ public:
 
     const QList<CommitFolder>& Folders() const { return m_folders; }
 
+    // True when a folder was taken through its lock file half of kLeftoverAgeSeconds ago or more: soon another
+    // commit may take what this one wrote there as left over.
+    bool Expiring() const
+    {
+        return m_lockFileSince >= 0 && SecondsSinceBoot() - m_lockFileSince >= kLeftoverAgeSeconds / 2;
+    }
+
 private:
     QList<CommitFolder> m_folders;
     std::unique_lock<std::timed_mutex> m_process;
+    qint64 m_lockFileSince = -1;  // when the first lock file was taken, in SecondsSinceBoot
 };
 
 }  // namespace
@@ -503,9 +598,10 @@ bool FileBatch::Commit(QString* error, QStringList* changed, bool* folderBusy) c
     QString why;
     if (!locks.Open(paths, m_folder.get(), &why))
         return finish(false, why, {});
-    if (!locks.Lock(&why)) {
+    bool busy = false;
+    if (!locks.Lock(&why, &busy)) {
         if (folderBusy)
-            *folderBusy = true;
+            *folderBusy = busy;
         return finish(false, why, {});
     }
     const QList<CommitFolder>& folders = locks.Folders();
@@ -548,6 +644,13 @@ bool FileBatch::Commit(QString* error, QStringList* changed, bool* folderBusy) c
         const auto& hook = FaultHook();
         if (hook && !hook(QFileInfo(e.path).absolutePath() + QLatin1Char('/') + QFile::decodeName(temps.last().name)))
             return finish(false, Where(e.path, QStringLiteral("interrupted")), {});
+    }
+
+    // Where a lock file holds a folder, nothing is renamed once another commit may soon take this one's files as
+    // left over.
+    if (locks.Expiring()) {
+        errno = ETIMEDOUT;
+        return finish(false, Where(folders.first().path, SystemError()), {});
     }
 
     // Phase 2: renames and removals, in the order given. A refused one stops the commit there; the targets

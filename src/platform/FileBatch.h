@@ -76,11 +76,19 @@ public:
     // (".<name>.varnelconfig-" and six letters or digits), so no other file beside a target is touched; only a
     // regular file under such a name is opened, never a pipe or a device.
     // When another program holds a folder's lock (a commit's exclusively, a reader's shared) for longer than the
-    // folder lock wait, the commit ends before anything changed, with `folderBusy` set.
+    // folder lock wait, the commit ends before anything changed, with `folderBusy` set. A lock that fails for
+    // another reason than the file system's refusal of locks (an I/O error, say) is no lock: a folder's ends the
+    // commit before anything changed, with the reason; a new temporary file's removes that file at once, and the
+    // commit goes on with another one (while another holds it or the call was interrupted) or fails with the reason.
     // On a file system that refuses locks (flock fails with ENOLCK, EOPNOTSUPP or ENOSYS: a network share without
-    // its lock service, say) the commit and its sweep go on without them and leave no temporary file behind; the
-    // commits of this process still take turns, but another program's commit into the folder at the same time may
-    // lose its temporary file to the sweep and then fail, with no target partial.
+    // its lock service, say) a file in the folder stands in for its lock: the commit makes ".varnelconfig-lock"
+    // there (only if nothing stands there yet), waits for another's as for a lock, and removes its own at its end.
+    // What a commit left there, killed part way, is taken as left over only once it is kLeftoverAgeSeconds old (by
+    // the time it was last written): older temporary files go in the sweep and an older lock file is removed, newer
+    // ones are left alone, as a save still running may own them (a folder whose lock file a killed commit left is
+    // busy until then). A commit there renames nothing once half that age has passed since it took its folders
+    // (it fails before its renames, changing nothing), so none that another takes for ended ever changes a file;
+    // two copies of the tool saving into one folder there take turns as they do elsewhere.
     bool Commit(QString* error = nullptr, QStringList* changed = nullptr, bool* folderBusy = nullptr) const;
 
 private:
@@ -98,6 +106,12 @@ private:
 // milliseconds; 0 tries once. Settable for tests.
 constexpr int kFolderLockWaitMs = 5000;
 void SetFolderLockWait(int milliseconds);
+
+// Where the file system refuses locks, how old (in seconds since it was last written) a temporary file or a lock file
+// that a commit left must be before another commit takes it as left over by one that ended: ten minutes, far longer
+// than any commit takes (none renames anything past half of it) and than the clocks of two computers that share a
+// folder differ by.
+constexpr qint64 kLeftoverAgeSeconds = 600;
 
 // Reads files of a folder while no commit changes them: holds the folder's lock shared (commits take it
 // exclusively), waiting at most the folder lock wait for a commit to end, or not at all. A folder that cannot be
@@ -149,9 +163,9 @@ private:
 void SetCommitFaultHook(std::function<bool(const QString& tempPath)> hook);
 
 // Test hook: called before these system calls of a commit with the target they serve (the folder for a
-// folder sync; for a file sync, the target whose temporary file is flushed); a nonzero result is the error number
-// the call then fails with, without being made (a close is made all the same).
-enum class CommitCall { Chmod, SyncFile, Close, Rename, SyncFolder };
+// folder sync; for a file sync or the lock of a new temporary file, the target that file is for); a nonzero result
+// is the error number the call then fails with, without being made (a close is made all the same).
+enum class CommitCall { Chmod, SyncFile, Close, Rename, SyncFolder, Lock };
 void SetCommitCallFaultHook(std::function<int(CommitCall call, const QString& target)> hook);
 
 // Test hook: every lock of a folder or a file taken here (by a commit, its sweep or a FolderReadLock) fails with the

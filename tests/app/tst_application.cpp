@@ -3,6 +3,7 @@
 #include "app/TextSplit.h"
 #include "app/VarnelApp.h"
 #include "platform/Environment.h"
+#include "platform/FileBatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,8 @@ private slots:
     void languageFileReadOnce();
     void firstStartCopiesAppIniAndKeepsUserLanguage();
     void missingAppIniGivesDefaults();
+    void firstCopyWholeOrNone_data();
+    void firstCopyWholeOrNone();
     void unusableUserFolder_data();
     void unusableUserFolder();
     void formatStringUsesCLocale();
@@ -51,6 +54,7 @@ void TestApplication::init()
 
 void TestApplication::cleanup()
 {
+    platform::SetCommitCallFaultHook(nullptr);
     platform::SetAppDataFolderOverride(QString(), false);
     delete m_dir;
     m_dir = nullptr;
@@ -183,6 +187,44 @@ void TestApplication::missingAppIniGivesDefaults()
     QVERIFY(!QFileInfo::exists(theApp.m_strUserAppIni));
     QCOMPARE(theApp.GetLangText(QStringLiteral("ETC"), QStringLiteral("OPEN"), QStringLiteral("Open")),
              QStringLiteral("Open"));
+}
+
+void TestApplication::firstCopyWholeOrNone_data()
+{
+    QTest::addColumn<QString>("source");  // what stands beside the executable as App.ini: "pipe", else a file
+    QTest::addColumn<int>("fault");       // the error number the copy's flush to the disk fails with; 0: none
+    // clang-format off
+    QTest::newRow("flush to the disk fails") << "regular" << EIO;
+    QTest::newRow("a named pipe beside the executable") << "pipe" << 0;
+    // clang-format on
+}
+
+// The first copy of App.ini into the user's folder is whole or is not made: a copy that cannot be flushed to the
+// disk leaves no file (neither an empty nor a partial one) and nothing else in the user's folder, and a named pipe
+// beside the executable is neither opened nor copied as an empty file. Without a copy the defaults hold, and the
+// next start tries again.
+void TestApplication::firstCopyWholeOrNone()
+{
+    QFETCH(QString, source);
+    QFETCH(int, fault);
+    FileOfKind exeAppIni(m_exe + QStringLiteral("/App.ini"), source, "[GUI]\r\nVender=16\r\nLanguage=3\r\n");
+    QVERIFY(exeAppIni.IsMade());
+    platform::SetCommitCallFaultHook([fault](platform::CommitCall call, const QString&) {
+        return call == platform::CommitCall::SyncFile ? fault : 0;
+    });
+    StartWith(QByteArray());
+    platform::SetCommitCallFaultHook(nullptr);
+    if (source == QLatin1String("pipe"))
+        QCOMPARE(exeAppIni.Opens(), 0);
+    QCOMPARE(theApp.m_nLanguage, 0);
+    QVERIFY(!theApp.m_strUserFolder.isEmpty());
+    QCOMPARE(FolderState(theApp.m_strUserFolder), (QMap<QString, QByteArray>{}));
+
+    if (source == QLatin1String("pipe"))
+        return;
+    StartWith(QByteArray());
+    QCOMPARE(theApp.m_nLanguage, 3);
+    QCOMPARE(ReadFile(theApp.m_strUserAppIni), QByteArray("[GUI]\r\nVender=16\r\nLanguage=3\r\n"));
 }
 
 void TestApplication::unusableUserFolder_data()

@@ -48,6 +48,7 @@ private slots:
     void specialTargetChangesNothing();
     void killedCommitLeavesWholeFiles_data();
     void killedCommitLeavesWholeFiles();
+    void concurrentSavesLeaveWholeSets_data();
     void concurrentSavesLeaveWholeSets();
     void commitStaysInTheHeldFolder();
     void sweepOpensOnlyRegularFiles_data();
@@ -56,6 +57,11 @@ private slots:
     void foreignLockEndsTheCommit();
     void commitsWhereLocksAreRefused_data();
     void commitsWhereLocksAreRefused();
+    void pausedSaveWhereLocksAreRefused_data();
+    void pausedSaveWhereLocksAreRefused();
+    void killedSaveWhereLocksAreRefused();
+    void lockFailuresLeaveNoTemporary_data();
+    void lockFailuresLeaveNoTemporary();
 };
 
 namespace {
@@ -99,6 +105,20 @@ QStringList Names(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
+
+// Sets the time `path` was last written to `seconds` before now.
+bool WrittenAgo(const QString& path, qint64 seconds)
+{
+    timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    if (::clock_gettime(CLOCK_REALTIME, &times[1]) != 0)
+        return false;
+    times[1].tv_sec -= time_t(seconds);
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Longer ago than any commit takes: what a commit left that long ago is left over.
+constexpr qint64 kLongAgo = kLeftoverAgeSeconds + 60;
 
 }  // namespace
 
@@ -319,10 +339,20 @@ void TestFileBatch::killedCommitLeavesWholeFiles()
     QCOMPARE(Names(dir.path()), (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
 }
 
+void TestFileBatch::concurrentSavesLeaveWholeSets_data()
+{
+    QTest::addColumn<int>("refusal");  // the error number locks fail with; 0: locks work
+    QTest::newRow("locks work") << 0;
+    QTest::newRow("locks refused (ENOLCK)") << ENOLCK;
+}
+
 // Two processes (two copies of the tool) saving different sets of three files into one folder at the same
-// time, 40 times: each time both succeed and the folder holds one whole set, all three files of one of them.
+// time, 40 times: each time both succeed and the folder holds one whole set, all three files of one of them, also
+// where the file system refuses locks.
 void TestFileBatch::concurrentSavesLeaveWholeSets()
 {
+    QFETCH(int, refusal);
+    SetLockRefusal(refusal);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QStringList names{"vehicleno.ini", "driverid.ini", "setting.ini"};
@@ -505,7 +535,8 @@ void TestFileBatch::commitsWhereLocksAreRefused_data()
 
 // On a file system that refuses locks (a network share without its lock service, say) a commit goes on without
 // them: three saves of three files in a row through the held folder each succeed, and each leaves nothing beside
-// the files, neither a temporary file of its own nor the leftover of an interrupted commit that lay there before.
+// the files but what a save still running may own: neither a temporary file of its own nor the leftover of an
+// interrupted commit that lay there for longer than any save takes; a newer one stays.
 void TestFileBatch::commitsWhereLocksAreRefused()
 {
     QFETCH(int, refusal);
@@ -514,7 +545,10 @@ void TestFileBatch::commitsWhereLocksAreRefused()
     const QStringList names{"vehicleno.ini", "driverid.ini", "setting.ini"};
     for (const QString& name : names)
         WriteFile(dir.filePath(QStringLiteral("config/") + name), "old " + name.toUtf8());
-    WriteFile(dir.filePath(QStringLiteral("config/.setting.ini.varnelconfig-left01")), "left over");
+    const QString leftOver = dir.filePath(QStringLiteral("config/.setting.ini.varnelconfig-left01"));
+    WriteFile(leftOver, "left over");
+    QVERIFY(WrittenAgo(leftOver, kLongAgo));
+    WriteFile(dir.filePath(QStringLiteral("config/.vehicleno.ini.varnelconfig-new001")), "maybe a running save's");
     SetLockRefusal(refusal);
 
     for (int save = 1; save <= 3; ++save) {
@@ -526,10 +560,160 @@ void TestFileBatch::commitsWhereLocksAreRefused()
             batch.Write(held->Path() + QLatin1Char('/') + name, QByteArray::number(save) + ' ' + name.toUtf8());
         QString error;
         QVERIFY2(batch.Commit(&error), qPrintable(QStringLiteral("save %1: %2").arg(save).arg(error)));
-        QCOMPARE(Names(held->Path()), (QStringList{"driverid.ini", "setting.ini", "vehicleno.ini"}));
+        QCOMPARE(Names(held->Path()),
+                 (QStringList{".vehicleno.ini.varnelconfig-new001", "driverid.ini", "setting.ini", "vehicleno.ini"}));
         for (const QString& name : names)
             QCOMPARE(ReadFile(held->Path() + QLatin1Char('/') + name), QByteArray::number(save) + ' ' + name.toUtf8());
     }
+}
+
+void TestFileBatch::pausedSaveWhereLocksAreRefused_data()
+{
+    QTest::addColumn<int>("renames");         // how many of its files the first save has renamed when it stops
+    QTest::addColumn<QStringList>("second");  // the files the second save writes
+    // clang-format off
+    QTest::newRow("stopped before its renames") << 0 << QStringList{"setting.ini"};
+    QTest::newRow("stopped after its user file") << 1 << QStringList{"setting.ini"};
+    QTest::newRow("stopped after its user file, the other saves both") << 1 << QStringList{"vehicleno.ini", "setting.ini"};
+    // clang-format on
+}
+
+// Where the file system refuses locks, another copy of the tool saves {vehicleno.ini, setting.ini} and stops with
+// its temporary files written (and maybe its user file renamed) while this one saves into the same folder, then goes
+// on. Both succeed, or the one that fails left nothing of its set: the folder holds what the saves that succeeded
+// wrote, one after the other, never one save's user file beside another's settings file, and no file of either
+// beside them.
+void TestFileBatch::pausedSaveWhereLocksAreRefused()
+{
+    QFETCH(int, renames);
+    QFETCH(QStringList, second);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList first{"vehicleno.ini", "setting.ini"};
+    QMap<QString, QByteArray> old;
+    for (const QString& name : first) {
+        WriteFile(dir.filePath(name), "old");
+        old[name] = "old";
+    }
+    SetLockRefusal(ENOLCK);
+    SetFolderLockWait(50);
+
+    bool firstSaved = false;
+    bool secondSaved = false;
+    {
+        QList<std::pair<QString, QByteArray>> files;
+        for (const QString& name : first)
+            files.append({dir.filePath(name), "first"});
+        PausedCommit other(files, renames);
+        QVERIFY(other.IsPaused());
+        FileBatch batch;
+        for (const QString& name : second)
+            batch.Write(dir.filePath(name), "second");
+        secondSaved = batch.Commit();
+        firstSaved = other.Finish();
+    }
+    QList<QMap<QString, QByteArray>> serial;
+    for (const bool firstBefore : {true, false}) {
+        QMap<QString, QByteArray> state = old;
+        for (const bool isFirst : {firstBefore, !firstBefore}) {
+            if (isFirst ? firstSaved : secondSaved)
+                for (const QString& name : isFirst ? first : second)
+                    state[name] = isFirst ? "first" : "second";
+        }
+        serial << state;
+    }
+    const QMap<QString, QByteArray> found = FolderState(dir.path());
+    QStringList shown;
+    for (auto it = found.begin(); it != found.end(); ++it)
+        shown << it.key() + QLatin1Char('=') + QString::fromUtf8(it.value());
+    QVERIFY2(serial.contains(found),
+             qPrintable(QStringLiteral("first %1, second %2: %3")
+                            .arg(firstSaved ? "saved" : "failed", secondSaved ? "saved" : "failed",
+                                 shown.join(QLatin1Char(' ')))));
+}
+
+// Where the file system refuses locks, a save killed part way leaves what no other save takes as left over until it
+// is older than any save takes (until then a save still running may own it): the next save finds the folder busy
+// and changes nothing; once that old, the next save removes it all and completes.
+void TestFileBatch::killedSaveWhereLocksAreRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("setting.ini"));
+    WriteFile(target, "old");
+    SetLockRefusal(ENOLCK);
+    SetFolderLockWait(50);
+    QVERIFY(KillCommitBeforeRename(target, "killed"));
+    const QMap<QString, QByteArray> left = FolderState(dir.path());
+    QVERIFY(left.size() > 1);
+
+    FileBatch batch;
+    batch.Write(target, "new");
+    QString error;
+    bool busy = false;
+    QVERIFY(!batch.Commit(&error, nullptr, &busy));
+    QVERIFY2(busy, qPrintable(error));
+    QCOMPARE(FolderState(dir.path()), left);
+
+    for (auto it = left.begin(); it != left.end(); ++it)
+        if (it.key() != QLatin1String("setting.ini"))
+            QVERIFY(WrittenAgo(dir.filePath(it.key()), kLongAgo));
+    QVERIFY2(batch.Commit(&error), qPrintable(error));
+    QCOMPARE(FolderState(dir.path()), (QMap<QString, QByteArray>{{"setting.ini", "new"}}));
+}
+
+void TestFileBatch::lockFailuresLeaveNoTemporary_data()
+{
+    QTest::addColumn<bool>("folderLock");  // the folder's lock fails, else the lock of a new temporary file
+    QTest::addColumn<int>("err");
+    QTest::addColumn<int>("times");      // how many locks in a row fail
+    QTest::addColumn<QString>("error");  // what the commit reports ("" when it succeeds); "@" is the folder
+    // clang-format off
+    QTest::newRow("temporary: I/O error") << false << EIO << 1 << "@/b.ini: Input/output error";
+    QTest::newRow("temporary: interrupted") << false << EINTR << 1 << "";
+    QTest::newRow("temporary: held (EAGAIN)") << false << EAGAIN << 1 << "";
+    QTest::newRow("temporary: held every time") << false << EAGAIN << 1000 << "@/b.ini: Device or resource busy";
+    QTest::newRow("folder: I/O error") << true << EIO << 1000 << "@: Input/output error";
+    // clang-format on
+}
+
+// A lock that fails for another reason than the file system's refusal of locks: a new temporary file that cannot
+// be locked goes at once and the commit goes on with another one, or fails with the reason; the folder's own lock
+// failing is no lock granted, and the commit fails with the reason. Whatever the outcome, nothing of the commit is
+// left beside the files, and a failed commit changed nothing.
+void TestFileBatch::lockFailuresLeaveNoTemporary()
+{
+    QFETCH(bool, folderLock);
+    QFETCH(int, err);
+    QFETCH(int, times);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WriteFile(dir.filePath(QStringLiteral("a.ini")), "old a");
+    WriteFile(dir.filePath(QStringLiteral("b.ini")), "old b");
+    const QMap<QString, QByteArray> before = FolderState(dir.path());
+    int failed = 0;
+    if (folderLock)
+        SetLockRefusal(err);
+    else
+        SetCommitCallFaultHook([&](CommitCall call, const QString& target) {
+            const bool match = call == CommitCall::Lock && QFileInfo(target).fileName() == QLatin1String("b.ini");
+            return match && failed < times ? (++failed, err) : 0;
+        });
+
+    FileBatch batch;
+    batch.Write(dir.filePath(QStringLiteral("a.ini")), "new a");
+    batch.Write(dir.filePath(QStringLiteral("b.ini")), "new b");
+    QString reported;
+    bool busy = true;
+    const bool committed = batch.Commit(&reported, nullptr, &busy);
+    QVERIFY(!busy);
+    QCOMPARE(reported, QString(error).replace(QLatin1Char('@'), dir.path()));
+    QCOMPARE(committed, error.isEmpty());
+    if (committed)
+        QCOMPARE(FolderState(dir.path()), (QMap<QString, QByteArray>{{"a.ini", "new a"}, {"b.ini", "new b"}}));
+    else
+        QCOMPARE(FolderState(dir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestFileBatch)

@@ -175,7 +175,7 @@ void TestWholeFiles::writerReplacesOnlyFilesAndSyncs()
     const QMap<QString, QByteArray> before = FolderState(folder);
     QStringList calls;
     SetCommitCallFaultHook([&calls](CommitCall call, const QString& target) {
-        static const char* const kNames[] = {"chmod", "sync file", "close", "rename", "sync folder"};
+        static const char* const kNames[] = {"chmod", "sync file", "close", "rename", "sync folder", "lock"};
         calls << QLatin1String(kNames[int(call)]) + QLatin1Char(' ') + target;
         return 0;
     });
@@ -194,8 +194,8 @@ void TestWholeFiles::writerReplacesOnlyFilesAndSyncs()
         return;
     }
     QVERIFY2(written, qPrintable(error));
-    QCOMPARE(calls, QStringList({"chmod " + path, "sync file " + path, "close " + path, "rename " + path,
-                                 "sync folder " + folder}));
+    QCOMPARE(calls, QStringList({"lock " + path, "chmod " + path, "sync file " + path, "close " + path,
+                                 "rename " + path, "sync folder " + folder}));
     const QFileInfo info(path);
     QVERIFY(info.isFile() && !info.isSymLink());
     QCOMPARE(ReadFile(path), QByteArray("new"));

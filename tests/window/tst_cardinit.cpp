@@ -388,7 +388,7 @@ void TestCardInit::backupsOnDiskBeforeFormat()
     QStringList calls;
     QStringList beforeFormat;
     platform::SetCommitCallFaultHook([&](platform::CommitCall call, const QString& target) {
-        static const char* const kNames[] = {"chmod", "sync file", "close", "rename", "sync folder"};
+        static const char* const kNames[] = {"chmod", "sync file", "close", "rename", "sync folder", "lock"};
         QMutexLocker lock(&mutex);
         calls << QLatin1String(kNames[int(call)]) + QLatin1Char(' ') + target;
         return 0;
