@@ -11,9 +11,10 @@ namespace platform {
 // give at most 1920 x 1080. A larger side comes only from a damaged or forged header.
 constexpr int kMaxPictureSide = 8192;
 
-// The largest picture file read: six bytes for each pixel of the largest frame (384 MiB). A picture of pure noise
-// at the highest quality, every colour at full resolution, takes about four; a photograph far less than one.
-constexpr qint64 kMaxPictureFileBytes = qint64(kMaxPictureSide) * kMaxPictureSide * 6;
+// The largest picture file read: eight bytes for each pixel of the largest frame (512 MiB). A picture of pure
+// noise at the highest quality with every colour at full resolution takes about four with three colours and six
+// and a third with four; a photograph a fraction of one.
+constexpr qint64 kMaxPictureFileBytes = qint64(kMaxPictureSide) * kMaxPictureSide * 8;
 
 // What the check of a picture file found.
 enum class PictureCheck {

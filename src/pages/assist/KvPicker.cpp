@@ -112,7 +112,7 @@ QString ReadPickerPicture(const QString& path, QByteArray* bytes)
     if (read == platform::ReadStatus::TooLarge) {
         return theApp
             .GetLangText(QStringLiteral("MESSAGE"), QStringLiteral("IMAGETOOLARGE"),
-                         QStringLiteral("The file is larger than %1 MiB, more than any JPEG picture of up to %2 x %3 "
+                         QStringLiteral("The file is larger than %1 MiB, more than any camera picture of up to %2 x %3 "
                                         "pixels takes."))
             .arg(platform::kMaxPictureFileBytes >> 20)
             .arg(side)

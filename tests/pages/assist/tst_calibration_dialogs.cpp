@@ -438,7 +438,7 @@ void TestCalibrationDialogs::selectImageStoresOnlyAPicture_data()
     // that opens it go on, so a regression fails here instead of hanging).
     QTest::newRow("a named pipe") << "pipe" << failed + "This is not a regular file";
     QTest::newRow("nothing chosen") << "nothing" << QString();
-    QTest::newRow("a file over the bound") << "sparse" << failed + "The file is larger than 384 MiB, more than any JPEG picture of up to 8192 x 8192 pixels takes.";
+    QTest::newRow("a file over the bound") << "sparse" << failed + "The file is larger than 512 MiB, more than any camera picture of up to 8192 x 8192 pixels takes.";
     QTest::newRow("a text file named .jpg") << "text" << notJpeg;
     QTest::newRow("/proc/self/pagemap") << "pagemap" << notJpeg;
     QTest::newRow("a frame wider than read") << "wide" << failed + "The picture is 8193 x 480 pixels; pictures of up to 8192 x 8192 pixels can be read.";
