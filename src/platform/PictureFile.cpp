@@ -2,6 +2,22 @@
 
 namespace platform {
 
+int NextJpegMarker(const uchar* data, qint64 size, qint64& i)
+{
+    while (i < size) {
+        if (data[i++] != 0xFF)
+            continue;
+        while (i < size && data[i] == 0xFF)
+            ++i;
+        if (i == size)
+            break;
+        const uchar code = data[i++];
+        if (code != 0x00)
+            return code;
+    }
+    return -1;
+}
+
 bool StartsAsJpeg(const QByteArray& bytes)
 {
     return bytes.size() >= 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8 && uchar(bytes[2]) == 0xFF;
@@ -15,18 +31,8 @@ PictureCheck CheckJpegPicture(const QByteArray& bytes, int* width, int* height)
         return PictureCheck::NotJpeg;
     bool frame = false;
     qint64 i = 2;
-    while (i < size) {
-        // Bytes between segments that are no marker are skipped, so are fill bytes before a marker, and a 0xFF
-        // followed by 0x00 is no marker.
-        if (data[i++] != 0xFF)
-            continue;
-        while (i < size && data[i] == 0xFF)
-            ++i;
-        if (i == size)
-            break;
-        const uchar marker = data[i++];
-        if (marker == 0x00)
-            continue;
+    for (int code = NextJpegMarker(data, size, i); code >= 0; code = NextJpegMarker(data, size, i)) {
+        const uchar marker = uchar(code);
         // Only segments with a length may come before the first scan; the end marker ends the picture early.
         if (marker == 0xD9 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8) || i + 2 > size)
             return PictureCheck::NotJpeg;

@@ -25,6 +25,11 @@ enum class PictureCheck {
     ImpossibleSize,  // a side of 0 or beyond kMaxPictureSide
 };
 
+// The code of the next marker at or after `i` between the segments of the JPEG picture `data` of `size` bytes, found
+// as libjpeg finds it: bytes up to a 0xFF are skipped, then fill bytes 0xFF, and a 0xFF followed by 0x00 is no
+// marker and is skipped too. `i` is left after the code; -1 when the data ends first.
+int NextJpegMarker(const uchar* data, qint64 size, qint64& i);
+
 // Whether `bytes` can be a JPEG picture from its first bytes (at least the start marker and the marker after it).
 bool StartsAsJpeg(const QByteArray& bytes);
 
