@@ -1,6 +1,7 @@
 #include "facekit/ImageDecode.h"
 
 #include "platform/FileRead.h"
+#include "platform/PictureFile.h"
 
 #include <QByteArray>
 
@@ -33,10 +34,10 @@ struct BufferFreer {
     void operator()(uint8_t* buffer) const { av_free(buffer); }
 };
 
-// The largest side of a camera frame: 8K video is 7680 x 4320, 8192 x 4320 in cinema, and the recorder's own
-// cameras give at most 1920 x 1080. A larger side comes only from a damaged or forged header; the decoder
-// would spend seconds and hundreds of megabytes on such a picture before its damage shows.
-constexpr int kMaxCameraSide = 8192;
+// The largest side of a camera frame, which the bound of a picture file is made for. A larger side comes only from
+// a damaged or forged header; the decoder would spend seconds and hundreds of megabytes on such a picture before
+// its damage shows.
+constexpr int kMaxCameraSide = platform::kMaxPictureSide;
 
 // The size the frame header of a JPEG picture declares.
 struct JpegFrameHeader {
@@ -272,17 +273,16 @@ int64_t DecoderPixelLimit(const JpegFrameHeader& header)
     return FFALIGN(int64_t(header.width), kDecoderRowAlign) * header.height;
 }
 
-// The largest picture the decoder takes: its input is one packet, whose size, with the padding it needs, is
-// an int.
-constexpr qint64 kMaxPictureBytes = INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE - 1;
+// The decoder's input is one packet, whose size, with the padding it needs, is an int.
+static_assert(platform::kMaxPictureFileBytes <= INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE - 1);
 
 // The bytes of the picture at `path`, read once. Empty when it is no regular file (a folder, a pipe, a socket or
-// a device is never opened, so that nothing waits), cannot be read, holds nothing or is larger than the decoder
-// takes.
+// a device is never opened, so that nothing waits), cannot be read, holds nothing or is larger than any picture
+// file (platform::kMaxPictureFileBytes).
 QByteArray ReadPicture(const QString& path)
 {
     QByteArray bytes;
-    platform::ReadRegularFile(path, kMaxPictureBytes, &bytes);
+    platform::ReadRegularFile(path, platform::kMaxPictureFileBytes, &bytes);
     return bytes;
 }
 

@@ -22,10 +22,13 @@ ReadStatus Fail(int err, int* error)
     return (err == ENOENT || err == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
 }
 
-// Reads the file `name` of the folder open as `dir` (AT_FDCWD: of the working folder), as ReadRegularFile says;
-// `within` as OpenRegularAt says.
+// How much of a file a read takes.
+enum class Extent { Whole, Start };
+
+// Reads the file `name` of the folder open as `dir` (AT_FDCWD: of the working folder), as ReadRegularFile says, or
+// as ReadRegularFileStart says for Extent::Start; `within` as OpenRegularAt says.
 ReadStatus ReadAt(int dir, const char* name, qint64 maxBytes, Links links, QByteArray* bytes, int* error,
-                  const struct stat* within = nullptr)
+                  const struct stat* within = nullptr, Extent extent = Extent::Whole)
 {
     struct stat st {};
     ReadStatus status = ReadStatus::Read;
@@ -33,8 +36,9 @@ ReadStatus ReadAt(int dir, const char* name, qint64 maxBytes, Links links, QByte
     if (fd < 0)
         return status;
     // One byte more than the rule takes tells a file that grew past it since it was looked at.
-    const qint64 bound = maxBytes < std::numeric_limits<qint64>::max() ? maxBytes + 1 : maxBytes;
-    if (st.st_size > maxBytes) {
+    const bool whole = extent == Extent::Whole;
+    const qint64 bound = whole && maxBytes < std::numeric_limits<qint64>::max() ? maxBytes + 1 : maxBytes;
+    if (whole && st.st_size > maxBytes) {
         ::close(fd);
         return ReadStatus::TooLarge;
     }
@@ -83,6 +87,17 @@ ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* byt
         }
     }
     return ReadAt(AT_FDCWD, QFile::encodeName(path).constData(), maxBytes, links, bytes, error);
+}
+
+ReadStatus ReadRegularFileStart(const QString& path, qint64 maxBytes, QByteArray* bytes, int* error)
+{
+    bytes->clear();
+    if (error)
+        *error = 0;
+    if (path.isEmpty())
+        return Fail(ENOENT, error);
+    return ReadAt(AT_FDCWD, QFile::encodeName(path).constData(), maxBytes, Links::Follow, bytes, error, nullptr,
+                  Extent::Start);
 }
 
 ReadStatus ReadRegularFileBelow(const QString& folder, const QString& relative, qint64 maxBytes, QByteArray* bytes,

@@ -34,6 +34,10 @@ enum class Links { Follow, NotFollowed };
 ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, int* error = nullptr,
                            Links links = Links::Follow);
 
+// Reads the first `maxBytes` bytes of the regular file at `path` into `bytes` (all of it when it is shorter), as
+// ReadRegularFile does, links followed; never TooLarge.
+ReadStatus ReadRegularFileStart(const QString& path, qint64 maxBytes, QByteArray* bytes, int* error = nullptr);
+
 // As ReadRegularFile with links not followed, for the file `relative` ('/'-separated names, none of them "."
 // or "..") below `folder`, never leaving the file system `folder` is on: no symbolic link on the way from
 // `folder` is followed either (a link in place of one of the folders on the way reads as Link), and a folder on

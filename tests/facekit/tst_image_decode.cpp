@@ -3,6 +3,7 @@
 // cleanly.
 
 #include "facekit/ImageDecode.h"
+#include "platform/PictureFile.h"
 
 #include "TestFiles.h"
 
@@ -528,7 +529,7 @@ void TestImageDecode::readsOnlyRegularFiles_data()
     QTest::newRow("device") << "device" << unreadable;
     QTest::newRow("folder") << "folder" << unreadable;
     QTest::newRow("missing") << "missing" << unreadable;
-    // A sparse file larger than the decoder takes (2 GiB): refused before anything is read.
+    // A sparse picture file one byte larger than any picture file: refused before anything is read.
     QTest::newRow("over-size") << "over-size" << unreadable;
     // Root reads every file its modes forbid: the kernel's memory file of this process is a regular file whose
     // first bytes fail to read, for root too.
@@ -547,7 +548,7 @@ void TestImageDecode::readsOnlyRegularFiles()
         path = QStringLiteral("/proc/self/mem");
     } else if (kind == "over-size") {
         WriteFile(path, Encode(Grey(640, 480)));
-        QVERIFY(QFile(path).resize(qint64(INT_MAX) + 1));
+        QVERIFY(QFile(path).resize(platform::kMaxPictureFileBytes + 1));
     } else {
         file = std::make_unique<FileOfKind>(path, kind, Encode(Grey(640, 480)));
         if (!file->IsMade())

@@ -35,7 +35,8 @@ private:
 
 // Each way to read a file: as its path leads, without following a link there, and below a folder without leaving
 // the folder's file system. A pipe, a socket or a device is never opened (a pipe without a writer would keep the
-// reader waiting for ever); the size rule is the caller's, a file larger than it is not read.
+// reader waiting for ever); the size rule is the caller's, a file larger than it is not read. And the start of a file
+// as its path leads.
 void TestWholeFiles::readersTakeOnlyRegularFiles_data()
 {
     QTest::addColumn<QString>("kind");      // as FileOfKind makes it, or "unreadable", "covered folder", "covered file"
@@ -122,6 +123,11 @@ void TestWholeFiles::readersTakeOnlyRegularFiles()
     check(status, notFollowed);
     status = ReadRegularFileBelow(folder, relative, 10, &got, &error);
     check(status, below);
+
+    // The start of a file, as its path leads: the first bytes of a larger one.
+    status = ReadRegularFileStart(path, 10, &got, &error);
+    bytes = bytes.left(10);
+    check(status, followed == ReadStatus::TooLarge ? ReadStatus::Read : followed);
 }
 
 // The one writer of whole files (a save's files, the card's backups, every copy onto a card): it replaces a regular

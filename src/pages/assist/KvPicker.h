@@ -51,8 +51,8 @@ protected:
     // Draws the whole content: first DrawBackground, then the picker's overlays and texts.
     virtual void DrawContent(QPainter& painter) = 0;
 
-    // The picture scaled to 480 x 270 without keeping its aspect ratio, or black when there is none or it
-    // cannot be read.
+    // The picture scaled to 480 x 270 without keeping its aspect ratio; black when there is none, and black with
+    // a line that says so at (3, 41) when the picture cannot be read.
     void DrawBackground(QPainter& painter);
     // `text` outlined with its top at y; x is its left end, or its right end when `rightAligned`.
     void DrawOutlinedText(QPainter& painter, int x, int y, const QString& text, bool rightAligned = false);
@@ -63,6 +63,8 @@ protected:
 
 private:
     QList<PickerText> m_texts;
+    // The line shown when the picture cannot be read.
+    QString m_strNotShown;
     // The picture decoded and scaled once per file version.
     QImage m_scaled;
     QString m_scaledPath;
@@ -73,9 +75,11 @@ private:
 // What storing a chosen calibration picture came to.
 enum class PictureCopy { Copied, SameFile, Failed };
 
-// Copies the picture `chosen` over `stored`. Only a regular file is read (a pipe or a device is never opened).
-// The stored picture is replaced only once the whole copy is on the disk; a failed copy leaves it as it was and
-// puts the reason into `error`. Choosing the stored picture itself copies nothing.
+// Copies the picture `chosen` over `stored`. Only a regular file is read (a pipe or a device is never opened), no
+// more of it than the largest picture file (platform::kMaxPictureFileBytes), and it is kept only as a JPEG picture
+// of a coding and a size that camera-position detection reads (platform::CheckJpegPicture). The stored picture is
+// replaced only once the whole copy is on the disk; a refused or failed copy leaves it as it was and puts the
+// reason into `error`. Choosing the stored picture itself copies nothing.
 PictureCopy StorePickerPicture(const QString& chosen, const QString& stored, QString* error = nullptr);
 
 // Lets the user choose a JPEG picture and stores it as `stored`; reports a failed copy in a message box

@@ -9,10 +9,12 @@
 #include "pages/PageFixture.h"
 #include "pages/assist/DlgSetEventAdasBonnetYPos.h"
 #include "pages/assist/DlgSetEventDsmHeadArea.h"
+#include "platform/PictureFile.h"
 
 #include "app/DlgMessage.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -109,8 +111,10 @@ private slots:
     void adasEndingsChangeNothing();
     void adasTexts();
     void adasSelectImage();
-    void selectImageKeepsStoredPicture_data();
-    void selectImageKeepsStoredPicture();
+    void selectImageStoresOnlyAPicture_data();
+    void selectImageStoresOnlyAPicture();
+    void storedPictureShown_data();
+    void storedPictureShown();
 
     // Head-area dialog.
     void headAreaRoundTrip();
@@ -416,25 +420,46 @@ void TestCalibrationDialogs::adasSelectImage()
     }
 }
 
-void TestCalibrationDialogs::selectImageKeepsStoredPicture_data()
+void TestCalibrationDialogs::selectImageStoresOnlyAPicture_data()
 {
-    QTest::addColumn<QString>("choice");  // "stored" (the stored picture itself), "gone", "pipe", "nothing"
-    QTest::addColumn<QString>("message");
+    // "stored" (the stored picture itself), "gone", "pipe", "nothing", "sparse" (a file over the largest picture
+    // file's size, its bytes not on the disk), "text" (a text file named .jpg), "pagemap" (/proc/self/pagemap,
+    // which reads on for hundreds of gigabytes), "wide" (a JPEG frame wider than any read), "lossless" (a JPEG
+    // frame of lossless coding), "real" (a camera picture)
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("message");  // how the box begins; null: no box
 
+    const QString failed = QStringLiteral("The picture could not be copied.\n");
+    const QString notJpeg = failed + "The file is not a JPEG picture.";
     // clang-format off
     QTest::newRow("the stored picture itself") << "stored" << QString();
-    QTest::newRow("a file that is gone") << "gone" << "The picture could not be copied.\n";
+    QTest::newRow("a file that is gone") << "gone" << failed + "The file cannot be read (";
     // Never opened: a pipe without a writer would keep the window waiting for ever (the test's pipe lets a reader
     // that opens it go on, so a regression fails here instead of hanging).
-    QTest::newRow("a named pipe") << "pipe" << "The picture could not be copied.\nThis is not a regular file";
+    QTest::newRow("a named pipe") << "pipe" << failed + "This is not a regular file";
     QTest::newRow("nothing chosen") << "nothing" << QString();
+    QTest::newRow("a file over the bound") << "sparse" << failed + "The file is larger than 512 MiB, more than any camera picture of up to 8192 x 8192 pixels takes.";
+    QTest::newRow("a text file named .jpg") << "text" << notJpeg;
+    QTest::newRow("/proc/self/pagemap") << "pagemap" << notJpeg;
+    QTest::newRow("a frame wider than read") << "wide" << failed + "The picture is 8193 x 480 pixels; pictures of up to 8192 x 8192 pixels can be read.";
+    QTest::newRow("a lossless frame") << "lossless" << failed + "The picture is not coded as a baseline or progressive JPEG picture with Huffman coding.";
+    QTest::newRow("a real picture") << "real" << QString();
     // clang-format on
 }
 
-void TestCalibrationDialogs::selectImageKeepsStoredPicture()
+void TestCalibrationDialogs::selectImageStoresOnlyAPicture()
 {
     QFETCH(QString, choice);
     QFETCH(QString, message);
+
+    // A JPEG picture's segments up to its first scan: start, a frame header of `coding` declaring `width` x 480
+    // pixels of one component, a scan header of it.
+    const auto frameOf = [](uchar coding, int width) {
+        QByteArray bytes = QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000");
+        bytes += QByteArray::fromHex("ff") + char(coding) + QByteArray::fromHex("000b0801e0");
+        bytes += char(width >> 8) + QByteArray(1, char(width & 0xFF)) + QByteArray::fromHex("01011100");
+        return bytes + QByteArray::fromHex("ffda000801010000003f00") + QByteArray(64, '\x55') + "\xFF\xD9";
+    };
 
     // Both dialogs store their pictures the same way.
     for (const QString& stored : {AdasPicture(), HeadPicture()}) {
@@ -443,15 +468,29 @@ void TestCalibrationDialogs::selectImageKeepsStoredPicture()
         const QByteArray before = ReadFile(stored);
         if (choice == "stored")
             m_chosen = QFileInfo(stored).absolutePath() + "/./" + QFileInfo(stored).fileName();
-        else if (choice == "gone" || choice == "pipe")
-            m_chosen = m_fx.Path(choice + ".jpg");
-        else
+        else if (choice == "pagemap")
+            m_chosen = "/proc/self/pagemap";
+        else if (choice == "nothing")
             m_chosen.clear();
+        else
+            m_chosen = m_fx.Path(choice + ".jpg");
         std::unique_ptr<FileOfKind> pipe;
         if (choice == "pipe") {
             QFile::remove(m_chosen);
             pipe = std::make_unique<FileOfKind>(m_chosen, "pipe");
             QVERIFY(pipe->IsMade());
+        } else if (choice == "sparse") {
+            // A picture's start, then nothing written up to one byte past the bound.
+            WriteFile(m_chosen, frameOf(0xC0, 640));
+            QVERIFY(QFile::resize(m_chosen, platform::kMaxPictureFileBytes + 1));
+        } else if (choice == "text") {
+            WriteFile(m_chosen, "abcdefghijklmnopqrstuvwxyz");
+        } else if (choice == "wide") {
+            WriteFile(m_chosen, frameOf(0xC0, 8193));
+        } else if (choice == "lossless") {
+            WriteFile(m_chosen, frameOf(0xC3, 640));
+        } else if (choice == "real") {
+            QVERIFY(SaveJpeg(Plain(QColor(0, 0, 200)), m_chosen));
         }
 
         std::unique_ptr<QDialog> dlg;
@@ -474,14 +513,16 @@ void TestCalibrationDialogs::selectImageKeepsStoredPicture()
 
         if (pipe)
             QCOMPARE(pipe->Opens(), 0);
-        QCOMPARE(ReadFile(stored), before);
-        QCOMPARE(picker->m_strImagePath, choice == "stored" ? m_chosen : stored);
+        const bool taken = choice == "real";
+        QCOMPARE(ReadFile(stored), taken ? ReadFile(m_chosen) : before);
+        QCOMPARE(picker->m_strImagePath, choice == "stored" || taken ? m_chosen : stored);
+        if (taken)
+            QVERIFY(picker->Render().pixelColor(240, 200).blue() > 150);
         if (message.isNull()) {
             QCOMPARE(m_messages.size(), 0);
         } else {
             QCOMPARE(m_messages.size(), 1);
-            QVERIFY2(m_messages[0].text.startsWith(message) && m_messages[0].text.size() > message.size(),
-                     qPrintable(m_messages[0].text));
+            QVERIFY2(m_messages[0].text.startsWith(message), qPrintable(m_messages[0].text));
             QCOMPARE(m_messages[0].caption, QString("Configuration Tool"));
         }
         // No copy is left beside the stored picture.
@@ -489,6 +530,68 @@ void TestCalibrationDialogs::selectImageKeepsStoredPicture()
                      .entryList({"*.jpg*"}, QDir::Files)
                      .filter(QFileInfo(stored).baseName()),
                  QStringList{QFileInfo(stored).fileName()});
+    }
+}
+
+void TestCalibrationDialogs::storedPictureShown_data()
+{
+    QTest::addColumn<QString>("dialog");   // "bonnet", "pcw" (the ADAS dialog's modes) or "head"
+    QTest::addColumn<QString>("picture");  // "photo" (a 48 MP phone photo, 8000 x 6000) or "broken"
+
+    for (const char* dialog : {"bonnet", "pcw", "head"}) {
+        QTest::addRow("%s, 8000 x 6000", dialog) << dialog << "photo";
+        QTest::addRow("%s, cannot be shown", dialog) << dialog << "broken";
+    }
+}
+
+void TestCalibrationDialogs::storedPictureShown()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, picture);
+
+    // Written once: a green photo beyond the size that a picture read at full size may take in memory.
+    static const QByteArray photo = [] {
+        QImage image(8000, 6000, QImage::Format_RGB32);
+        image.fill(QColor(0, 170, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "jpg", 90);
+        return bytes;
+    }();
+    QVERIFY(!photo.isEmpty());
+    const QString stored = dialog == "head" ? HeadPicture() : AdasPicture();
+    WriteFile(stored, picture == "photo" ? photo : QByteArray("not a picture"));
+
+    std::unique_ptr<QDialog> dlg;
+    CKvPicker* picker;
+    if (dialog == "head") {
+        auto* head = new CDlgSetEventDsmHeadArea;
+        picker = &head->m_wndHeadArea;
+        dlg.reset(head);
+    } else {
+        auto* adas = new CDlgSetEventAdasBonnetYPos(dialog == "pcw" ? 1 : 0);
+        adas->m_nBonnetY = 540;
+        adas->m_nHorizonY = 136;
+        adas->m_rcPcwBox = {30, 0, 270, 20};
+        picker = dialog == "pcw" ? static_cast<CKvPicker*>(&adas->m_wndPcwArea) : &adas->m_wndBonnetYPos;
+        dlg.reset(adas);
+    }
+    dlg->show();
+    QCOMPARE(picker->m_strImagePath, stored);
+    const QImage image = picker->Render();
+    QStringList texts;
+    for (const PickerText& t : picker->Texts())
+        texts << t.text;
+    const QString notShown = QStringLiteral("The picture cannot be shown.");
+    if (picture == "photo") {
+        const QColor shown = image.pixelColor(400, 120);
+        QVERIFY2(shown.green() > 120 && shown.red() < 60, qPrintable(shown.name()));
+        QVERIFY(!texts.contains(notShown));
+    } else {
+        QCOMPARE(image.pixelColor(400, 120), QColor(Qt::black));
+        QVERIFY2(texts.contains(notShown), qPrintable(texts.join('|')));
+        QCOMPARE(picker->Texts()[texts.indexOf(notShown)].y, 41);
     }
 }
 
