@@ -11,9 +11,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -44,10 +47,33 @@ struct JpegFrameHeader {
     int height = 0;
 };
 
+// The most components one scan may hold.
+constexpr int kMaxScanComponents = 4;
+
+// The most scans that may send the coefficients of one component. Real encoders spend six (libjpeg's progressive
+// script, ten scans in all for a colour picture) to about ten scans on a component. Each scan makes the decoder pass
+// over every block of its components again, whatever few bytes it holds: a picture of 2 MB with 20,000 scans kept
+// it busy for more than half a minute, where a photo of its size takes a second.
+constexpr int kMaxScansOfComponent = 16;
+
+// The lowest bit of a coefficient that a progressive scan may leave to later scans: the largest successive
+// approximation libjpeg takes.
+constexpr int kMaxApproximationBit = 13;
+
+// A component of the frame, and how much of each of its 64 coefficients its scans have sent.
+struct FrameComponent {
+    uint8_t id = 0;
+    int scans = 0;  // the scans that sent some of it
+    // For each coefficient, the lowest bit sent so far: -1 when no scan sent it yet, 0 when it was sent in full.
+    std::array<int8_t, 64> sentDownTo{};
+};
+
 // A JPEG picture as its segments were read: its frame header, its scans, and the bytes the decoder is given.
 struct CheckedPicture {
     bool hasFrame = false;
     JpegFrameHeader frame;
+    bool progressive = false;
+    std::vector<FrameComponent> components;
     int scans = 0;
     qint64 pictureDataBytes = 0;  // the picture data after the scan headers
     unsigned colourSegments = 0;  // the kinds of ColourSegment kept
@@ -185,6 +211,73 @@ ColourSegment ColourSegmentKind(uint8_t marker, const uchar* body, qint64 length
     }
 }
 
+// The components of the frame header `body` (checked to hold them: its size, then for each its number, its
+// sampling and its quantisation table), none of them sent yet.
+std::vector<FrameComponent> FrameComponents(const uchar* body)
+{
+    std::vector<FrameComponent> components(body[5]);
+    for (size_t c = 0; c < components.size(); ++c) {
+        components[c].id = body[6 + 3 * c];
+        components[c].sentDownTo.fill(-1);
+    }
+    return components;
+}
+
+// Takes the scan of the scan header `body` (checked to hold its components and its band) into what the scans of
+// `picture` have sent. A scan sends only bits that no scan before it sent: a sequential scan its components whole;
+// a progressive one, in a band of coefficients and approximation that libjpeg takes, the first bits of
+// coefficients not sent yet or the next lower bit of coefficients sent down to the bit above it. No component is
+// sent in more than kMaxScansOfComponent scans. False for any other scan: one naming a component the frame lacks,
+// or one twice, or too many components, or sending a bit again or out of order.
+bool TakeScan(CheckedPicture& picture, const uchar* body)
+{
+    const int count = body[0];
+    const uchar* band = body + 1 + 2 * count;
+    int first = 0, last = 63, high = 0, low = 0;  // the band's coefficients and its approximation, Ah and Al
+    if (count < 1 || count > kMaxScanComponents)
+        return false;
+    if (picture.progressive) {
+        first = band[0];
+        last = band[1];
+        high = band[2] >> 4;
+        low = band[2] & 0x0F;
+        // The DC coefficient alone, of any components; or a band of AC coefficients of one component.
+        if (first == 0 ? last != 0 : last < first || last > 63 || count != 1)
+            return false;
+        if (high > kMaxApproximationBit || low > kMaxApproximationBit || (high != 0 && low != high - 1))
+            return false;
+    }
+    std::array<FrameComponent*, kMaxScanComponents> scanned{};
+    for (int i = 0; i < count; ++i) {
+        const auto found = std::find_if(picture.components.begin(), picture.components.end(),
+                                        [id = body[1 + 2 * i]](const FrameComponent& c) { return c.id == id; });
+        if (found == picture.components.end() || std::find(scanned.begin(), scanned.end(), &*found) != scanned.end())
+            return false;
+        scanned[size_t(i)] = &*found;
+    }
+    for (int i = 0; i < count; ++i) {
+        FrameComponent& component = *scanned[size_t(i)];
+        if (++component.scans > kMaxScansOfComponent)
+            return false;
+        for (int k = first; k <= last; ++k) {
+            int8_t& sent = component.sentDownTo[size_t(k)];
+            if (sent < 0 ? high != 0 : high == 0 || high != sent)
+                return false;
+            sent = int8_t(low);
+        }
+    }
+    return true;
+}
+
+// Whether the scans of `picture` sent every coefficient of every component of its frame in full. A picture whose
+// scans stop before is cut off, however much of it the decoder would show.
+bool SentInFull(const CheckedPicture& picture)
+{
+    return picture.scans > 0 && std::all_of(picture.components.begin(), picture.components.end(), [](const auto& c) {
+               return std::all_of(c.sentDownTo.begin(), c.sentDownTo.end(), [](int8_t sent) { return sent == 0; });
+           });
+}
+
 // Reads the JPEG picture `data` segment by segment as a camera writes it, and keeps what the decoder is to be
 // given. Taken: the start marker; one frame header of Huffman coding, baseline (C0), extended (C1) or
 // progressive (C2); quantisation and Huffman tables (DB, C4), restart intervals (DD) and scan headers (DA), each
@@ -234,7 +327,9 @@ bool ReadCheckedPicture(const uchar* data, qint64 size, CheckedPicture& picture)
                 return false;
             picture.hasFrame = true;
             picture.frame = {body[3] << 8 | body[4], body[1] << 8 | body[2]};
-        } else if (marker == 0xDA && !picture.hasFrame) {
+            picture.progressive = marker == 0xC2;
+            picture.components = FrameComponents(body);
+        } else if (marker == 0xDA && (!picture.hasFrame || !TakeScan(picture, body))) {
             return false;
         }
         picture.decoderBytes.append(char(0xFF));
@@ -296,7 +391,7 @@ DecodeFailure CheckPicture(const QByteArray& bytes, GrayFrame& frame, CheckedPic
         return DecodeFailure::Unreadable;
     frame.sourceWidth = picture.frame.width;
     frame.sourceHeight = picture.frame.height;
-    if (picture.scans == 0)
+    if (!SentInFull(picture))
         return DecodeFailure::Undecodable;
     if (!PlausibleCameraFrame(picture.frame, picture.pictureDataBytes))
         return DecodeFailure::ImpossibleSize;

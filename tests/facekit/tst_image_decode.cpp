@@ -310,6 +310,64 @@ QImage LimitedRange(const QImage& image)
     return limited;
 }
 
+// A progressive JPEG cut into its scans: the head (up to the first scan's header), then each scan with the tables
+// written just before it, its header and its picture data, then the tail (the end marker).
+struct ScanParts {
+    QByteArray head;
+    QList<QByteArray> scans;
+    QByteArray tail;
+};
+
+// `jpeg`, a well-formed JPEG, cut into its scans; no scans when it has none.
+ScanParts SplitScans(const QByteArray& jpeg)
+{
+    const auto byte = [&jpeg](qsizetype i) { return static_cast<uint8_t>(jpeg.at(i)); };
+    ScanParts parts;
+    qsizetype start = SegmentOffset(jpeg, 0xDA);
+    if (start < 0)
+        return parts;
+    parts.head = jpeg.left(start);
+    for (qsizetype i = start; i + 4 <= jpeg.size() && byte(i) == 0xFF && byte(i + 1) != 0xD9;) {
+        const bool scan = byte(i + 1) == 0xDA;
+        i += SegmentAt(jpeg, i).size();
+        if (!scan)
+            continue;
+        while (i + 1 < jpeg.size() && !(byte(i) == 0xFF && byte(i + 1) != 0 && (byte(i + 1) & 0xF8) != 0xD0))
+            ++i;
+        parts.scans.append(jpeg.mid(start, i - start));
+        start = i;
+    }
+    parts.tail = jpeg.mid(start);
+    return parts;
+}
+
+// The scan `scan` (tables, header and data, as SplitScans gives it) with the spectral selection `ss` .. `se` and
+// the successive approximation `ah`, `al` written into its header.
+QByteArray WithSpectralBand(QByteArray scan, int ss, int se, int ah, int al)
+{
+    const qsizetype sos = scan.lastIndexOf("\xFF\xDA");
+    const qsizetype band = sos + 5 + 2 * static_cast<uint8_t>(scan.at(sos + 4));
+    scan[band] = char(ss);
+    scan[band + 1] = char(se);
+    scan[band + 2] = char(ah << 4 | al);
+    return scan;
+}
+
+// A uniform grey progressive picture of 256 x 256 (as Qt writes it: a DC scan, two AC scans, an AC refinement,
+// a DC refinement and a last AC refinement) whose AC coefficients, all zero, are sent again in `acScans` scans
+// instead: one for each coefficient from 1 on, the last one for the rest up to 63. Every scan of a uniform
+// picture's AC coefficients holds the same data, whatever its band.
+QByteArray WithAcScans(int acScans)
+{
+    const ScanParts grey = SplitScans(Encode(Grey(256, 256), true));
+    if (grey.scans.size() != 6)
+        return {};
+    QByteArray jpeg = grey.head + grey.scans[0] + grey.scans[4];
+    for (int k = 1; k <= acScans; ++k)
+        jpeg += WithSpectralBand(grey.scans[2], k, k < acScans ? k : 63, 0, 0);
+    return jpeg + grey.tail;
+}
+
 }  // namespace
 
 class TestImageDecode : public QObject {
@@ -335,6 +393,8 @@ private slots:
     void onlyCheckedBytesDecoded();
     void cameraPicturesDecodeAsThemselves_data();
     void cameraPicturesDecodeAsThemselves();
+    void scansCheckedBeforeDecoding_data();
+    void scansCheckedBeforeDecoding();
 
 private:
     QTemporaryDir m_dir;
@@ -824,6 +884,65 @@ void TestImageDecode::cameraPicturesDecodeAsThemselves()
         return;
     const QString differs = DiffersFromBands(frame, levels, int(levels.size()), 2);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+// A picture is decoded only when its scans, as their headers say, send every coefficient of every component in
+// full, each bit once, in no more scans than a real encoder writes; the walk refuses any other before the decoder
+// runs. A picture whose scans stop early is cut off, whatever the decoder would make of it.
+void TestImageDecode::scansCheckedBeforeDecoding_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QList<int>>("levels");  // when decoded: the grey level of each band of Bands, or of one grey
+
+    const ScanParts bands = SplitScans(Encode(Bands(176, 144), true, 95));
+    QCOMPARE(bands.scans.size(), 10);
+    const QByteArray whole = bands.head + bands.scans.join() + bands.tail;
+    const auto cutBefore = [&bands](qsizetype scan) {
+        return bands.head + bands.scans.mid(0, scan).join() + "\xFF\xD9";
+    };
+    const ScanParts grey = SplitScans(Encode(Grey(256, 256), true));
+    QCOMPARE(grey.scans.size(), 6);
+    const QByteArray repeated = grey.head + grey.scans.join() + grey.scans.last().repeated(20000) + grey.tail;
+    QByteArray resent = grey.head + grey.scans.join() + WithSpectralBand(grey.scans[2], 6, 63, 0, 0) + grey.tail;
+    const QList<int> levels = BandLevels();
+    const QList<int> uniform{128};
+
+    const int none = int(DecodeFailure::None);
+    const int unreadable = int(DecodeFailure::Unreadable);
+    const int undecodable = int(DecodeFailure::Undecodable);
+    // clang-format off
+    QTest::newRow("progressive, whole") << whole << none << levels;
+    QTest::newRow("progressive, cut before its second scan") << cutBefore(1) << undecodable << QList<int>();
+    QTest::newRow("progressive, cut before its last scan") << cutBefore(9) << undecodable << QList<int>();
+    QTest::newRow("progressive, a last refinement without the scans it refines") << bands.head + bands.scans.first() + bands.scans.last() + bands.tail << unreadable << QList<int>();
+    QTest::newRow("progressive grey, cut before its last scan") << grey.head + grey.scans.mid(0, 5).join() + grey.tail << undecodable << QList<int>();
+    // The last refinement sent 20,000 times more: each time a bit that was sent already.
+    QTest::newRow("progressive, a scan repeated 20,000 times") << repeated << unreadable << QList<int>();
+    QTest::newRow("progressive, AC coefficients sent again in full") << resent << unreadable << QList<int>();
+    // Every coefficient sent once, but in more scans than a real encoder spends on a component.
+    QTest::newRow("progressive, one AC coefficient a scan") << WithAcScans(63) << unreadable << QList<int>();
+    QTest::newRow("progressive, 17 scans of one component") << WithAcScans(15) << unreadable << QList<int>();
+    QTest::newRow("progressive, 16 scans of one component") << WithAcScans(14) << none << uniform;
+    // clang-format on
+}
+
+void TestImageDecode::scansCheckedBeforeDecoding()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(int, failure);
+    QFETCH(QList<int>, levels);
+
+    QVERIFY(jpeg.size() > 4);
+    GrayFrame frame;
+    const QString path = m_dir.filePath("scans.jpg");
+    QVERIFY(WriteAll(path, jpeg));
+    QCOMPARE(int(DecodeImageToGray(frame, path, 640, 480)), failure);
+    if (failure == int(DecodeFailure::None)) {
+        const int bands = levels.size() == 1 ? 1 : kBands;
+        const QString differs = DiffersFromBands(frame, levels, bands, 2);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImageDecode)
