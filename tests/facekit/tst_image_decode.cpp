@@ -261,10 +261,13 @@ QByteArray AdobeSegment(int transform)
     return Segment(0xEE, QByteArray("Adobe\x00\x64\x00\x00\x00\x00", 11) + char(transform));
 }
 
+// A JFIF segment without a thumbnail.
+QByteArray JfifSegment() { return Segment(0xE0, QByteArray("JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 14)); }
+
 // `image` as a JPEG of its red, green and blue planes as they are, each in a scan of its own coded by Qt as a
-// grey picture, its components numbered 1, 2, 3 as in a YCbCr picture: only its Adobe segment (transform 0)
-// says that they are red, green and blue. An `adobe` segment of the test's own may stand in its place.
-QByteArray AdobeRgb(const QImage& image, const QByteArray& adobe = AdobeSegment(0))
+// grey picture, its components numbered `ids` (1, 2, 3 as in a YCbCr picture): only its Adobe segment
+// (transform 0) says that they are red, green and blue. Colour segments of the test's own may stand in its place.
+QByteArray AdobeRgb(const QImage& image, const QByteArray& adobe = AdobeSegment(0), const QByteArray& ids = "\1\2\3")
 {
     QByteArray tables;
     QByteArray frameHeader = QByteArray(1, 8) + char(image.height() >> 8) + char(image.height() & 0xFF)
@@ -286,11 +289,11 @@ QByteArray AdobeRgb(const QImage& image, const QByteArray& adobe = AdobeSegment(
         QByteArray table = SegmentAt(grey, dqt);
         table[4] = char(c);  // this component's table
         tables += table;
-        frameHeader += QByteArray(1, char(c + 1)) + char(0x11) + char(c);
+        frameHeader += QByteArray(1, ids.at(c)) + char(0x11) + char(c);
         for (qsizetype at = SegmentOffset(grey, 0xC4); at > 0 && at < sos; at += SegmentAt(grey, at).size())
             scans += SegmentAt(grey, at);  // its Huffman tables, before its scan
         QByteArray scanHeader = SegmentAt(grey, sos);
-        scanHeader[5] = char(c + 1);
+        scanHeader[5] = ids.at(c);
         scans += scanHeader + PictureData(grey, sos);
     }
     return QByteArray("\xFF\xD8") + adobe + tables + Segment(0xC0, frameHeader) + scans + "\xFF\xD9";
@@ -813,8 +816,9 @@ void TestImageDecode::onlyCheckedBytesDecoded()
 
 // Pictures as cameras and their tools write them decode at their size and as themselves: bytes that are no marker
 // between segments and fill bytes before a restart marker are passed over, and the segments that tell the
-// colours (Adobe, JFIF or AVI1, the comment marking the limited range) are read, the first of each kind; one that
-// holds anything but what its kind holds is left out.
+// colours are read: the JFIF and Adobe segments as libjpeg reads them (an Adobe segment by its first 12 bytes,
+// the last one acting), the first AVI1 segment and comment marking the limited range that holds just what its
+// kind holds. A picture whose colours the decoder would read otherwise than libjpeg is refused.
 void TestImageDecode::cameraPicturesDecodeAsThemselves_data()
 {
     QTest::addColumn<QByteArray>("jpeg");
@@ -822,6 +826,7 @@ void TestImageDecode::cameraPicturesDecodeAsThemselves_data()
     QTest::addColumn<QByteArray>("reference");  // when not empty, a picture whose frame gives the levels
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
+    QTest::addColumn<int>("failure");
 
     const QImage bands = Bands(176, 144);
     const QByteArray sound = Encode(bands, false, 95);
@@ -843,22 +848,42 @@ void TestImageDecode::cameraPicturesDecodeAsThemselves_data()
         QCOMPARE(QProcess::execute(m_convert, {png, "-colorspace", "CMYK", "-quality", "95", cmyk}), 0);
         ycck = ReadAll(cmyk);
     }
+    const qsizetype app14 = SegmentOffset(ycck, 0xEE);
+    const QByteArray adobeOfYcck = app14 < 0 ? QByteArray() : SegmentAt(ycck, app14);
+    const auto ycckWith = [&](const QByteArray& adobe) {
+        return ycck.isEmpty() ? QByteArray() : QByteArray(ycck).replace(app14, adobeOfYcck.size(), adobe);
+    };
+    QVERIFY(ycck.isEmpty() || (adobeOfYcck == AdobeSegment(2)));
     // A picture in the limited range, as FFmpeg's encoder writes it with its comment.
     const QByteArray limited = Encode(LimitedRange(bands), false, 95);
     const QList<int> levels = BandLevels();
     const QList<int> asIfYCbCr = BandLevels().mid(0, kGreyBands) << 255 << 0 << 0;  // the red plane taken for luminance
     const QList<int> greyLevels(std::begin(kGreyLevels), std::end(kGreyLevels));
+    const int none = int(DecodeFailure::None);
+    const int undecodable = int(DecodeFailure::Undecodable);
 
     // clang-format off
-    QTest::newRow("webcam frame, a byte before the quantisation tables") << QByteArray(webcam).insert(afterApp0, QByteArray(1, 0)) << levels << QByteArray() << 176 << 144;
-    QTest::newRow("two bytes after the JFIF segment") << QByteArray(sound).insert(afterApp0, QByteArray(2, 0)) << levels << QByteArray() << 176 << 144;
-    QTest::newRow("597 bytes before a comment") << QByteArray(sound).insert(dqt, junk + Segment(0xFE, "camera 1")) << levels << QByteArray() << 176 << 144;
-    QTest::newRow("fill bytes before the restart markers") << WithRestartMarkers(greyLevels, "\xFF\xFF\xFF") << greyLevels << QByteArray() << 64 << 8;
-    QTest::newRow("Adobe CMYK (YCCK), as the same picture in YCbCr") << ycck << QList<int>() << sound << 176 << 144;
-    QTest::newRow("RGB marked by its Adobe segment alone") << AdobeRgb(bands) << levels << QByteArray() << 176 << 144;
-    QTest::newRow("limited range marked by a comment") << QByteArray(limited).insert(SegmentOffset(limited, 0xDB), Segment(0xFE, QByteArray("CS=ITU601", 10))) << levels << QByteArray() << 176 << 144;
-    QTest::newRow("RGB, a second Adobe segment saying YCbCr left out") << AdobeRgb(bands, AdobeSegment(0) + AdobeSegment(1)) << levels << QByteArray() << 176 << 144;
-    QTest::newRow("RGB whose Adobe segment has a byte to spare, left out") << AdobeRgb(bands, Segment(0xEE, AdobeSegment(0).mid(4) + '\0')) << asIfYCbCr << QByteArray() << 176 << 144;
+    QTest::newRow("webcam frame, a byte before the quantisation tables") << QByteArray(webcam).insert(afterApp0, QByteArray(1, 0)) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("two bytes after the JFIF segment") << QByteArray(sound).insert(afterApp0, QByteArray(2, 0)) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("597 bytes before a comment") << QByteArray(sound).insert(dqt, junk + Segment(0xFE, "camera 1")) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("fill bytes before the restart markers") << WithRestartMarkers(greyLevels, "\xFF\xFF\xFF") << greyLevels << QByteArray() << 64 << 8 << none;
+    QTest::newRow("Adobe CMYK (YCCK), as the same picture in YCbCr") << ycck << QList<int>() << sound << 176 << 144 << none;
+    QTest::newRow("RGB marked by its Adobe segment alone") << AdobeRgb(bands) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("limited range marked by a comment") << QByteArray(limited).insert(SegmentOffset(limited, 0xDB), Segment(0xFE, QByteArray("CS=ITU601", 10))) << levels << QByteArray() << 176 << 144 << none;
+    // libjpeg reads the last Adobe segment: YCbCr.
+    QTest::newRow("RGB, a second Adobe segment saying YCbCr") << AdobeRgb(bands, AdobeSegment(0) + AdobeSegment(1)) << asIfYCbCr << QByteArray() << 176 << 144 << none;
+    QTest::newRow("RGB whose Adobe segment has a byte to spare") << AdobeRgb(bands, Segment(0xEE, AdobeSegment(0).mid(4) + '\0')) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("RGB whose Adobe segment has 14 bytes") << AdobeRgb(bands, Segment(0xEE, AdobeSegment(0).mid(4) + QByteArray(2, 0))) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("RGB, two Adobe segments saying YCbCr before its own") << AdobeRgb(bands, AdobeSegment(1) + AdobeSegment(1) + AdobeSegment(0)) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("Adobe CMYK (YCCK) whose Adobe segment has 14 bytes") << ycckWith(Segment(0xEE, adobeOfYcck.mid(4) + QByteArray(2, 0))) << QList<int>() << sound << 176 << 144 << none;
+    QTest::newRow("Adobe CMYK (YCCK), two Adobe segments saying YCbCr before its own") << ycckWith(AdobeSegment(1) + AdobeSegment(1) + adobeOfYcck) << QList<int>() << sound << 176 << 144 << none;
+    // libjpeg reads three components as YCbCr when a JFIF segment says so, and as RGB when they are numbered so
+    // and no segment says otherwise.
+    QTest::newRow("RGB planes with a JFIF segment too, as YCbCr") << AdobeRgb(bands, JfifSegment() + AdobeSegment(0)) << asIfYCbCr << QByteArray() << 176 << 144 << none;
+    QTest::newRow("RGB planes numbered R, G, B") << AdobeRgb(bands, QByteArray(), "RGB") << levels << QByteArray() << 176 << 144 << none;
+    // The decoder reads these as YCbCr with a fourth component, or as RGB, against libjpeg's CMYK and YCbCr.
+    QTest::newRow("four components without an Adobe segment (CMYK) refused") << ycckWith(QByteArray()) << QList<int>() << QByteArray() << 176 << 144 << undecodable;
+    QTest::newRow("RGB planes numbered R, G, B with a JFIF segment refused") << AdobeRgb(bands, JfifSegment(), "RGB") << QList<int>() << QByteArray() << 176 << 144 << undecodable;
     // clang-format on
 }
 
@@ -869,10 +894,15 @@ void TestImageDecode::cameraPicturesDecodeAsThemselves()
     QFETCH(QByteArray, reference);
     QFETCH(int, width);
     QFETCH(int, height);
+    QFETCH(int, failure);
 
     if (jpeg.isEmpty())
         QSKIP("ImageMagick's convert is not installed");
     GrayFrame frame;
+    if (failure != int(DecodeFailure::None)) {
+        DecodeAs(frame, jpeg, m_dir.filePath("camera.jpg"), failure, width, height);
+        return;
+    }
     if (!reference.isEmpty()) {
         DecodeAs(frame, reference, m_dir.filePath("reference.jpg"), int(DecodeFailure::None), width, height);
         if (QTest::currentTestFailed())
