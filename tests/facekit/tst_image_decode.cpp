@@ -918,23 +918,35 @@ void TestImageDecode::cameraPicturesDecodeAsThemselves()
 
 // A picture is decoded only when its scans, as their headers say, send every coefficient of every component in
 // full, each bit once, in no more scans than a real encoder writes; the walk refuses any other before the decoder
-// runs. A picture whose scans stop early is cut off, whatever the decoder would make of it.
+// runs. A picture whose scans stop early is cut off, whatever the decoder would make of it; one whose picture data
+// stops inside a scan stays refused where the decoder finds data missing.
 void TestImageDecode::scansCheckedBeforeDecoding_data()
 {
     QTest::addColumn<QByteArray>("jpeg");
     QTest::addColumn<int>("failure");
     QTest::addColumn<QList<int>>("levels");  // when decoded: the grey level of each band of Bands, or of one grey
 
-    const ScanParts bands = SplitScans(Encode(Bands(176, 144), true, 95));
-    QCOMPARE(bands.scans.size(), 10);
-    const QByteArray whole = bands.head + bands.scans.join() + bands.tail;
-    const auto cutBefore = [&bands](qsizetype scan) {
-        return bands.head + bands.scans.mid(0, scan).join() + "\xFF\xD9";
+    const ScanParts colour = SplitScans(Encode(Bands(176, 144), true, 95));
+    QCOMPARE(colour.scans.size(), 10);
+    const QByteArray whole = colour.head + colour.scans.join() + colour.tail;
+    const auto cutBefore = [&colour](qsizetype scan) {
+        return colour.head + colour.scans.mid(0, scan).join() + "\xFF\xD9";
     };
+    // The scan `scan` cut in the middle of its picture data, and the end marker.
+    const auto cutInsideData = [](const QByteArray& scan) {
+        const qsizetype sos = scan.lastIndexOf("\xFF\xDA");
+        const qsizetype data = sos + SegmentAt(scan, sos).size();
+        return scan.left(data + (scan.size() - data) / 2) + "\xFF\xD9";
+    };
+    const ScanParts large = SplitScans(Encode(Bands(1280, 960), true, 95));
+    QCOMPARE(large.scans.size(), 10);
     const ScanParts grey = SplitScans(Encode(Grey(256, 256), true));
     QCOMPARE(grey.scans.size(), 6);
     const QByteArray repeated = grey.head + grey.scans.join() + grey.scans.last().repeated(20000) + grey.tail;
-    QByteArray resent = grey.head + grey.scans.join() + WithSpectralBand(grey.scans[2], 6, 63, 0, 0) + grey.tail;
+    const QByteArray resent = grey.head + grey.scans.join() + WithSpectralBand(grey.scans[2], 6, 63, 0, 0) + grey.tail;
+    // A sequential picture of one component a scan.
+    const ScanParts planes = SplitScans(AdobeRgb(Bands(176, 144)));
+    QCOMPARE(planes.scans.size(), 3);
     const QList<int> levels = BandLevels();
     const QList<int> uniform{128};
 
@@ -945,7 +957,10 @@ void TestImageDecode::scansCheckedBeforeDecoding_data()
     QTest::newRow("progressive, whole") << whole << none << levels;
     QTest::newRow("progressive, cut before its second scan") << cutBefore(1) << undecodable << QList<int>();
     QTest::newRow("progressive, cut before its last scan") << cutBefore(9) << undecodable << QList<int>();
-    QTest::newRow("progressive, a last refinement without the scans it refines") << bands.head + bands.scans.first() + bands.scans.last() + bands.tail << unreadable << QList<int>();
+    QTest::newRow("progressive, cut inside the picture data of its first scan") << colour.head + cutInsideData(colour.scans[0]) << undecodable << QList<int>();
+    // The decoder reports the data missing in a picture of this size.
+    QTest::newRow("progressive 1280 x 960, cut inside the picture data of its last scan") << large.head + large.scans.mid(0, 9).join() + cutInsideData(large.scans[9]) << undecodable << QList<int>();
+    QTest::newRow("progressive, a last refinement without the scans it refines") << colour.head + colour.scans.first() + colour.scans.last() + colour.tail << unreadable << QList<int>();
     QTest::newRow("progressive grey, cut before its last scan") << grey.head + grey.scans.mid(0, 5).join() + grey.tail << undecodable << QList<int>();
     // The last refinement sent 20,000 times more: each time a bit that was sent already.
     QTest::newRow("progressive, a scan repeated 20,000 times") << repeated << unreadable << QList<int>();
@@ -954,6 +969,9 @@ void TestImageDecode::scansCheckedBeforeDecoding_data()
     QTest::newRow("progressive, one AC coefficient a scan") << WithAcScans(63) << unreadable << QList<int>();
     QTest::newRow("progressive, 17 scans of one component") << WithAcScans(15) << unreadable << QList<int>();
     QTest::newRow("progressive, 16 scans of one component") << WithAcScans(14) << none << uniform;
+    QTest::newRow("sequential, one component a scan, whole") << planes.head + planes.scans.join() + planes.tail << none << levels;
+    QTest::newRow("sequential, one component a scan, cut before its last scan") << planes.head + planes.scans.mid(0, 2).join() + planes.tail << undecodable << QList<int>();
+    QTest::newRow("sequential, a scan sent twice") << planes.head + planes.scans.join() + planes.scans[1] + planes.tail << unreadable << QList<int>();
     // clang-format on
 }
 
