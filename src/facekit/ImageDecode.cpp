@@ -296,10 +296,10 @@ bool SentInFull(const CheckedPicture& picture)
            });
 }
 
-// How libjpeg reads the colours of `picture`: by its number of components; three are YCbCr, unless no JFIF
-// segment came before the first scan and the last Adobe segment says RGB (transform 0), or when there is no
-// Adobe segment either, the components are numbered 'R', 'G', 'B'; four are CMYK, unless the last Adobe segment
-// says anything but that (YCCK).
+// How libjpeg reads the colours of `picture`, from its number of components and its colour segments before the
+// first scan: three are YCbCr, but RGB when no JFIF segment came and the last Adobe segment says transform 0, or
+// when neither came and the components are numbered 'R', 'G', 'B'; four are CMYK, but YCCK when the last Adobe
+// segment says any other transform.
 ColourSpace ColoursOf(const CheckedPicture& picture)
 {
     switch (picture.components.size()) {
@@ -320,9 +320,10 @@ ColourSpace ColoursOf(const CheckedPicture& picture)
     }
 }
 
-// The Adobe segment that tells the decoder the colours of a picture with an Adobe segment of its own: its
-// transform as libjpeg reads it, 0 for RGB or CMYK, 1 YCbCr, 2 YCCK (the decoder reads only some transforms, and
-// reads them when the picture has no JFIF segment too). None for a picture without one.
+// The Adobe segment that tells the decoder the colours of a picture with an Adobe segment of its own, as libjpeg
+// reads them: transform 0 for RGB or CMYK, 1 YCbCr, 2 YCCK. The picture's own segments are not given: the decoder
+// reads the first of them only when it holds exactly 12 bytes, and it would act on a transform where a JFIF
+// segment overrides it. None for a picture without one.
 QByteArray DecoderAdobeSegment(const CheckedPicture& picture)
 {
     if (picture.adobeTransform < 0 || picture.colours == ColourSpace::Grey || picture.colours == ColourSpace::Unknown)
