@@ -321,9 +321,9 @@ ColourSpace ColoursOf(const CheckedPicture& picture)
 }
 
 // The Adobe segment that tells the decoder the colours of a picture with an Adobe segment of its own, as libjpeg
-// reads them: transform 0 for RGB or CMYK, 1 YCbCr, 2 YCCK. The picture's own segments are not given: the decoder
-// reads the first of them only when it holds exactly 12 bytes, and it would act on a transform where a JFIF
-// segment overrides it. None for a picture without one.
+// reads them: transform 0 for RGB or CMYK, 1 YCbCr, 2 YCCK. The picture's own segments are not given, so that the
+// decoder reads no other colours than libjpeg (it would act on a transform that a JFIF segment overrides). None
+// for a picture without one.
 QByteArray DecoderAdobeSegment(const CheckedPicture& picture)
 {
     if (picture.adobeTransform < 0 || picture.colours == ColourSpace::Grey || picture.colours == ColourSpace::Unknown)
