@@ -313,7 +313,7 @@ QImage LimitedRange(const QImage& image)
     return limited;
 }
 
-// A progressive JPEG cut into its scans: the head (up to the first scan's header), then each scan with the tables
+// A JPEG cut into its scans: the head (up to the first scan's header), then each scan with the tables
 // written just before it, its header and its picture data, then the tail (the end marker).
 struct ScanParts {
     QByteArray head;
@@ -853,7 +853,7 @@ void TestImageDecode::cameraPicturesDecodeAsThemselves_data()
     const auto ycckWith = [&](const QByteArray& adobe) {
         return ycck.isEmpty() ? QByteArray() : QByteArray(ycck).replace(app14, adobeOfYcck.size(), adobe);
     };
-    QVERIFY(ycck.isEmpty() || (adobeOfYcck == AdobeSegment(2)));
+    QVERIFY(ycck.isEmpty() || adobeOfYcck == AdobeSegment(2));  // the 12 bytes libjpeg writes for YCCK
     // A picture in the limited range, as FFmpeg's encoder writes it with its comment.
     const QByteArray limited = Encode(LimitedRange(bands), false, 95);
     const QList<int> levels = BandLevels();
