@@ -5,12 +5,13 @@ set -euo pipefail
 
 # fonts-nanum: Korean glyphs for the language dialog (the smallest such font package).
 # fdisk: sfdisk, which the FAT32 writer tests use to lay partition tables on disk images.
+# libjpeg-dev: the picture-decode benchmark writes its pictures with libjpeg, in chosen scan scripts.
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-nanum
   qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin qt6-webchannel-dev
   rapidjson-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libjpeg-dev
   libdlib-dev libdlib-data libopencv-dev libopenblas-dev liblapack-dev
   dosfstools mtools util-linux fdisk
   dbus-daemon

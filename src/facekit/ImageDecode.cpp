@@ -9,12 +9,16 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -45,14 +49,50 @@ struct JpegFrameHeader {
     int height = 0;
 };
 
+// The most components one scan may hold.
+constexpr int kMaxScanComponents = 4;
+
+// The most scans that may send the coefficients of one component. Real encoders spend six (libjpeg's progressive
+// script, ten scans in all for a colour picture) to about ten scans on a component. Each scan makes the decoder pass
+// over every block of its components again, whatever few bytes it holds: a picture of 2 MB with 20,000 scans kept
+// it busy for more than half a minute, where a photo of its size takes a second.
+constexpr int kMaxScansOfComponent = 16;
+
+// The lowest bit of a coefficient that a progressive scan may leave to later scans: the largest successive
+// approximation libjpeg takes.
+constexpr int kMaxApproximationBit = 13;
+
+// A component of the frame, and how much of each of its 64 coefficients its scans have sent.
+struct FrameComponent {
+    uint8_t id = 0;
+    int scans = 0;  // the scans that sent some of it
+    // For each coefficient, the lowest bit sent so far: -1 when no scan sent it yet, 0 when it was sent in full.
+    std::array<int8_t, 64> sentDownTo{};
+};
+
+// How the components of a picture code its colours, as libjpeg reads them.
+enum class ColourSpace {
+    Unknown,  // two components, or more than four: no colours libjpeg makes grey
+    Grey,
+    YCbCr,
+    Rgb,
+    Cmyk,
+    Ycck,
+};
+
 // A JPEG picture as its segments were read: its frame header, its scans, and the bytes the decoder is given.
 struct CheckedPicture {
     bool hasFrame = false;
     JpegFrameHeader frame;
+    bool progressive = false;
+    std::vector<FrameComponent> components;
     int scans = 0;
     qint64 pictureDataBytes = 0;  // the picture data after the scan headers
     unsigned colourSegments = 0;  // the kinds of ColourSegment kept
-    QByteArray decoderBytes;      // the start marker, the segments read, the picture data, the end marker
+    bool jfif = false;            // a JFIF segment came before the first scan
+    int adobeTransform = -1;      // the transform of the last Adobe segment before the first scan; -1 none
+    ColourSpace colours = ColourSpace::Unknown;
+    QByteArray decoderBytes;  // the start marker, the segments read, the picture data, the end marker
 };
 
 // Whether the `length` bytes after a segment's length are exactly the tables or the header of its kind: the
@@ -150,18 +190,23 @@ qint64 ReadPictureData(const uchar* data, qint64 size, qint64 i, QByteArray& out
     return i;
 }
 
-// The kinds of application segments and comments that tell the decoder how to read a picture's colours.
+// The kinds of application segments and comments that tell how to read a picture's colours.
 enum ColourSegment : unsigned {
     kNoColourSegment = 0,
-    kApp0Segment = 1,   // JFIF, or AVI1 of a motion-JPEG frame
+    kJfifSegment = 1,   // JFIF: three components are YCbCr
     kAdobeSegment = 2,  // its transform: none (RGB or CMYK), YCbCr or YCCK
-    kRangeComment = 4,  // the limited range of ITU-R BT.601, as FFmpeg writes it
+    kAvi1Segment = 4,   // AVI1 of a motion-JPEG frame
+    kRangeComment = 8,  // the limited range of ITU-R BT.601, as FFmpeg writes it
 };
 
+// The length of the Adobe segment and the place of its transform in it.
+constexpr qint64 kAdobeSegmentBytes = 12;
+constexpr qint64 kAdobeTransformAt = 11;
+
 // The kind of the application segment or comment of `marker` holding the `length` bytes `body`, when it is one
-// that tells the colours and holds exactly what its kind holds: the JFIF segment (its thumbnail's size matching
-// its length) or the AVI1 one in APP0, the Adobe segment in APP14 (its fixed length, a transform it names), the
-// comment "CS=ITU601". Any other is no colour segment.
+// that tells the colours: the JFIF segment in APP0 and the Adobe segment in APP14 as libjpeg reads them (at least
+// their fixed length, of which they count: a longer one is no other), the AVI1 segment in APP0 and the comment
+// "CS=ITU601" when they hold exactly what their kind holds. Any other is no colour segment.
 ColourSegment ColourSegmentKind(uint8_t marker, const uchar* body, qint64 length)
 {
     const auto starts = [body, length](const char* id, qint64 idLength) {
@@ -171,12 +216,11 @@ ColourSegment ColourSegmentKind(uint8_t marker, const uchar* body, qint64 length
     switch (marker) {
     case 0xE0:
         if (starts("JFIF", 5))
-            holds = length >= 14 && length == 14 + 3 * qint64(body[12]) * body[13];
-        else
-            holds = starts("AVI1", 4) && length == 14;
-        return holds ? kApp0Segment : kNoColourSegment;
+            return length >= 14 ? kJfifSegment : kNoColourSegment;
+        holds = starts("AVI1", 4) && length == 14;
+        return holds ? kAvi1Segment : kNoColourSegment;
     case 0xEE:
-        holds = starts("Adobe", 5) && length == 12 && body[11] <= 2;
+        holds = starts("Adobe", 5) && length >= kAdobeSegmentBytes;
         return holds ? kAdobeSegment : kNoColourSegment;
     case 0xFE:
         holds = starts("CS=ITU601", 9) && (length == 9 || (length == 10 && (body[9] == 0 || body[9] == '\n')));
@@ -186,16 +230,125 @@ ColourSegment ColourSegmentKind(uint8_t marker, const uchar* body, qint64 length
     }
 }
 
+// The components of the frame header `body` (checked to hold them: its size, then for each its number, its
+// sampling and its quantisation table), none of them sent yet.
+std::vector<FrameComponent> FrameComponents(const uchar* body)
+{
+    std::vector<FrameComponent> components(body[5]);
+    for (size_t c = 0; c < components.size(); ++c) {
+        components[c].id = body[6 + 3 * c];
+        components[c].sentDownTo.fill(-1);
+    }
+    return components;
+}
+
+// Takes the scan of the scan header `body` (checked to hold its components and its band) into what the scans of
+// `picture` have sent. A scan sends only bits that no scan before it sent: a sequential scan its components whole;
+// a progressive one, in a band of coefficients and approximation that libjpeg takes, the first bits of
+// coefficients not sent yet or the next lower bit of coefficients sent down to the bit above it. No component is
+// sent in more than kMaxScansOfComponent scans. False for any other scan: one naming a component the frame lacks,
+// or one twice, or too many components, or sending a bit again or out of order.
+bool TakeScan(CheckedPicture& picture, const uchar* body)
+{
+    const int count = body[0];
+    const uchar* band = body + 1 + 2 * count;
+    int first = 0, last = 63, high = 0, low = 0;  // the band's coefficients and its approximation, Ah and Al
+    if (count < 1 || count > kMaxScanComponents)
+        return false;
+    if (picture.progressive) {
+        first = band[0];
+        last = band[1];
+        high = band[2] >> 4;
+        low = band[2] & 0x0F;
+        // The DC coefficient alone, of any components; or a band of AC coefficients of one component.
+        if (first == 0 ? last != 0 : last < first || last > 63 || count != 1)
+            return false;
+        if (high > kMaxApproximationBit || low > kMaxApproximationBit || (high != 0 && low != high - 1))
+            return false;
+    }
+    std::array<FrameComponent*, kMaxScanComponents> scanned{};
+    for (int i = 0; i < count; ++i) {
+        const auto found = std::find_if(picture.components.begin(), picture.components.end(),
+                                        [id = body[1 + 2 * i]](const FrameComponent& c) { return c.id == id; });
+        if (found == picture.components.end() || std::find(scanned.begin(), scanned.end(), &*found) != scanned.end())
+            return false;
+        scanned[size_t(i)] = &*found;
+    }
+    for (int i = 0; i < count; ++i) {
+        FrameComponent& component = *scanned[size_t(i)];
+        if (++component.scans > kMaxScansOfComponent)
+            return false;
+        for (int k = first; k <= last; ++k) {
+            int8_t& sent = component.sentDownTo[size_t(k)];
+            if (sent < 0 ? high != 0 : high == 0 || high != sent)
+                return false;
+            sent = int8_t(low);
+        }
+    }
+    return true;
+}
+
+// Whether the scans of `picture` sent every coefficient of every component of its frame in full. A picture whose
+// scans stop before is cut off, however much of it the decoder would show.
+bool SentInFull(const CheckedPicture& picture)
+{
+    return picture.scans > 0 && std::all_of(picture.components.begin(), picture.components.end(), [](const auto& c) {
+               return std::all_of(c.sentDownTo.begin(), c.sentDownTo.end(), [](int8_t sent) { return sent == 0; });
+           });
+}
+
+// How libjpeg reads the colours of `picture`, from its number of components and its colour segments before the
+// first scan: three are YCbCr, but RGB when no JFIF segment came and the last Adobe segment says transform 0, or
+// when neither came and the components are numbered 'R', 'G', 'B'; four are CMYK, but YCCK when the last Adobe
+// segment says any other transform.
+ColourSpace ColoursOf(const CheckedPicture& picture)
+{
+    switch (picture.components.size()) {
+    case 1:
+        return ColourSpace::Grey;
+    case 3:
+        if (picture.jfif)
+            return ColourSpace::YCbCr;
+        if (picture.adobeTransform >= 0)
+            return picture.adobeTransform == 0 ? ColourSpace::Rgb : ColourSpace::YCbCr;
+        return picture.components[0].id == 'R' && picture.components[1].id == 'G' && picture.components[2].id == 'B'
+                   ? ColourSpace::Rgb
+                   : ColourSpace::YCbCr;
+    case 4:
+        return picture.adobeTransform > 0 ? ColourSpace::Ycck : ColourSpace::Cmyk;
+    default:
+        return ColourSpace::Unknown;
+    }
+}
+
+// The Adobe segment that tells the decoder the colours of a picture with an Adobe segment of its own, as libjpeg
+// reads them: transform 0 for RGB or CMYK, 1 YCbCr, 2 YCCK. The picture's own segments are not given, so that the
+// decoder reads no other colours than libjpeg (it would act on a transform that a JFIF segment overrides). None
+// for a picture without one.
+QByteArray DecoderAdobeSegment(const CheckedPicture& picture)
+{
+    if (picture.adobeTransform < 0 || picture.colours == ColourSpace::Grey || picture.colours == ColourSpace::Unknown)
+        return {};
+    const char transform = picture.colours == ColourSpace::Rgb || picture.colours == ColourSpace::Cmyk ? 0
+                           : picture.colours == ColourSpace::Ycck                                      ? 2
+                                                                                                       : 1;
+    const qint64 length = kAdobeSegmentBytes + 2;
+    return QByteArray("\xFF\xEE") + char(length >> 8) + char(length) + QByteArray("Adobe\x00\x64\x00\x00\x00\x00", 11)
+           + transform;
+}
+
 // Reads the JPEG picture `data` segment by segment as a camera writes it, and keeps what the decoder is to be
 // given. Taken: the start marker; one frame header of Huffman coding, baseline (C0), extended (C1) or
 // progressive (C2); quantisation and Huffman tables (DB, C4), restart intervals (DD) and scan headers (DA), each
 // holding exactly its declared length; the picture data after each scan header, up to the next marker, without
-// its fill bytes. Application segments (E0 to EF) and comments (FE) are skipped, but for the first of each kind
-// that tells the colours (ColourSegmentKind): the decoder needs no second one. Bytes between segments that are
-// no marker, fill bytes 0xFF before a marker among them, are skipped and not kept. The picture ends with its end
-// marker, with a second picture's start marker after a scan, or with the file. False for anything else: another
-// marker, a length past the end, a segment with bytes to spare or too few, a second frame header, a scan before
-// the frame header.
+// its fill bytes. Application segments (E0 to EF) and comments (FE) are skipped, but for those that tell the
+// colours (ColourSegmentKind): the JFIF and Adobe segments before the first scan are read for the colours
+// (ColoursOf), and the first AVI1 segment and range comment are kept (the decoder needs no second one). Bytes
+// between segments that are no marker, fill bytes 0xFF before a marker among them, are skipped and not kept. Each
+// scan header must send what no scan before it sent (TakeScan). The picture ends with its end marker, with a second
+// picture's start marker after a scan, or with the file. False for anything else: another marker, a length past the
+// end, a segment with bytes to spare or too few, a second frame header, a scan before the frame header or one that
+// TakeScan refuses: the walk stops there.
 bool ReadCheckedPicture(const uchar* data, qint64 size, CheckedPicture& picture)
 {
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
@@ -222,7 +375,12 @@ bool ReadCheckedPicture(const uchar* data, qint64 size, CheckedPicture& picture)
         const uchar* body = data + i + 2;
         if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {
             const ColourSegment kind = ColourSegmentKind(marker, body, length - 2);
-            if (kind == kNoColourSegment || (picture.colourSegments & kind) != 0) {
+            if (kind == kJfifSegment && picture.scans == 0)
+                picture.jfif = true;
+            else if (kind == kAdobeSegment && picture.scans == 0)
+                picture.adobeTransform = body[kAdobeTransformAt];
+            if (kind == kNoColourSegment || kind == kJfifSegment || kind == kAdobeSegment
+                || (picture.colourSegments & kind) != 0) {
                 i = segmentEnd;
                 continue;
             }
@@ -235,7 +393,9 @@ bool ReadCheckedPicture(const uchar* data, qint64 size, CheckedPicture& picture)
                 return false;
             picture.hasFrame = true;
             picture.frame = {body[3] << 8 | body[4], body[1] << 8 | body[2]};
-        } else if (marker == 0xDA && !picture.hasFrame) {
+            picture.progressive = marker == 0xC2;
+            picture.components = FrameComponents(body);
+        } else if (marker == 0xDA && (!picture.hasFrame || !TakeScan(picture, body))) {
             return false;
         }
         picture.decoderBytes.append(char(0xFF));
@@ -287,8 +447,9 @@ QByteArray ReadPicture(const QString& path)
 }
 
 // Reads the picture `bytes` before anything is decoded (ReadCheckedPicture); the failure when it is no JPEG
-// picture as a camera writes it, its frame has no picture data, or it declares a size no camera frame has. On
-// success `picture` holds the frame and the bytes the decoder is given.
+// picture as a camera writes it, its scans stop before its frame was sent in full, or it declares a size no
+// camera frame has. On success `picture` holds the frame, its colours and the bytes the decoder is given, the
+// colours told by an Adobe segment of their own (DecoderAdobeSegment) in place of the picture's.
 DecodeFailure CheckPicture(const QByteArray& bytes, GrayFrame& frame, CheckedPicture& picture)
 {
     if (!ReadCheckedPicture(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), picture)
@@ -296,8 +457,10 @@ DecodeFailure CheckPicture(const QByteArray& bytes, GrayFrame& frame, CheckedPic
         return DecodeFailure::Unreadable;
     frame.sourceWidth = picture.frame.width;
     frame.sourceHeight = picture.frame.height;
-    if (picture.scans == 0)
+    if (!SentInFull(picture))
         return DecodeFailure::Undecodable;
+    picture.colours = ColoursOf(picture);
+    picture.decoderBytes.insert(2, DecoderAdobeSegment(picture));
     if (!PlausibleCameraFrame(picture.frame, picture.pictureDataBytes))
         return DecodeFailure::ImpossibleSize;
     return DecodeFailure::None;
@@ -329,6 +492,32 @@ AVPixelFormat WithoutFullRangeAlias(AVPixelFormat format, bool& fullRange)
     default:
         return format;
     }
+}
+
+// Whether a frame the decoder built in `format` holds the picture's colours as `colours` says: one plane for grey;
+// luminance and chroma for YCbCr, and for YCCK beside its black; colour planes for RGB, and for CMYK (which the
+// decoder turns into RGB) beside its black. A decoder that reads the colours otherwise builds another.
+bool KeepsColours(ColourSpace colours, AVPixelFormat format)
+{
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    if (!descriptor)
+        return false;
+    const bool rgb = (descriptor->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+    switch (colours) {
+    case ColourSpace::Grey:
+        return descriptor->nb_components == 1;
+    case ColourSpace::YCbCr:
+        return !rgb && descriptor->nb_components == 3;
+    case ColourSpace::Rgb:
+        return rgb && descriptor->nb_components == 3;
+    case ColourSpace::Cmyk:
+        return rgb && descriptor->nb_components == 4;
+    case ColourSpace::Ycck:
+        return !rgb && descriptor->nb_components == 4;
+    case ColourSpace::Unknown:
+        break;
+    }
+    return true;
 }
 
 // Receives the decoded picture; when the decoder holds it back, drains it.
@@ -370,6 +559,8 @@ DecodeFailure DecodeCheckedImage(GrayFrame& frame, const CheckedPicture& checked
     if (picture->decode_error_flags != 0 || (picture->flags & AV_FRAME_FLAG_CORRUPT))
         return DecodeFailure::Undecodable;
     if (picture->width != checked.frame.width || picture->height != checked.frame.height)
+        return DecodeFailure::Undecodable;
+    if (!KeepsColours(checked.colours, static_cast<AVPixelFormat>(picture->format)))
         return DecodeFailure::Undecodable;
 
     // The decoder's own layout and range: a grey JPEG has one plane, and a JPEG's luminance spans 0 .. 255

@@ -262,10 +262,13 @@ QByteArray AdobeSegment(int transform)
     return Segment(0xEE, QByteArray("Adobe\x00\x64\x00\x00\x00\x00", 11) + char(transform));
 }
 
+// A JFIF segment without a thumbnail.
+QByteArray JfifSegment() { return Segment(0xE0, QByteArray("JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 14)); }
+
 // `image` as a JPEG of its red, green and blue planes as they are, each in a scan of its own coded by Qt as a
-// grey picture, its components numbered 1, 2, 3 as in a YCbCr picture: only its Adobe segment (transform 0)
-// says that they are red, green and blue. An `adobe` segment of the test's own may stand in its place.
-QByteArray AdobeRgb(const QImage& image, const QByteArray& adobe = AdobeSegment(0))
+// grey picture, its components numbered `ids` (1, 2, 3 as in a YCbCr picture): only its Adobe segment
+// (transform 0) says that they are red, green and blue. Colour segments of the test's own may stand in its place.
+QByteArray AdobeRgb(const QImage& image, const QByteArray& adobe = AdobeSegment(0), const QByteArray& ids = "\1\2\3")
 {
     QByteArray tables;
     QByteArray frameHeader = QByteArray(1, 8) + char(image.height() >> 8) + char(image.height() & 0xFF)
@@ -287,11 +290,11 @@ QByteArray AdobeRgb(const QImage& image, const QByteArray& adobe = AdobeSegment(
         QByteArray table = SegmentAt(grey, dqt);
         table[4] = char(c);  // this component's table
         tables += table;
-        frameHeader += QByteArray(1, char(c + 1)) + char(0x11) + char(c);
+        frameHeader += QByteArray(1, ids.at(c)) + char(0x11) + char(c);
         for (qsizetype at = SegmentOffset(grey, 0xC4); at > 0 && at < sos; at += SegmentAt(grey, at).size())
             scans += SegmentAt(grey, at);  // its Huffman tables, before its scan
         QByteArray scanHeader = SegmentAt(grey, sos);
-        scanHeader[5] = char(c + 1);
+        scanHeader[5] = ids.at(c);
         scans += scanHeader + PictureData(grey, sos);
     }
     return QByteArray("\xFF\xD8") + adobe + tables + Segment(0xC0, frameHeader) + scans + "\xFF\xD9";
@@ -309,6 +312,64 @@ QImage LimitedRange(const QImage& image)
         }
     }
     return limited;
+}
+
+// A JPEG cut into its scans: the head (up to the first scan's header), then each scan with the tables
+// written just before it, its header and its picture data, then the tail (the end marker).
+struct ScanParts {
+    QByteArray head;
+    QList<QByteArray> scans;
+    QByteArray tail;
+};
+
+// `jpeg`, a well-formed JPEG, cut into its scans; no scans when it has none.
+ScanParts SplitScans(const QByteArray& jpeg)
+{
+    const auto byte = [&jpeg](qsizetype i) { return static_cast<uint8_t>(jpeg.at(i)); };
+    ScanParts parts;
+    qsizetype start = SegmentOffset(jpeg, 0xDA);
+    if (start < 0)
+        return parts;
+    parts.head = jpeg.left(start);
+    for (qsizetype i = start; i + 4 <= jpeg.size() && byte(i) == 0xFF && byte(i + 1) != 0xD9;) {
+        const bool scan = byte(i + 1) == 0xDA;
+        i += SegmentAt(jpeg, i).size();
+        if (!scan)
+            continue;
+        while (i + 1 < jpeg.size() && !(byte(i) == 0xFF && byte(i + 1) != 0 && (byte(i + 1) & 0xF8) != 0xD0))
+            ++i;
+        parts.scans.append(jpeg.mid(start, i - start));
+        start = i;
+    }
+    parts.tail = jpeg.mid(start);
+    return parts;
+}
+
+// The scan `scan` (tables, header and data, as SplitScans gives it) with the spectral selection `ss` .. `se` and
+// the successive approximation `ah`, `al` written into its header.
+QByteArray WithSpectralBand(QByteArray scan, int ss, int se, int ah, int al)
+{
+    const qsizetype sos = scan.lastIndexOf("\xFF\xDA");
+    const qsizetype band = sos + 5 + 2 * static_cast<uint8_t>(scan.at(sos + 4));
+    scan[band] = char(ss);
+    scan[band + 1] = char(se);
+    scan[band + 2] = char(ah << 4 | al);
+    return scan;
+}
+
+// A uniform grey progressive picture of 256 x 256 (as Qt writes it: a DC scan, two AC scans, an AC refinement,
+// a DC refinement and a last AC refinement) whose AC coefficients, all zero, are sent again in `acScans` scans
+// instead: one for each coefficient from 1 on, the last one for the rest up to 63. Every scan of a uniform
+// picture's AC coefficients holds the same data, whatever its band.
+QByteArray WithAcScans(int acScans)
+{
+    const ScanParts grey = SplitScans(Encode(Grey(256, 256), true));
+    if (grey.scans.size() != 6)
+        return {};
+    QByteArray jpeg = grey.head + grey.scans[0] + grey.scans[4];
+    for (int k = 1; k <= acScans; ++k)
+        jpeg += WithSpectralBand(grey.scans[2], k, k < acScans ? k : 63, 0, 0);
+    return jpeg + grey.tail;
 }
 
 }  // namespace
@@ -336,6 +397,8 @@ private slots:
     void onlyCheckedBytesDecoded();
     void cameraPicturesDecodeAsThemselves_data();
     void cameraPicturesDecodeAsThemselves();
+    void scansCheckedBeforeDecoding_data();
+    void scansCheckedBeforeDecoding();
 
 private:
     QTemporaryDir m_dir;
@@ -754,8 +817,9 @@ void TestImageDecode::onlyCheckedBytesDecoded()
 
 // Pictures as cameras and their tools write them decode at their size and as themselves: bytes that are no marker
 // between segments and fill bytes before a restart marker are passed over, and the segments that tell the
-// colours (Adobe, JFIF or AVI1, the comment marking the limited range) are read, the first of each kind; one that
-// holds anything but what its kind holds is left out.
+// colours are read: the JFIF and Adobe segments as libjpeg reads them (an Adobe segment by its first 12 bytes,
+// the last one acting), the first AVI1 segment and comment marking the limited range that holds just what its
+// kind holds. A picture whose colours the decoder would read otherwise than libjpeg is refused.
 void TestImageDecode::cameraPicturesDecodeAsThemselves_data()
 {
     QTest::addColumn<QByteArray>("jpeg");
@@ -763,6 +827,7 @@ void TestImageDecode::cameraPicturesDecodeAsThemselves_data()
     QTest::addColumn<QByteArray>("reference");  // when not empty, a picture whose frame gives the levels
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
+    QTest::addColumn<int>("failure");
 
     const QImage bands = Bands(176, 144);
     const QByteArray sound = Encode(bands, false, 95);
@@ -784,22 +849,42 @@ void TestImageDecode::cameraPicturesDecodeAsThemselves_data()
         QCOMPARE(QProcess::execute(m_convert, {png, "-colorspace", "CMYK", "-quality", "95", cmyk}), 0);
         ycck = ReadAll(cmyk);
     }
+    const qsizetype app14 = SegmentOffset(ycck, 0xEE);
+    const QByteArray adobeOfYcck = app14 < 0 ? QByteArray() : SegmentAt(ycck, app14);
+    const auto ycckWith = [&](const QByteArray& adobe) {
+        return ycck.isEmpty() ? QByteArray() : QByteArray(ycck).replace(app14, adobeOfYcck.size(), adobe);
+    };
+    QVERIFY(ycck.isEmpty() || adobeOfYcck == AdobeSegment(2));  // the 12 bytes libjpeg writes for YCCK
     // A picture in the limited range, as FFmpeg's encoder writes it with its comment.
     const QByteArray limited = Encode(LimitedRange(bands), false, 95);
     const QList<int> levels = BandLevels();
     const QList<int> asIfYCbCr = BandLevels().mid(0, kGreyBands) << 255 << 0 << 0;  // the red plane taken for luminance
     const QList<int> greyLevels(std::begin(kGreyLevels), std::end(kGreyLevels));
+    const int none = int(DecodeFailure::None);
+    const int undecodable = int(DecodeFailure::Undecodable);
 
     // clang-format off
-    QTest::newRow("webcam frame, a byte before the quantisation tables") << QByteArray(webcam).insert(afterApp0, QByteArray(1, 0)) << levels << QByteArray() << 176 << 144;
-    QTest::newRow("two bytes after the JFIF segment") << QByteArray(sound).insert(afterApp0, QByteArray(2, 0)) << levels << QByteArray() << 176 << 144;
-    QTest::newRow("597 bytes before a comment") << QByteArray(sound).insert(dqt, junk + Segment(0xFE, "camera 1")) << levels << QByteArray() << 176 << 144;
-    QTest::newRow("fill bytes before the restart markers") << WithRestartMarkers(greyLevels, "\xFF\xFF\xFF") << greyLevels << QByteArray() << 64 << 8;
-    QTest::newRow("Adobe CMYK (YCCK), as the same picture in YCbCr") << ycck << QList<int>() << sound << 176 << 144;
-    QTest::newRow("RGB marked by its Adobe segment alone") << AdobeRgb(bands) << levels << QByteArray() << 176 << 144;
-    QTest::newRow("limited range marked by a comment") << QByteArray(limited).insert(SegmentOffset(limited, 0xDB), Segment(0xFE, QByteArray("CS=ITU601", 10))) << levels << QByteArray() << 176 << 144;
-    QTest::newRow("RGB, a second Adobe segment saying YCbCr left out") << AdobeRgb(bands, AdobeSegment(0) + AdobeSegment(1)) << levels << QByteArray() << 176 << 144;
-    QTest::newRow("RGB whose Adobe segment has a byte to spare, left out") << AdobeRgb(bands, Segment(0xEE, AdobeSegment(0).mid(4) + '\0')) << asIfYCbCr << QByteArray() << 176 << 144;
+    QTest::newRow("webcam frame, a byte before the quantisation tables") << QByteArray(webcam).insert(afterApp0, QByteArray(1, 0)) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("two bytes after the JFIF segment") << QByteArray(sound).insert(afterApp0, QByteArray(2, 0)) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("597 bytes before a comment") << QByteArray(sound).insert(dqt, junk + Segment(0xFE, "camera 1")) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("fill bytes before the restart markers") << WithRestartMarkers(greyLevels, "\xFF\xFF\xFF") << greyLevels << QByteArray() << 64 << 8 << none;
+    QTest::newRow("Adobe CMYK (YCCK), as the same picture in YCbCr") << ycck << QList<int>() << sound << 176 << 144 << none;
+    QTest::newRow("RGB marked by its Adobe segment alone") << AdobeRgb(bands) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("limited range marked by a comment") << QByteArray(limited).insert(SegmentOffset(limited, 0xDB), Segment(0xFE, QByteArray("CS=ITU601", 10))) << levels << QByteArray() << 176 << 144 << none;
+    // libjpeg reads the last Adobe segment: YCbCr.
+    QTest::newRow("RGB, a second Adobe segment saying YCbCr") << AdobeRgb(bands, AdobeSegment(0) + AdobeSegment(1)) << asIfYCbCr << QByteArray() << 176 << 144 << none;
+    QTest::newRow("RGB whose Adobe segment has a byte to spare") << AdobeRgb(bands, Segment(0xEE, AdobeSegment(0).mid(4) + '\0')) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("RGB whose Adobe segment has 14 bytes") << AdobeRgb(bands, Segment(0xEE, AdobeSegment(0).mid(4) + QByteArray(2, 0))) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("RGB, two Adobe segments saying YCbCr before its own") << AdobeRgb(bands, AdobeSegment(1) + AdobeSegment(1) + AdobeSegment(0)) << levels << QByteArray() << 176 << 144 << none;
+    QTest::newRow("Adobe CMYK (YCCK) whose Adobe segment has 14 bytes") << ycckWith(Segment(0xEE, adobeOfYcck.mid(4) + QByteArray(2, 0))) << QList<int>() << sound << 176 << 144 << none;
+    QTest::newRow("Adobe CMYK (YCCK), two Adobe segments saying YCbCr before its own") << ycckWith(AdobeSegment(1) + AdobeSegment(1) + adobeOfYcck) << QList<int>() << sound << 176 << 144 << none;
+    // libjpeg reads three components as YCbCr when a JFIF segment says so, and as RGB when they are numbered so
+    // and no segment says otherwise.
+    QTest::newRow("RGB planes with a JFIF segment too, as YCbCr") << AdobeRgb(bands, JfifSegment() + AdobeSegment(0)) << asIfYCbCr << QByteArray() << 176 << 144 << none;
+    QTest::newRow("RGB planes numbered R, G, B") << AdobeRgb(bands, QByteArray(), "RGB") << levels << QByteArray() << 176 << 144 << none;
+    // The decoder reads these as YCbCr with a fourth component, or as RGB, against libjpeg's CMYK and YCbCr.
+    QTest::newRow("four components without an Adobe segment (CMYK) refused") << ycckWith(QByteArray()) << QList<int>() << QByteArray() << 176 << 144 << undecodable;
+    QTest::newRow("RGB planes numbered R, G, B with a JFIF segment refused") << AdobeRgb(bands, JfifSegment(), "RGB") << QList<int>() << QByteArray() << 176 << 144 << undecodable;
     // clang-format on
 }
 
@@ -810,10 +895,15 @@ void TestImageDecode::cameraPicturesDecodeAsThemselves()
     QFETCH(QByteArray, reference);
     QFETCH(int, width);
     QFETCH(int, height);
+    QFETCH(int, failure);
 
     if (jpeg.isEmpty())
         QSKIP("ImageMagick's convert is not installed");
     GrayFrame frame;
+    if (failure != int(DecodeFailure::None)) {
+        DecodeAs(frame, jpeg, m_dir.filePath("camera.jpg"), failure, width, height);
+        return;
+    }
     if (!reference.isEmpty()) {
         DecodeAs(frame, reference, m_dir.filePath("reference.jpg"), int(DecodeFailure::None), width, height);
         if (QTest::currentTestFailed())
@@ -825,6 +915,83 @@ void TestImageDecode::cameraPicturesDecodeAsThemselves()
         return;
     const QString differs = DiffersFromBands(frame, levels, int(levels.size()), 2);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+// A picture is decoded only when its scans, as their headers say, send every coefficient of every component in
+// full, each bit once, in no more scans than a real encoder writes; the walk refuses any other before the decoder
+// runs. A picture whose scans stop early is cut off, whatever the decoder would make of it; one whose picture data
+// stops inside a scan stays refused where the decoder finds data missing.
+void TestImageDecode::scansCheckedBeforeDecoding_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QList<int>>("levels");  // when decoded: the grey level of each band of Bands, or of one grey
+
+    const ScanParts colour = SplitScans(Encode(Bands(176, 144), true, 95));
+    QCOMPARE(colour.scans.size(), 10);
+    const QByteArray whole = colour.head + colour.scans.join() + colour.tail;
+    const auto cutBefore = [&colour](qsizetype scan) {
+        return colour.head + colour.scans.mid(0, scan).join() + "\xFF\xD9";
+    };
+    // The scan `scan` cut in the middle of its picture data, and the end marker.
+    const auto cutInsideData = [](const QByteArray& scan) {
+        const qsizetype sos = scan.lastIndexOf("\xFF\xDA");
+        const qsizetype data = sos + SegmentAt(scan, sos).size();
+        return scan.left(data + (scan.size() - data) / 2) + "\xFF\xD9";
+    };
+    const ScanParts large = SplitScans(Encode(Bands(1280, 960), true, 95));
+    QCOMPARE(large.scans.size(), 10);
+    const ScanParts grey = SplitScans(Encode(Grey(256, 256), true));
+    QCOMPARE(grey.scans.size(), 6);
+    const QByteArray repeated = grey.head + grey.scans.join() + grey.scans.last().repeated(20000) + grey.tail;
+    const QByteArray resent = grey.head + grey.scans.join() + WithSpectralBand(grey.scans[2], 6, 63, 0, 0) + grey.tail;
+    // A sequential picture of one component a scan.
+    const ScanParts planes = SplitScans(AdobeRgb(Bands(176, 144)));
+    QCOMPARE(planes.scans.size(), 3);
+    const QList<int> levels = BandLevels();
+    const QList<int> uniform{128};
+
+    const int none = int(DecodeFailure::None);
+    const int unreadable = int(DecodeFailure::Unreadable);
+    const int undecodable = int(DecodeFailure::Undecodable);
+    // clang-format off
+    QTest::newRow("progressive, whole") << whole << none << levels;
+    QTest::newRow("progressive, cut before its second scan") << cutBefore(1) << undecodable << QList<int>();
+    QTest::newRow("progressive, cut before its last scan") << cutBefore(9) << undecodable << QList<int>();
+    QTest::newRow("progressive, cut inside the picture data of its first scan") << colour.head + cutInsideData(colour.scans[0]) << undecodable << QList<int>();
+    // The decoder reports the data missing in a picture of this size.
+    QTest::newRow("progressive 1280 x 960, cut inside the picture data of its last scan") << large.head + large.scans.mid(0, 9).join() + cutInsideData(large.scans[9]) << undecodable << QList<int>();
+    QTest::newRow("progressive, a last refinement without the scans it refines") << colour.head + colour.scans.first() + colour.scans.last() + colour.tail << unreadable << QList<int>();
+    QTest::newRow("progressive grey, cut before its last scan") << grey.head + grey.scans.mid(0, 5).join() + grey.tail << undecodable << QList<int>();
+    // The last refinement sent 20,000 times more: each time a bit that was sent already.
+    QTest::newRow("progressive, a scan repeated 20,000 times") << repeated << unreadable << QList<int>();
+    QTest::newRow("progressive, AC coefficients sent again in full") << resent << unreadable << QList<int>();
+    // Every coefficient sent once, but in more scans than a real encoder spends on a component.
+    QTest::newRow("progressive, one AC coefficient a scan") << WithAcScans(63) << unreadable << QList<int>();
+    QTest::newRow("progressive, 17 scans of one component") << WithAcScans(15) << unreadable << QList<int>();
+    QTest::newRow("progressive, 16 scans of one component") << WithAcScans(14) << none << uniform;
+    QTest::newRow("sequential, one component a scan, whole") << planes.head + planes.scans.join() + planes.tail << none << levels;
+    QTest::newRow("sequential, one component a scan, cut before its last scan") << planes.head + planes.scans.mid(0, 2).join() + planes.tail << undecodable << QList<int>();
+    QTest::newRow("sequential, a scan sent twice") << planes.head + planes.scans.join() + planes.scans[1] + planes.tail << unreadable << QList<int>();
+    // clang-format on
+}
+
+void TestImageDecode::scansCheckedBeforeDecoding()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(int, failure);
+    QFETCH(QList<int>, levels);
+
+    QVERIFY(jpeg.size() > 4);
+    GrayFrame frame;
+    const QString path = m_dir.filePath("scans.jpg");
+    QVERIFY(WriteAll(path, jpeg));
+    QCOMPARE(int(DecodeImageToGray(frame, path, 640, 480)), failure);
+    if (failure == int(DecodeFailure::None)) {
+        const int bands = levels.size() == 1 ? 1 : kBands;
+        const QString differs = DiffersFromBands(frame, levels, bands, 2);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImageDecode)
