@@ -140,25 +140,6 @@ bool HoldsExactly(uint8_t marker, const uchar* body, qint64 length)
 // stuffed 0x00 and the restart markers (0xD0 to 0xD7), which belong to it.
 bool EndsPictureData(uint8_t code) { return code != 0x00 && (code < 0xD0 || code > 0xD7); }
 
-// The code of the next marker at or after `i` between segments, found as libjpeg finds it: bytes up to a 0xFF are
-// skipped, then fill bytes 0xFF, and a 0xFF followed by 0x00 is no marker and is skipped too. `i` is left after
-// the code; -1 when the data ends first.
-int NextMarker(const uchar* data, qint64 size, qint64& i)
-{
-    while (i < size) {
-        if (data[i++] != 0xFF)
-            continue;
-        while (i < size && data[i] == 0xFF)
-            ++i;
-        if (i == size)
-            break;
-        const uint8_t code = data[i++];
-        if (code != 0x00)
-            return code;
-    }
-    return -1;
-}
-
 // Appends the picture data that begins at `i` to `out` as the decoder is to read it, and returns where it ends:
 // at the marker after it (its fill bytes included) or at the end of the file. Fill bytes before a restart
 // marker or a stuffed zero are left out; a single 0xFF at the very end is data.
@@ -356,7 +337,7 @@ bool ReadCheckedPicture(const uchar* data, qint64 size, CheckedPicture& picture)
     picture.decoderBytes.append("\xFF\xD8", 2);
     qint64 i = 2;
     while (i < size) {
-        const int code = NextMarker(data, size, i);
+        const int code = platform::NextJpegMarker(data, size, i);
         if (code < 0)
             return false;
         const uint8_t marker = uint8_t(code);

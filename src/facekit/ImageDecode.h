@@ -9,7 +9,7 @@
 // Why a picture gave no frame.
 enum class DecodeFailure {
     None,
-    Unreadable,      // the file cannot be read, is larger than the decoder takes (2 GiB), or it is not a JPEG
+    Unreadable,      // the file cannot be read, is larger than the picture bound (512 MiB), or it is not a JPEG
                      // picture as a camera writes it, with one frame header of Huffman coding and scans that send
                      // each bit of the picture once, in few scans
     ImpossibleSize,  // the size it declares is one no camera frame has: refused before decoding
