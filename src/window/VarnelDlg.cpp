@@ -16,8 +16,8 @@
 #include "platform/TextCodePage.h"
 #include "platform/Volumes.h"
 
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -443,7 +443,15 @@ private:
 
 void CVarnelDlg::RunBehindWaitBox(const std::function<void()>& work)
 {
-    const CInputDrop dropInput(m_pWaitDlg);
+    // At start-up, before this window shows, the splash is what the user sees: the box is then one of the splash's
+    // own, centred over it, which window managers keep above it, and it stays on top as a splash may.
+    std::unique_ptr<CDlgMessage> splashBox;
+    if (!isVisible() && m_dlgWelcome.isVisible()) {
+        splashBox = std::make_unique<CDlgMessage>(0, &m_dlgWelcome);
+        splashBox->setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+    CDlgMessage* box = splashBox ? splashBox.get() : m_pWaitDlg;
+    const CInputDrop dropInput(box);
     QEventLoop waiting;
     bool ended = false;
     CWorkerThread worker;
@@ -453,14 +461,14 @@ void CVarnelDlg::RunBehindWaitBox(const std::function<void()>& work)
             &waiting,
             [&] {
                 ended = true;
-                if (m_pWaitDlg && m_pWaitDlg->isVisible())
-                    m_pWaitDlg->reject();
+                if (box && box->isVisible())
+                    box->reject();
                 waiting.quit();
             },
             Qt::QueuedConnection);
     });
-    if (m_pWaitDlg)
-        ui::RunModal(*m_pWaitDlg);
+    if (box)
+        ui::RunModal(*box);
     // A box closed before the work ended (Escape, its close box) does not stop it: the window still paints while
     // the work goes on, and drops whatever input it is given until it has ended.
     if (!ended)

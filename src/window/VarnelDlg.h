@@ -147,4 +147,3 @@ private:
 
 // The tool's version as "major.minor.patch.tweak".
 QString ToolVersion();
-

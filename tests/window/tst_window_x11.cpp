@@ -129,6 +129,15 @@ bool ShownAbove(WId upper, WId lower)
     return topAt < count && bottomAt < count && topAt > bottomAt;
 }
 
+// The wait box that is up, if one is.
+CDlgMessage* VisibleWaitBox()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<CDlgMessage*>(window); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
 // Asks the window manager to keep `window` above the others, as some keep a splash window.
 void KeepAbove(WId window)
 {
@@ -440,13 +449,14 @@ void TestWindowX11::startUpWaitBoxAboveTheSplash()
             KeepAbove(dlg->m_dlgWelcome.winId());
             keptOnTop = true;
         }
-        if (!dlg || !dlg->m_pWaitDlg || !dlg->m_pWaitDlg->isVisible())
+        CDlgMessage* box = VisibleWaitBox();
+        if (!dlg || !box)
             return;
         poll.stop();
-        const WId box = dlg->m_pWaitDlg->winId();
+        const WId boxWindow = box->winId();
         const WId splash = dlg->m_dlgWelcome.winId();
-        above = QTest::qWaitForWindowExposed(dlg->m_pWaitDlg)
-                && QTest::qWaitFor([&] { return ShownAbove(box, splash); }, 2000);
+        above =
+            QTest::qWaitForWindowExposed(box) && QTest::qWaitFor([&] { return ShownAbove(boxWindow, splash); }, 2000);
         checked = true;
         holder.Release();
     });
