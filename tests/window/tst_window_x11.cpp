@@ -221,12 +221,34 @@ void PressKey(quint8 code)
     FakeInput(kKeyRelease, code);
 }
 
+// Waits (without running the tool's event loop) until the server has taken the left button as down or up: a
+// button's events get the pointer's place when the server takes them, which may be after a later move.
+bool LeftButtonBecomes(bool down)
+{
+    xcb_connection_t* c = XConnection();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        const XReply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root),
+                                    nullptr),
+            &std::free);
+        if (pointer && ((pointer->mask & XCB_BUTTON_MASK_1) != 0) == down)
+            return true;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
 // A click of the left button in the middle of `widget`.
-void Click(const QWidget* widget)
+bool Click(const QWidget* widget)
 {
     FakeInput(kMotion, 0, widget->mapToGlobal(widget->rect().center()));
     FakeInput(kButtonPress, 1);
+    if (!LeftButtonBecomes(true))
+        return false;
     FakeInput(kButtonRelease, 1);
+    return LeftButtonBecomes(false);
 }
 
 constexpr quint32 kEscapeSymbol = 0xff1b;
@@ -235,14 +257,15 @@ constexpr quint32 kEscapeSymbol = 0xff1b;
 class InputCounter : public QObject {
 public:
     explicit InputCounter(const QWindow* window) : m_window(window) { qApp->installEventFilter(this); }
-    int clicks = 0;
+    QList<QPoint> clicks;  // where the button was let go, in the window
     int keys = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_window) {
-            clicks += event->type() == QEvent::MouseButtonRelease ? 1 : 0;
+            if (event->type() == QEvent::MouseButtonRelease)
+                clicks << static_cast<QMouseEvent*>(event)->position().toPoint();
             keys += event->type() == QEvent::KeyPress ? 1 : 0;
         }
         return false;
@@ -376,6 +399,8 @@ void TestWindowX11::noInputActsAfterAnOpenWaited()
     bool boxClosed = false;
     bool mainActive = false;
     bool busyShown = false;
+    bool clicksGiven = false;
+    bool inputWhileWaiting = false;
     std::unique_ptr<InputCounter> counter;
     QElapsedTimer sent;
     QTimer settle;
@@ -383,9 +408,10 @@ void TestWindowX11::noInputActsAfterAnOpenWaited()
     // Once the input has reached the window (or it is plain that it will not, while the read waits), the other
     // program lets go.
     connect(&settle, &QTimer::timeout, this, [&] {
-        if ((counter->clicks < 3 || counter->keys < 1) && sent.elapsed() < 5000)
+        if ((counter->clicks.size() < 3 || counter->keys < 1) && sent.elapsed() < 5000)
             return;
         settle.stop();
+        inputWhileWaiting = counter->clicks.size() == 3 && counter->keys == 1;
         holder.Release();
     });
     QTimer::singleShot(0, this, [&] {
@@ -402,9 +428,7 @@ void TestWindowX11::noInputActsAfterAnOpenWaited()
             busyShown =
                 QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
             counter = std::make_unique<InputCounter>(dlg->windowHandle());
-            Click(dlg->m_btnSave);
-            Click(dlg->m_btnOpen);
-            Click(dlg->m_btnInitSdCard);
+            clicksGiven = Click(dlg->m_btnSave) && Click(dlg->m_btnOpen) && Click(dlg->m_btnInitSdCard);
             PressKey(escape);
             sent.start();
             settle.start();
@@ -415,9 +439,18 @@ void TestWindowX11::noInputActsAfterAnOpenWaited()
     QVERIFY(boxClosed);
     QVERIFY(mainActive);
     QVERIFY(counter);
+    QVERIFY(clicksGiven);
     QCOMPARE(waitBoxes, 1);
     QCOMPARE(asked.join(" / "), QString());
     QVERIFY(dlg->isVisible());
+    // The clicks were given where the buttons are, and the window had them and the key while the read still waited.
+    QCOMPARE(counter->clicks.size(), 3);
+    const QList<QPushButton*> clicked{dlg->m_btnSave, dlg->m_btnOpen, dlg->m_btnInitSdCard};
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(QRect(clicked[i]->mapTo(dlg, QPoint()), clicked[i]->size()).contains(counter->clicks[i]),
+                 qPrintable(clicked[i]->text()));
+    QVERIFY(inputWhileWaiting);
+    // Meanwhile the pointer said that the tool was busy.
     QVERIFY(busyShown);
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QString("Old cam"));
