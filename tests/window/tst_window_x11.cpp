@@ -1,8 +1,9 @@
 // The main window on a real X server of 1024 x 768 under a window manager (Xvfb and openbox, started by this
 // test): once the window manager has framed it, the frame with its title bar and close box and every button
 // below the pages are inside the screen; it is a normal application window, which taskbars and window
-// switchers list, with the small dialogs over it; the splash's window is gone once it is up. Skipped where
-// Xvfb or openbox is missing.
+// switchers list, with the small dialogs over it; the splash's window is gone once it is up. While an open waits
+// for another program's folder lock, what the user clicks and types on the window is dropped, and the wait box of
+// such an open at start-up is above the splash. Skipped where Xvfb or openbox is missing.
 
 #include "FolderLockHolder.h"
 #include "MainWindowFixture.h"
@@ -458,7 +459,8 @@ void TestWindowX11::noInputActsAfterAnOpenWaited()
 }
 
 // At start-up the default settings file's folder is locked by another program: the wait box shows above the
-// splash, where the user sees it.
+// splash, where the user sees it, also under a window manager that keeps the splash above other windows (as some
+// do with splash windows; here openbox is asked to).
 void TestWindowX11::startUpWaitBoxAboveTheSplash()
 {
     if (!g_skipReason.isEmpty())
@@ -476,9 +478,12 @@ void TestWindowX11::startUpWaitBoxAboveTheSplash()
     QTimer poll;
     poll.setInterval(20);
     bool keptOnTop = false;
+    bool splashAbove = false;
     connect(&poll, &QTimer::timeout, this, [&] {
         auto* dlg = static_cast<CVarnelDlg*>(g_pMainDlg);
-        if (dlg && !keptOnTop && dlg->m_dlgWelcome.isVisible()) {
+        // Once the window manager has put the splash on the screen.
+        const QWindow* shownSplash = dlg ? dlg->m_dlgWelcome.windowHandle() : nullptr;
+        if (!keptOnTop && shownSplash && shownSplash->isExposed()) {
             KeepAbove(dlg->m_dlgWelcome.winId());
             keptOnTop = true;
         }
@@ -488,6 +493,9 @@ void TestWindowX11::startUpWaitBoxAboveTheSplash()
         poll.stop();
         const WId boxWindow = box->winId();
         const WId splash = dlg->m_dlgWelcome.winId();
+        splashAbove = keptOnTop && QTest::qWaitFor([splash] {
+                          return Property(splash, "_NET_WM_STATE", XCB_ATOM_ATOM).contains(Atom("_NET_WM_STATE_ABOVE"));
+                      });
         above =
             QTest::qWaitForWindowExposed(box) && QTest::qWaitFor([&] { return ShownAbove(boxWindow, splash); }, 2000);
         checked = true;
@@ -496,6 +504,7 @@ void TestWindowX11::startUpWaitBoxAboveTheSplash()
     poll.start();
     CVarnelDlg* dlg = m_fx.StartAgain();
     QVERIFY(checked);
+    QVERIFY(splashAbove);
     QVERIFY(above);
     QCOMPARE(dlg->m_pageDevice.m_edtCam1Title->text(), QString("Default cam"));
 }
