@@ -16,6 +16,7 @@
 #include "platform/TextCodePage.h"
 #include "platform/Volumes.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -371,8 +372,86 @@ QString CVarnelDlg::ReadWholeBelow(const QString& folder, const QString& relativ
     return ReadRefusal(QDir::cleanPath(folder + QLatin1Char('/') + relative), *status, error, false);
 }
 
+namespace {
+
+// Input a user gives: clicks, keys and their shortcuts, the wheel, touches and pens, closing a window.
+bool IsUserInput(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+        return true;  // only keys make them
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::Close:
+        return event.spontaneous();  // from the window system, not sent by the tool itself
+    default:
+        return false;
+    }
+}
+
+// While it lives, every window of the tool but `box` drops the user's input as it comes, and the pointer says
+// that the tool is busy. An event loop that excludes user input would hold that input back and deliver it once
+// the wait is over, where it would act unasked.
+class CInputDrop : public QObject {
+public:
+    explicit CInputDrop(const QWidget* box) : m_box(box)
+    {
+        qApp->installEventFilter(this);
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    ~CInputDrop() override { QGuiApplication::restoreOverrideCursor(); }
+    CInputDrop(const CInputDrop&) = delete;
+    CInputDrop& operator=(const CInputDrop&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!IsUserInput(*event) || IsInBox(watched))
+            return false;
+        event->ignore();  // a window asked to close stays
+        return true;
+    }
+
+private:
+    bool IsInBox(const QObject* watched) const
+    {
+        if (!m_box)
+            return false;
+        if (watched->isWidgetType())
+            return static_cast<const QWidget*>(watched)->window() == m_box;
+        return watched->isWindowType() && watched == m_box->windowHandle();
+    }
+
+    const QWidget* m_box;
+};
+
+}  // namespace
+
 void CVarnelDlg::RunBehindWaitBox(const std::function<void()>& work)
 {
+    // At start-up, before this window shows, the splash is what the user sees: the box is then one of the splash's
+    // own, centred over it, which window managers keep above it, and it stays on top as a splash may.
+    std::unique_ptr<CDlgMessage> splashBox;
+    if (!isVisible() && m_dlgWelcome.isVisible()) {
+        splashBox = std::make_unique<CDlgMessage>(0, &m_dlgWelcome);
+        splashBox->setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+    CDlgMessage* box = splashBox ? splashBox.get() : m_pWaitDlg;
+    const CInputDrop dropInput(box);
     QEventLoop waiting;
     bool ended = false;
     CWorkerThread worker;
@@ -382,18 +461,18 @@ void CVarnelDlg::RunBehindWaitBox(const std::function<void()>& work)
             &waiting,
             [&] {
                 ended = true;
-                if (m_pWaitDlg && m_pWaitDlg->isVisible())
-                    m_pWaitDlg->reject();
+                if (box && box->isVisible())
+                    box->reject();
                 waiting.quit();
             },
             Qt::QueuedConnection);
     });
-    if (m_pWaitDlg)
-        ui::RunModal(*m_pWaitDlg);
+    if (box)
+        ui::RunModal(*box);
     // A box closed before the work ended (Escape, its close box) does not stop it: the window still paints while
-    // the work goes on, but takes no input until it has ended.
+    // the work goes on, and drops whatever input it is given until it has ended.
     if (!ended)
-        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+        waiting.exec();
     worker.Wait();
 }
 

@@ -131,7 +131,8 @@ private:
     void OnSaveFinished(bool ok, const QString& error, const QStringList& changed);
     void WaitForSave();
     // Runs `work` on a thread of its own and returns once it has ended; meanwhile the wait box is up and the window
-    // goes on (it paints, its timers fire), taking no input.
+    // goes on (it paints, its timers fire). Only the wait box takes input (Escape or its close box close it); what
+    // the user gives any other window of the tool meanwhile is dropped, never kept to act afterwards.
     void RunBehindWaitBox(const std::function<void()>& work);
     // Reads the file `relative` below `folder` whole, as an open reads a user file, but following no symbolic
     // link below `folder` and never onto another mount. Returns why it is refused (the reason, then the file's
@@ -146,4 +147,3 @@ private:
 
 // The tool's version as "major.minor.patch.tweak".
 QString ToolVersion();
-
