@@ -64,6 +64,11 @@ public:
                    bool partitionTable = false);
     // Makes block `device` the container of an extended partition (1 KiB, no file system).
     void MakeContainer(const QString& device);
+    // Makes block `device` partition `number` at byte `offset` of a disk whose device is `disk` (an image file
+    // holding the table, added as block `diskName` of the same drive), in a table of `tableType` ("dos" or
+    // "gpt"). Partition.SetType writes an MBR entry's type into that image, as root.
+    void MakePartition(const QString& device, int number, quint64 offset, const QString& disk, const QString& diskName,
+                       const QString& tableType);
     // Where Mount puts the block `device` next (default: where it was mounted before).
     void SetMountTarget(const QString& device, const QString& mountPoint);
     void SetFormatMode(FormatMode mode);
@@ -76,6 +81,16 @@ public:
     // Makes OpenDevice answer with the error `errorName`, as when the user dismissed the desktop's password
     // prompt (org.freedesktop.UDisks2.Error.NotAuthorizedDismissed).
     void RefuseOpenDevice(const QString& errorName);
+    // Makes OpenDevice answer only after `ms` milliseconds, as while the desktop's password prompt is up.
+    void DelayOpenDevice(int ms);
+    // Makes OpenDevice open `path` instead of the device asked for.
+    void OpenOtherDevice(const QString& path);
+    // Makes the named method ("Format", "SetType") answer at once with the error `errorName`, as when the user
+    // is not authorised (org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain).
+    void RefuseMethod(const QString& method, const QString& errorName);
+    // Keeps the jobs of formats off the bus, as a service that shows no job object: they cannot be watched or
+    // cancelled.
+    void HideJobs();
     // Called on the service's thread after an unmount, a mount and a finished format, with the device and
     // (mount) the new mount point; tests keep their volume list in step with it.
     void OnUnmount(std::function<void(const QString& device)> hook);
