@@ -200,7 +200,7 @@ QString UDisksClient::BlockObject(const QString& device, QString* error) const
 }
 
 QString UDisksClient::MatchingBlockObject(const QString& device, const DeviceIdentity& identity, QString* error,
-                                          bool* partitionTable) const
+                                          bool* partitionTable, bool* readOnly) const
 {
     const QString block = BlockObject(device, error);
     if (block.isEmpty())
@@ -214,6 +214,8 @@ QString UDisksClient::MatchingBlockObject(const QString& device, const DeviceIde
     }
     if (partitionTable)
         *partitionTable = !Properties(block, kUDisksPartitionTableInterface).isEmpty();
+    if (readOnly)
+        *readOnly = properties.value(QStringLiteral("ReadOnly")).toBool();
     return block;
 }
 

@@ -54,9 +54,9 @@ public:
     QString BlockObject(const QString& device, QString* error = nullptr) const;
     // The service's object of `device` when it is the device `identity` describes (the same device number and
     // size); empty, with a reason, when the service knows none or another. `partitionTable` tells whether the
-    // service sees a partition table on it.
+    // service sees a partition table on it, `readOnly` whether the medium refuses writes (a card's lock switch).
     QString MatchingBlockObject(const QString& device, const DeviceIdentity& identity, QString* error = nullptr,
-                                bool* partitionTable = nullptr) const;
+                                bool* partitionTable = nullptr, bool* readOnly = nullptr) const;
 
     // Has the service open the device of block object `block` for reading and writing, for this process (the
     // way for a user who may not open the device; the desktop may ask for a password first, so this waits up

@@ -448,7 +448,13 @@ bool CDlgFormatSD::OpenThroughService(const Job& job, const platform::UDisksClie
                                       platform::HeldDevice& card, QString& reason)
 {
     QString error;
-    const QString block = service.MatchingBlockObject(job.device, job.identity, &error);
+    bool readOnly = false;
+    const QString block = service.MatchingBlockObject(job.device, job.identity, &error, nullptr, &readOnly);
+    if (readOnly) {
+        // Not worth an administrator's password: nothing could be written.
+        reason = WriteProtectedText(job.device);
+        return false;
+    }
     const int fd = block.isEmpty() ? -1 : service.OpenDevice(block, exclusive, &error);
     if (fd < 0 || !card.Adopt(fd, &error)) {
         LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service did not open %s: %s", qUtf8Printable(job.device),
@@ -477,7 +483,8 @@ bool CDlgFormatSD::FormatThroughService(const Job& job, const platform::UDisksCl
         return false;
     QString error;
     bool partitionTable = false;
-    const QString block = service.MatchingBlockObject(job.device, job.identity, &error, &partitionTable);
+    bool readOnly = false;
+    const QString block = service.MatchingBlockObject(job.device, job.identity, &error, &partitionTable, &readOnly);
     if (block.isEmpty()) {
         LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service does not know %s: %s", qUtf8Printable(job.device),
                   qUtf8Printable(error));
@@ -486,6 +493,10 @@ bool CDlgFormatSD::FormatThroughService(const Job& job, const platform::UDisksCl
     }
     if (partitionTable) {
         reason = PartitionTableText();
+        return false;
+    }
+    if (readOnly) {
+        reason = WriteProtectedText(job.device);
         return false;
     }
     const quint32 sectorSize = card.IsOpen() ? card.LogicalSectorSize() : LogicalSectorSize(job.device);
