@@ -107,6 +107,7 @@ struct FakeUDisks::State {
         QString idLabel;
         bool partitionTable = false;
         QString tableType = QStringLiteral("dos");
+        bool readOnly = false;
         bool container = false;
         int number = 0;  // a partition: its number in the table of block `table`, at byte `offset` of that disk
         quint64 offset = 0;
@@ -261,7 +262,7 @@ private:
                     {QStringLiteral("Size"), Size(*b)},
                     {QStringLiteral("IdType"), b->idType},
                     {QStringLiteral("IdLabel"), b->idLabel},
-                    {QStringLiteral("ReadOnly"), false}};
+                    {QStringLiteral("ReadOnly"), b->readOnly}};
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
             b && b->partitionTable && interface.endsWith(QLatin1String(".PartitionTable")))
             return {{QStringLiteral("Type"), b->tableType}};
@@ -452,13 +453,18 @@ private:
             return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"), QStringLiteral("format failed"));
         QString refusal;
         bool hidden = false;
+        bool readOnly = false;
         {
             QMutexLocker lock(&m_state->mutex);
             refusal = m_state->refusals.value(QStringLiteral("Format"));
             hidden = m_state->hideJobs;
+            readOnly = m_state->BlockAt(block) && m_state->BlockAt(block)->readOnly;
         }
         if (!refusal.isEmpty())
             return Error(m, refusal, QStringLiteral("Not authorized to perform operation"));
+        if (readOnly)
+            return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
+                         QStringLiteral("Error wiping device: Read-only file system"));
 
         FakeUDisks::State::Job job;
         {
@@ -708,6 +714,14 @@ void FakeUDisks::SetMedium(const QString& device, quint64 size, const QString& i
             b.idLabel = idLabel;
             b.partitionTable = partitionTable;
         }
+}
+
+void FakeUDisks::SetReadOnly(const QString& device)
+{
+    QMutexLocker lock(&m_state->mutex);
+    for (State::Block& b : m_state->blocks)
+        if (b.device == device)
+            b.readOnly = true;
 }
 
 void FakeUDisks::MakeContainer(const QString& device)

@@ -62,6 +62,8 @@ public:
     // Its device number is that of the device node, 0 for an image file.
     void SetMedium(const QString& device, quint64 size, const QString& idType, const QString& idLabel = QString(),
                    bool partitionTable = false);
+    // Makes the medium of block `device` one that refuses writes (a card's lock switch): its ReadOnly property.
+    void SetReadOnly(const QString& device);
     // Makes block `device` the container of an extended partition (1 KiB, no file system).
     void MakeContainer(const QString& device);
     // Makes block `device` partition `number` at byte `offset` of a disk whose device is `disk` (an image file

@@ -1430,6 +1430,8 @@ void TestFormatDialog::failuresInTheUsersWords_data()
         << "Format Error\nThe storage service (UDisks2) opened another device than the card; nothing was written to it. Choose the card again.\n{other}";
     QTest::newRow("the card is write-protected") << "locked" << false << "2.9.4" << true << QStringList()
         << "Format Error\nThe SD card is write-protected. Slide the lock switch on its side away from LOCK, put it back and try again.\n{image}: Read-only file system";
+    QTest::newRow("the service reports the card write-protected") << "read-only" << true << "2.10.1" << false << QStringList {"Unmount card1", "Mount card1"}
+        << "Format Error\nThe SD card is write-protected. Slide the lock switch on its side away from LOCK, put it back and try again.\n{image}: Read-only file system";
     QTest::newRow("the wipe fails half-way") << "wipe" << false << "2.9.4" << false
         << QStringList {"Unmount card1", "Format card1 empty erase=zero", "Mount card1"}
         << "Format Error\nThe card may now be partly erased, and its files lost. Format it again before it is used.\norg.freedesktop.UDisks2.Error.Failed: the job ended";
@@ -1474,6 +1476,8 @@ void TestFormatDialog::failuresInTheUsersWords()
         m_fake.OpenOtherDevice(other);
     else if (fault == "wipe")
         m_fake.SetFormatMode(fakebus::FakeUDisks::FormatMode::Fail);
+    else if (fault == "read-only")
+        m_fake.SetReadOnly(image);
 
     bool played = true;
     const auto dlg = asUser ? FormatOnceAsOrdinaryUser(quick, &played) : FormatOnce(quick);
