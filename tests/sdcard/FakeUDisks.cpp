@@ -684,6 +684,12 @@ void FakeUDisks::Stop()
         object, [object] { delete object; }, Qt::BlockingQueuedConnection);
 }
 
+template <class T> void FakeUDisks::Set(T State::*setting, T value)
+{
+    QMutexLocker lock(&m_state->mutex);
+    (*m_state).*setting = std::move(value);
+}
+
 void FakeUDisks::AddBlock(const QString& device, const QString& name, const QString& drive, const QString& mountPoint)
 {
     QMutexLocker lock(&m_state->mutex);
@@ -765,23 +771,11 @@ void FakeUDisks::SetMountTarget(const QString& device, const QString& mountPoint
             b.mountTarget = mountPoint;
 }
 
-void FakeUDisks::SetFormatMode(FormatMode mode)
-{
-    QMutexLocker lock(&m_state->mutex);
-    m_state->mode = mode;
-}
+void FakeUDisks::SetFormatMode(FormatMode mode) { Set<FormatMode>(&State::mode, mode); }
 
-void FakeUDisks::SetVersion(const QString& version)
-{
-    QMutexLocker lock(&m_state->mutex);
-    m_state->version = version;
-}
+void FakeUDisks::SetVersion(const QString& version) { Set<QString>(&State::version, version); }
 
-void FakeUDisks::SetCancelError(const QString& errorName)
-{
-    QMutexLocker lock(&m_state->mutex);
-    m_state->cancelError = errorName;
-}
+void FakeUDisks::SetCancelError(const QString& errorName) { Set<QString>(&State::cancelError, errorName); }
 
 void FakeUDisks::FailMethod(const QString& method)
 {
@@ -789,23 +783,11 @@ void FakeUDisks::FailMethod(const QString& method)
     m_state->failing << method;
 }
 
-void FakeUDisks::RefuseOpenDevice(const QString& errorName)
-{
-    QMutexLocker lock(&m_state->mutex);
-    m_state->openDeviceRefusal = errorName;
-}
+void FakeUDisks::RefuseOpenDevice(const QString& errorName) { Set<QString>(&State::openDeviceRefusal, errorName); }
 
-void FakeUDisks::DelayOpenDevice(int ms)
-{
-    QMutexLocker lock(&m_state->mutex);
-    m_state->openDeviceDelay = ms;
-}
+void FakeUDisks::DelayOpenDevice(int ms) { Set<int>(&State::openDeviceDelay, ms); }
 
-void FakeUDisks::OpenOtherDevice(const QString& path)
-{
-    QMutexLocker lock(&m_state->mutex);
-    m_state->openDeviceOther = path;
-}
+void FakeUDisks::OpenOtherDevice(const QString& path) { Set<QString>(&State::openDeviceOther, path); }
 
 void FakeUDisks::RefuseMethod(const QString& method, const QString& errorName)
 {

@@ -115,6 +115,8 @@ public:
 private:
     friend class ServiceObject;
     struct State;
+    // Sets one setting of the state under its lock.
+    template <class T> void Set(T State::*setting, T value);
     std::shared_ptr<State> m_state;
     QThread m_thread;
     ServiceObject* m_object = nullptr;
