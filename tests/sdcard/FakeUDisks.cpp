@@ -269,10 +269,12 @@ private:
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
             b && (b->container || b->number > 0) && interface.endsWith(QLatin1String(".Partition"))) {
             const FakeUDisks::State::Block* disk = m_state->BlockAt(kBlockPrefix + b->table);
+            if (!disk)
+                return {{QStringLiteral("IsContainer"), b->container}};
             return {{QStringLiteral("IsContainer"), b->container},
                     {QStringLiteral("Number"), quint32(b->number)},
                     {QStringLiteral("Offset"), b->offset},
-                    {QStringLiteral("Type"), disk ? EntryType(*disk, b->number) : QString()},
+                    {QStringLiteral("Type"), EntryType(*disk, b->number)},
                     {QStringLiteral("Table"), QVariant::fromValue(QDBusObjectPath(kBlockPrefix + b->table))}};
         }
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
