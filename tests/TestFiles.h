@@ -219,6 +219,14 @@ public:
     {
         return Make(QFile::encodeName(from), at, nullptr, MS_BIND);
     }
+    // `from` bound over `at` and made read-only there: writes through `at` fail with EROFS, whoever writes.
+    static std::unique_ptr<TestMount> ReadOnlyBind(const QString& from, const QString& at)
+    {
+        std::unique_ptr<TestMount> mount = Bind(from, at);
+        if (mount && ::mount(nullptr, mount->m_at.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return nullptr;
+        return mount;
+    }
     ~TestMount() { ::umount2(m_at.constData(), MNT_DETACH); }
     TestMount(const TestMount&) = delete;
     TestMount& operator=(const TestMount&) = delete;

@@ -13,6 +13,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -181,6 +182,19 @@ std::optional<DeviceIdentity> HeldDevice::Identity(QString* reason) const
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return std::nullopt;
     return Describe(st, S_ISBLK(st.st_mode) ? ResolveOpenVolume(m_fd, reason) : std::nullopt);
+}
+
+bool HeldDevice::IsWriteProtected() const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return false;
+    if (S_ISBLK(st.st_mode)) {
+        int readOnly = 0;
+        return ::ioctl(m_fd, BLKROGET, &readOnly) == 0 && readOnly != 0;
+    }
+    struct statvfs fs {};
+    return ::fstatvfs(m_fd, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
 }
 
 quint32 HeldDevice::LogicalSectorSize() const

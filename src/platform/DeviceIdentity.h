@@ -62,6 +62,9 @@ public:
 
     // The identity of what the descriptor reaches now (a new medium in the same reader shows here).
     std::optional<DeviceIdentity> Identity(QString* reason = nullptr) const;
+    // Whether the medium refuses writes: a block device the kernel marks read-only (an SD card's lock switch),
+    // or an image file on a file system mounted read-only.
+    bool IsWriteProtected() const;
     // The logical sector size; 512 for an image file.
     quint32 LogicalSectorSize() const;
     // Whether it is a whole disk (or an image) that carries a partition table (DiskCarriesPartitionTable).

@@ -507,11 +507,23 @@ quint64 RawVolume::VolumeLength() const
     return m_length;
 }
 
-RawVolume::TableStyle RawVolume::ParentStyle(quint32* parentSectorSize)
+RawVolume::TableStyle RawVolume::ParentStyle(quint32* parentSectorSize, bool* readable)
 {
     const int fd = ::open(Native(m_target.parentPath).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return TableStyle::Unknown;
+    if (fd < 0) {
+        // A disk this user may not open: its table as the storage service reports it, never a guess.
+        const int error = errno;
+        const TableStyle reported = m_target.serviceTableStyle;
+        const bool known =
+            (error == EACCES || error == EPERM) && (reported == TableStyle::Mbr || reported == TableStyle::Gpt);
+        if (readable)
+            *readable = known;
+        if (!known)
+            Fail(error);
+        return known ? reported : TableStyle::Unknown;
+    }
+    if (readable)
+        *readable = true;
     quint32 pss = m_target.imageSectorSize;
     if (m_target.kind == RawVolumeTarget::Kind::BlockDevice) {
         int size = 0;
@@ -542,7 +554,10 @@ bool RawVolume::GetPartitionInfoEx(PartitionInfo* info)
     PartitionInfo p;
     p.length = VolumeLength();
     if (!m_target.parentPath.isEmpty()) {
-        p.style = ParentStyle(nullptr);
+        bool readable = false;
+        p.style = ParentStyle(nullptr, &readable);
+        if (!readable)
+            return false;
         p.hiddenSectors = m_target.partitionStart / g.bytesPerSector;
     }
     *info = p;
@@ -622,14 +637,24 @@ bool RawVolume::SetPartitionType(quint8 type)
 {
     if (m_fd < 0)
         return Fail(EBADF);
+    m_errorText.clear();
     if (m_target.parentPath.isEmpty() || m_target.partitionNumber < 1)
         return Fail(ENOTSUP);  // no table
     quint32 pss = 0;
     if (ParentStyle(&pss) != TableStyle::Mbr)
         return Fail(ENOTSUP);
     const int fd = ::open(Native(m_target.parentPath).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return Fail(errno);
+    if (fd < 0) {
+        const int error = errno;
+        // A disk this user may not write to: the storage service sets the type of the volume's own entry.
+        if ((error == EACCES || error == EPERM) && m_target.setTypeThroughService) {
+            QString text;
+            if (m_target.setTypeThroughService(type, &text))
+                return true;
+            m_errorText = text;
+        }
+        return Fail(error);
+    }
     struct stat st {};
     if (m_target.kind == RawVolumeTarget::Kind::BlockDevice
         && (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != dev_t(m_target.parentDevice))) {

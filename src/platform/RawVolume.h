@@ -16,6 +16,9 @@ namespace platform {
 inline quint32 LoadLe16(const unsigned char* p) { return quint32(p[0]) | quint32(p[1]) << 8; }
 inline quint32 LoadLe32(const unsigned char* p) { return LoadLe16(p) | LoadLe16(p + 2) << 16; }
 
+// The style of the partition table that lists a volume.
+enum class TableStyle { None, Mbr, Gpt, Unknown };
+
 // A volume resolved by the tool: where its bytes live and which partition-table entry describes it.
 struct RawVolumeTarget {
     enum class Kind { BlockDevice, ImageFile };
@@ -34,6 +37,11 @@ struct RawVolumeTarget {
     // written through a copy of it and its path is never opened again (reopening /dev/fd/N checks the node's
     // permissions, which the user lacks). Its exclusive claim, where the service was asked for one, is the lock.
     int descriptor = -1;
+    // A partition on a disk this process may not open (an ordinary user's card): the style of the disk's table
+    // as the storage service reports it, and the service's way to set the entry's type. Used only where the
+    // disk itself cannot be opened; with neither, such a partition's table is not known.
+    TableStyle serviceTableStyle = TableStyle::Unknown;
+    std::function<bool(quint8 type, QString* error)> setTypeThroughService;
 };
 
 // Resolves a mount point, a block device node or an image file. A mount point gives the block device mounted
@@ -60,7 +68,7 @@ void SetRawVolumeWriteHook(std::function<bool(const QString& path, quint64 offse
 // One open volume. Offsets are relative to the start of the volume; nothing is ever read or written outside it.
 class RawVolume {
 public:
-    enum class TableStyle { None, Mbr, Gpt, Unknown };
+    using TableStyle = platform::TableStyle;
 
     struct Geometry {
         quint32 bytesPerSector = 0;
@@ -89,7 +97,9 @@ public:
     // Length and hidden sectors of a volume that is no partition or a partition of an MBR disk; fails for
     // other partition tables.
     bool GetPartitionInfo(PartitionInfo* info);
-    // The same for every volume, with the style of the table that lists it (Unknown when it cannot be read).
+    // The same for every volume, with the style of the table that lists it (Unknown when it holds neither an
+    // MBR nor a GPT). Fails for a partition whose disk can be read neither by this process nor through the
+    // storage service.
     bool GetPartitionInfoEx(PartitionInfo* info);
     // A volume that is a whole disk with a partition table: partitions the kernel lists for it, or an MBR or
     // GPT at its start.
@@ -101,7 +111,8 @@ public:
 
     // Sets the type byte of the volume's entry in its MBR, or for a logical partition in the extended boot
     // record that holds it, after checking the record's signature and that the entry starts where the
-    // volume starts. Fails for volumes that are no MBR partition.
+    // volume starts. Fails for volumes that are no MBR partition. Where the disk may not be opened, the storage
+    // service sets it (RawVolumeTarget::setTypeThroughService).
     bool SetPartitionType(quint8 type);
 
     // Writes everything out to the medium.
@@ -110,18 +121,22 @@ public:
     bool Unlock();
     void Close();
 
-    // errno of the last failure.
+    // errno of the last failure, and the storage service's own account of it where the service failed.
     int LastError() const { return m_error; }
+    QString LastErrorText() const { return m_errorText; }
 
 private:
     bool Fail(int error);
     quint64 VolumeLength() const;
-    TableStyle ParentStyle(quint32* parentSectorSize);
+    // The style of the table of the disk that holds the volume; `readable` tells whether it could be learnt
+    // (from the disk, else from the storage service).
+    TableStyle ParentStyle(quint32* parentSectorSize, bool* readable = nullptr);
 
     RawVolumeTarget m_target;
     int m_fd = -1;
     bool m_locked = false;
     int m_error = 0;
+    QString m_errorText;
     quint64 m_length = 0;
 };
 

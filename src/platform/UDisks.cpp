@@ -77,6 +77,14 @@ QVariantMap Properties(const QString& path, const char* interface)
     return Unwrap<QVariantMap>(reply.arguments().constFirst());
 }
 
+// Device paths and mount points come as zero-terminated bytes.
+QString ZeroTerminated(QByteArray bytes)
+{
+    while (bytes.endsWith('\0'))
+        bytes.chop(1);
+    return QString::fromLocal8Bit(bytes);
+}
+
 // Notices the job the service creates for one block object.
 class JobWatch : public QObject {
     Q_OBJECT
@@ -134,12 +142,6 @@ QList<VolumeInfo> UDisksClient::RemovableDevices(bool* answered) const
     using Interfaces = QMap<QString, QVariantMap>;
     const QMap<QDBusObjectPath, Interfaces> objects =
         Unwrap<QMap<QDBusObjectPath, Interfaces>>(reply.arguments().constFirst());
-    // Device paths and mount points come as zero-terminated bytes.
-    const auto text = [](QByteArray bytes) {
-        while (bytes.endsWith('\0'))
-            bytes.chop(1);
-        return QString::fromLocal8Bit(bytes);
-    };
     QList<VolumeInfo> devices;
     for (auto object = objects.constBegin(); object != objects.constEnd(); ++object) {
         const Interfaces& interfaces = object.value();
@@ -156,7 +158,7 @@ QList<VolumeInfo> UDisksClient::RemovableDevices(bool* answered) const
         if (drive.value(QStringLiteral("Optical")).toBool() || size == 0)
             continue;
         VolumeInfo v;
-        v.device = text(Unwrap<QByteArray>(block->value(QStringLiteral("Device"))));
+        v.device = ZeroTerminated(Unwrap<QByteArray>(block->value(QStringLiteral("Device"))));
         // The service calls any drive on a hot-pluggable bus removable: the kernel decides what is a card.
         if (v.device.isEmpty() || !IsCardDevice(v.device))
             continue;
@@ -168,7 +170,7 @@ QList<VolumeInfo> UDisksClient::RemovableDevices(bool* answered) const
         const QList<QByteArray> mountPoints = Unwrap<QList<QByteArray>>(
             interfaces.value(QLatin1String(kUDisksFilesystemInterface)).value(QStringLiteral("MountPoints")));
         if (!mountPoints.isEmpty())
-            v.mountPoint = QDir::cleanPath(text(mountPoints.constFirst()));
+            v.mountPoint = QDir::cleanPath(ZeroTerminated(mountPoints.constFirst()));
         devices.append(v);
     }
     std::stable_sort(devices.begin(), devices.end(),
@@ -198,7 +200,7 @@ QString UDisksClient::BlockObject(const QString& device, QString* error) const
 }
 
 QString UDisksClient::MatchingBlockObject(const QString& device, const DeviceIdentity& identity, QString* error,
-                                          bool* partitionTable) const
+                                          bool* partitionTable, bool* readOnly) const
 {
     const QString block = BlockObject(device, error);
     if (block.isEmpty())
@@ -212,6 +214,8 @@ QString UDisksClient::MatchingBlockObject(const QString& device, const DeviceIde
     }
     if (partitionTable)
         *partitionTable = !Properties(block, kUDisksPartitionTableInterface).isEmpty();
+    if (readOnly)
+        *readOnly = properties.value(QStringLiteral("ReadOnly")).toBool();
     return block;
 }
 
@@ -235,6 +239,36 @@ int UDisksClient::OpenDevice(const QString& block, bool exclusive, QString* erro
     if (fd < 0 && error)
         *error = QStringLiteral("the storage service handed no descriptor for %1").arg(block);
     return fd;
+}
+
+std::optional<UDisksPartition> UDisksClient::Partition(const QString& block, QString* error) const
+{
+    const QVariantMap partition = Properties(block, kUDisksPartitionInterface);
+    if (partition.isEmpty())
+        return std::nullopt;
+    UDisksPartition p;
+    p.number = partition.value(QStringLiteral("Number")).toInt();
+    p.offset = partition.value(QStringLiteral("Offset")).toULongLong();
+    p.type = partition.value(QStringLiteral("Type")).toString();
+    const QString table = Unwrap<QDBusObjectPath>(partition.value(QStringLiteral("Table"))).path();
+    if (table.startsWith(QLatin1Char('/')) && table != QLatin1String("/")) {
+        p.tableType = Properties(table, kUDisksPartitionTableInterface).value(QStringLiteral("Type")).toString();
+        p.disk = ZeroTerminated(
+            Unwrap<QByteArray>(Properties(table, kUDisksBlockInterface).value(QStringLiteral("Device"))));
+    }
+    if (p.number < 1 || p.tableType.isEmpty() || p.disk.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the storage service tells nothing of the table that holds %1").arg(block);
+        return std::nullopt;
+    }
+    return p;
+}
+
+bool UDisksClient::SetPartitionType(const QString& block, const QString& type, QString* error) const
+{
+    const QDBusMessage reply =
+        Call(block, kUDisksPartitionInterface, "SetType", {type, QVariant::fromValue(QVariantMap())}, kPromptCallMs);
+    return !Failed(reply, error);
 }
 
 bool UDisksClient::Unmount(const QString& block, QString* error) const
@@ -266,6 +300,15 @@ bool UDisksClient::Format(const QString& block, const QString& type, const QStri
     if (!bus.isConnected()) {
         if (error)
             *error = QStringLiteral("no system bus");
+        return false;
+    }
+    // A cancel asked for while the tool still waited (for the unmount, for the desktop's password prompt) stops
+    // here, before the service has done anything.
+    if (poll && !poll(-1)) {
+        if (cancelled)
+            *cancelled = true;
+        if (error)
+            *error = QStringLiteral("cancelled before the storage service was asked to format");
         return false;
     }
     QVariantMap options;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -24,6 +25,17 @@ inline constexpr char kUDisksPartitionTableInterface[] = "org.freedesktop.UDisks
 inline constexpr char kUDisksPartitionInterface[] = "org.freedesktop.UDisks2.Partition";
 inline constexpr char kUDisksDriveInterface[] = "org.freedesktop.UDisks2.Drive";
 inline constexpr char kUDisksJobInterface[] = "org.freedesktop.UDisks2.Job";
+// The start of the names of the service's refusals (the user's authorisation was not given).
+inline constexpr char kUDisksNotAuthorized[] = "org.freedesktop.UDisks2.Error.NotAuthorized";
+
+// A block object that is a partition, as the service describes it.
+struct UDisksPartition {
+    int number = 0;
+    quint64 offset = 0;  // bytes from the start of its disk
+    QString type;        // its entry's type: "0x0c" in an MBR, a type GUID in a GPT
+    QString tableType;   // the style of the disk's table: "dos" (MBR) or "gpt"
+    QString disk;        // the disk's device node
+};
 
 class UDisksClient {
 public:
@@ -42,15 +54,22 @@ public:
     QString BlockObject(const QString& device, QString* error = nullptr) const;
     // The service's object of `device` when it is the device `identity` describes (the same device number and
     // size); empty, with a reason, when the service knows none or another. `partitionTable` tells whether the
-    // service sees a partition table on it.
+    // service sees a partition table on it, `readOnly` whether the medium refuses writes (a card's lock switch).
     QString MatchingBlockObject(const QString& device, const DeviceIdentity& identity, QString* error = nullptr,
-                                bool* partitionTable = nullptr) const;
+                                bool* partitionTable = nullptr, bool* readOnly = nullptr) const;
 
     // Has the service open the device of block object `block` for reading and writing, for this process (the
     // way for a user who may not open the device; the desktop may ask for a password first, so this waits up
     // to five minutes), exclusively when `exclusive`. Returns the descriptor (close-on-exec, the caller's to
     // close), or -1 with the service's answer in `error`.
     int OpenDevice(const QString& block, bool exclusive, QString* error = nullptr) const;
+
+    // The partition block object `block` is; none (with `error` left empty) when the service knows it as no
+    // partition.
+    std::optional<UDisksPartition> Partition(const QString& block, QString* error = nullptr) const;
+    // Has the service set the type of partition `block`'s entry in its disk's table (for an MBR, "0x0c" and
+    // the like); the active user may do so without an administrator.
+    bool SetPartitionType(const QString& block, const QString& type, QString* error = nullptr) const;
 
     // Unmounts the file system of block object `block`; one that is not mounted is no error.
     bool Unmount(const QString& block, QString* error = nullptr) const;
@@ -60,10 +79,11 @@ public:
 
     // Formats `block` as file system `type` ("empty" only wipes it) with volume label `label` (none when
     // empty); `eraseZero` has the service fill the volume with zeros first, `mkfsArgs` (when not empty, and
-    // only where TakesMkfsArguments) go to its mkfs. Blocks until the service has finished. Meanwhile `poll`
-    // is called about four times a second with the job's progress in percent (-1 while the service reports
-    // none); when it returns false the job is cancelled. `cancelled` tells whether the service reported the
-    // job as cancelled.
+    // only where TakesMkfsArguments) go to its mkfs. Blocks until the service has finished. `poll` is called
+    // once before the service is asked (-1), and while it formats about four times a second with the job's
+    // progress in percent (-1 while the service reports none); when it returns false before the service is
+    // asked, nothing is asked at all, and later the job is cancelled. `cancelled` tells whether the format
+    // was cancelled that way before it began or the service reported the job as cancelled.
     bool Format(const QString& block, const QString& type, const QString& label, bool eraseZero,
                 const QStringList& mkfsArgs, const std::function<bool(int percent)>& poll, QString* error = nullptr,
                 bool* cancelled = nullptr) const;

@@ -11,6 +11,7 @@
 #include "sdcard/LogSink.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
+#include <cstring>
 
 std::atomic<CDlgFormatSD*> g_pFormatDlg{nullptr};
 
@@ -69,9 +71,43 @@ QString ServiceOpenFailure(const QString& cause)
 {
     return Text("MESSAGE", "SDSERVICEOPENFAIL",
                 "The card could not be opened: this user may not write to it, and the storage service (UDisks2) "
-                "did not open it for the tool. An ordinary user needs the running storage service and to allow "
-                "the access when the desktop asks for it.")
+                "did not open it for the tool. The service opens a card for a user only with an administrator's "
+                "password, given when the desktop asks for it, unless an administrator has allowed the office's "
+                "group once (see the README).")
            + QLatin1Char('\n') + cause.left(300);
+}
+
+// What went wrong in the user's words, then the service's or the system's own account on a line of its own.
+QString WithCause(const QString& text, const QString& cause) { return text + QLatin1Char('\n') + cause.left(300); }
+
+QString ServiceRefusedText(const QString& cause)
+{
+    return WithCause(Text("MESSAGE", "SDSERVICEREFUSED",
+                          "The storage service (UDisks2) refused to format the card; nothing was written to it."),
+                     cause);
+}
+
+QString OtherDeviceText(const QString& opened)
+{
+    return WithCause(Text("MESSAGE", "SDSERVICEOTHERDEVICE",
+                          "The storage service (UDisks2) opened another device than the card; nothing was written "
+                          "to it. Choose the card again."),
+                     opened);
+}
+
+QString WriteProtectedText(const QString& device)
+{
+    return WithCause(Text("MESSAGE", "SDWRITEPROTECTED",
+                          "The SD card is write-protected. Slide the lock switch on its side away from LOCK, put it "
+                          "back and try again."),
+                     CVarnelApp::FormatString("%s: %s", device, QString::fromLocal8Bit(std::strerror(EROFS))));
+}
+
+QString PartlyErasedText(const QString& cause)
+{
+    return WithCause(Text("MESSAGE", "SDPARTLYERASED",
+                          "The card may now be partly erased, and its files lost. Format it again before it is used."),
+                     cause);
 }
 
 QString CardChangedText()
@@ -304,6 +340,8 @@ bool CDlgFormatSD::CheckCard(const Job& job, platform::HeldDevice& card, bool mu
         reason = Text("MESSAGE", "NOTSDDRIVE", "Invalid SD Card Drive");
     else if (card.IsOpen() && card.CarriesPartitionTable())
         reason = PartitionTableText();
+    else if (card.IsOpen() && card.IsWriteProtected())
+        reason = WriteProtectedText(job.device);
     else
         return true;
     LogPrintf(VARNEL_LOG_SOURCE(1), "Not formatting %s: %s", qUtf8Printable(job.device), qUtf8Printable(reason));
@@ -410,12 +448,28 @@ bool CDlgFormatSD::OpenThroughService(const Job& job, const platform::UDisksClie
                                       platform::HeldDevice& card, QString& reason)
 {
     QString error;
-    const QString block = service.MatchingBlockObject(job.device, job.identity, &error);
+    bool readOnly = false;
+    const QString block = service.MatchingBlockObject(job.device, job.identity, &error, nullptr, &readOnly);
+    if (readOnly) {
+        // Not worth an administrator's password: nothing could be written.
+        reason = WriteProtectedText(job.device);
+        return false;
+    }
     const int fd = block.isEmpty() ? -1 : service.OpenDevice(block, exclusive, &error);
     if (fd < 0 || !card.Adopt(fd, &error)) {
         LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service did not open %s: %s", qUtf8Printable(job.device),
                   qUtf8Printable(error));
         reason = ServiceOpenFailure(error);
+        return false;
+    }
+    // What the descriptor reaches, as the system names it.
+    const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(card.Descriptor())).symLinkTarget();
+    const std::optional<platform::DeviceIdentity> identity = card.Identity();
+    if (!identity || *identity != job.identity) {
+        LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service opened %s for %s", qUtf8Printable(opened),
+                  qUtf8Printable(job.device));
+        card.Close();
+        reason = OtherDeviceText(opened);
         return false;
     }
     return CheckCard(job, card, true, reason);
@@ -429,7 +483,8 @@ bool CDlgFormatSD::FormatThroughService(const Job& job, const platform::UDisksCl
         return false;
     QString error;
     bool partitionTable = false;
-    const QString block = service.MatchingBlockObject(job.device, job.identity, &error, &partitionTable);
+    bool readOnly = false;
+    const QString block = service.MatchingBlockObject(job.device, job.identity, &error, &partitionTable, &readOnly);
     if (block.isEmpty()) {
         LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service does not know %s: %s", qUtf8Printable(job.device),
                   qUtf8Printable(error));
@@ -440,21 +495,63 @@ bool CDlgFormatSD::FormatThroughService(const Job& job, const platform::UDisksCl
         reason = PartitionTableText();
         return false;
     }
+    if (readOnly) {
+        reason = WriteProtectedText(job.device);
+        return false;
+    }
     const quint32 sectorSize = card.IsOpen() ? card.LogicalSectorSize() : LogicalSectorSize(job.device);
+    bool cancelled = false;
     if (!service.Format(block, layoutByService ? QStringLiteral("vfat") : QStringLiteral("empty"),
                         layoutByService ? QLatin1String(kCardVolumeLabel) : QString(), eraseZero,
-                        layoutByService ? MkfsFatLayout(fat32, sectorSize) : QStringList(), poll, &error)) {
+                        layoutByService ? MkfsFatLayout(fat32, sectorSize) : QStringList(), poll, &error, &cancelled)) {
         LogPrintf(VARNEL_LOG_SOURCE(1), "Format failed: %s", qUtf8Printable(error));
-        reason = error;
+        if (!cancelled && error.startsWith(QLatin1String(platform::kUDisksNotAuthorized)))
+            reason = ServiceRefusedText(error);  // refused before anything was written
+        else if (!cancelled && eraseZero)
+            reason = PartlyErasedText(error);  // the wipe may have begun
+        else
+            reason = error;
         return false;
     }
     return true;
 }
 
-bool CDlgFormatSD::WriteWithOwnWriter(const Job& job, platform::HeldDevice& card, QString& reason)
+void CDlgFormatSD::TableThroughService(const Job& job, const platform::UDisksClient& service,
+                                       platform::RawVolumeTarget& target)
+{
+    const QString block = service.MatchingBlockObject(job.device, job.identity);
+    const std::optional<platform::UDisksPartition> partition =
+        block.isEmpty() ? std::nullopt : service.Partition(block);
+    if (!partition)
+        return;  // no partition to the service: the writer goes by what it reads itself
+    if (target.parentPath.isEmpty() && target.kind == platform::RawVolumeTarget::Kind::ImageFile) {
+        target.parentPath = partition->disk;
+        target.partitionNumber = partition->number;
+        target.partitionStart = partition->offset;
+    } else if (target.partitionNumber != partition->number || target.partitionStart != partition->offset) {
+        LogPrintf(VARNEL_LOG_SOURCE(1), "The storage service's partition %d at %llu is not %s", partition->number,
+                  static_cast<unsigned long long>(partition->offset), qUtf8Printable(job.device));
+        return;  // not the service's word on this very partition
+    }
+    target.serviceTableStyle = partition->tableType == QLatin1String("dos")   ? platform::TableStyle::Mbr
+                               : partition->tableType == QLatin1String("gpt") ? platform::TableStyle::Gpt
+                                                                              : platform::TableStyle::Unknown;
+    const QString current = partition->type.toLower();
+    target.setTypeThroughService = [service, block, current](quint8 type, QString* error) {
+        const QString wanted = QStringLiteral("0x%1").arg(type, 2, 16, QLatin1Char('0'));
+        return current == wanted || service.SetPartitionType(block, wanted, error);
+    };
+}
+
+bool CDlgFormatSD::WriteWithOwnWriter(const Job& job, const platform::UDisksClient& service, platform::HeldDevice& card,
+                                      QString& reason)
 {
     QString error;
-    const std::optional<platform::RawVolumeTarget> target = card.Volume(&error);
+    std::optional<platform::RawVolumeTarget> target = card.Volume(&error);
+    // Through the storage service's descriptor the card's disk is not this user's to open: its table's style
+    // and the partition's type go through the service, so that the card ends as root's run leaves it.
+    if (target && card.IsFromService())
+        TableThroughService(job, service, *target);
     if (!target || !FormatFat32Volume(*target)) {
         reason = target ? LastLogMessage().trimmed() : error;  // the writer's own account of its failure
         return false;
@@ -524,20 +621,20 @@ void CDlgFormatSD::FormatDrive()
             // the service only wipes the card and mkfs.fat (or, through a descriptor the service opened, the
             // own writer) follows. That descriptor is secured before the wipe, and not exclusively: the
             // service's wipe claims the device for itself, and a wiped card holds nothing to mount.
-            if (serviceOpens && !OpenThroughService(job, service, false, card, reason))
-                break;
+            // A cancel is looked at after every wait before the service writes: here after the unmount, before
+            // the desktop asks for a password; then before the service is asked to format (after that prompt).
             int lastPercent = 0;
-            bool ok = FormatThroughService(
-                job, service, card, plan.fat32, true, layoutByService,
-                [&lastPercent](int percent) {
-                    if (percent >= 0)
-                        lastPercent = percent;
-                    return FormatExCallback(kFormatProgress, 0, lastPercent);
-                },
-                reason);
+            const auto poll = [&lastPercent](int percent) {
+                if (percent >= 0)
+                    lastPercent = percent;
+                return FormatExCallback(kFormatProgress, 0, lastPercent);
+            };
+            if (!poll(-1) || (serviceOpens && !OpenThroughService(job, service, false, card, reason)))
+                break;
+            bool ok = FormatThroughService(job, service, card, plan.fat32, true, layoutByService, poll, reason);
             if (ok && !layoutByService)
                 ok = CheckCard(job, card, true, reason)
-                     && (card.IsFromService() ? WriteWithOwnWriter(job, card, reason)
+                     && (card.IsFromService() ? WriteWithOwnWriter(job, service, card, reason)
                                               : RunMkfsFat(card, plan.fat32, reason) == 0);
             FormatExCallback(kFormatDone, 0, ok ? 1 : 0);
             break;
@@ -547,7 +644,7 @@ void CDlgFormatSD::FormatDrive()
             waitShown = true;
             if (serviceOpens ? OpenThroughService(job, service, true, card, reason)
                              : CheckCard(job, card, true, reason))
-                WriteWithOwnWriter(job, card, reason);
+                WriteWithOwnWriter(job, service, card, reason);
             break;
         }
         case FormatEngine::CommandLine: {
@@ -563,7 +660,7 @@ void CDlgFormatSD::FormatDrive()
             if (serviceOpens) {
                 // mkfs.fat could not reopen the descriptor the service gave: the own writer, same layout.
                 if (OpenThroughService(job, service, true, card, reason))
-                    WriteWithOwnWriter(job, card, reason);
+                    WriteWithOwnWriter(job, service, card, reason);
                 break;
             }
             if (!CheckCard(job, card, true, reason))

@@ -136,9 +136,15 @@ private:
     static bool FormatThroughService(const Job& job, const platform::UDisksClient& service, platform::HeldDevice& card,
                                      bool fat32, bool eraseZero, bool layoutByService,
                                      const std::function<bool(int percent)>& poll, QString& reason);
+    // For the own writer on a card held through the storage service's descriptor, whose disk this user may not
+    // open: the style of the disk's table as the service reports it, and the partition's type set through the
+    // service, where the service's partition is the very one `target` is.
+    static void TableThroughService(const Job& job, const platform::UDisksClient& service,
+                                    platform::RawVolumeTarget& target);
     // The own FAT32 writer on the held card, then the card's label once the card is checked again; both
     // through its descriptor. Leaves FormatState 0 on success.
-    static bool WriteWithOwnWriter(const Job& job, platform::HeldDevice& card, QString& reason);
+    static bool WriteWithOwnWriter(const Job& job, const platform::UDisksClient& service, platform::HeldDevice& card,
+                                   QString& reason);
     void SetOptionsEnabled(bool enabled);
 
     Job m_job;

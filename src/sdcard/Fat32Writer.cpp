@@ -191,7 +191,7 @@ int FormatFat32Volume(const platform::RawVolumeTarget& target)
             FAT32_LOG("Failed to get partition info (both regular and _ex)");
             return Failed(volume);
         }
-        gpt = partition.style != platform::RawVolume::TableStyle::Mbr;
+        gpt = partition.style != platform::TableStyle::Mbr;
         FAT32_LOG("IOCTL_DISK_GET_PARTITION_INFO_EX ok, GPTMode = %d", gpt ? 1 : 0);
     }
 
@@ -254,7 +254,12 @@ int FormatFat32Volume(const platform::RawVolumeTarget& target)
     }
 
     if (!gpt && !volume.SetPartitionType(kPartitionTypeFat32Lba) && hidden != 0) {
-        FAT32_LOG("Failed to set partition info");
+        // Where the storage service refused, its own words follow on a line of their own.
+        const QString detail = volume.LastErrorText();
+        if (detail.isEmpty())
+            FAT32_LOG("Failed to set partition info");
+        else
+            FAT32_LOG("Failed to set partition info\n%s", qUtf8Printable(detail.left(300)));
         return Failed(volume);
     }
 

@@ -106,7 +106,12 @@ struct FakeUDisks::State {
         QString idType = QStringLiteral("vfat");
         QString idLabel;
         bool partitionTable = false;
+        QString tableType = QStringLiteral("dos");
+        bool readOnly = false;
         bool container = false;
+        int number = 0;  // a partition: its number in the table of block `table`, at byte `offset` of that disk
+        quint64 offset = 0;
+        QString table;
     };
     struct Drive {
         bool ejectable = true;
@@ -130,6 +135,10 @@ struct FakeUDisks::State {
     QString version = QStringLiteral("2.9.4");
     QString cancelError = QStringLiteral("org.freedesktop.UDisks2.Error.Cancelled");
     QString openDeviceRefusal;
+    int openDeviceDelay = 0;
+    QString openDeviceOther;
+    QHash<QString, QString> refusals;
+    bool hideJobs = false;
     QStringList failing;
     QStringList calls;
     std::function<void(const QString&)> onUnmount;
@@ -201,6 +210,46 @@ private:
         return image.isFile() ? quint64(image.size()) : 16000ull << 20;
     }
 
+    // The type of entry `number` in the table of `disk`: an MBR entry's byte read from the image, a GPT's
+    // Linux data GUID.
+    static QString EntryType(const FakeUDisks::State::Block& disk, int number)
+    {
+        if (disk.tableType != QLatin1String("dos"))
+            return QStringLiteral("0fc63daf-8483-4772-8e79-3d69d8477de4");
+        QFile image(disk.device);
+        char type = 0;
+        if (number < 1 || number > 4 || !image.open(QIODevice::ReadOnly) || !image.seek(446 + 16 * (number - 1) + 4)
+            || !image.getChar(&type))
+            return QString();
+        return QStringLiteral("0x%1").arg(quint8(type), 2, 16, QLatin1Char('0'));
+    }
+
+    // Partition.SetType: an MBR entry's type is written into the disk's image.
+    void SetType(const QDBusMessage& m, const QString& name)
+    {
+        const QString type = m.arguments().value(0).toString();
+        Record(QStringLiteral("SetType %1 %2").arg(name, type));
+        QMutexLocker lock(&m_state->mutex);
+        const QString refusal = m_state->refusals.value(QStringLiteral("SetType"));
+        const FakeUDisks::State::Block* b = m_state->BlockAt(m.path());
+        const FakeUDisks::State::Block* disk = b ? m_state->BlockAt(kBlockPrefix + b->table) : nullptr;
+        const int number = b ? b->number : 0;
+        const QString tableType = disk ? disk->tableType : QString();
+        const QString image = disk ? disk->device : QString();
+        lock.unlock();
+        if (!refusal.isEmpty())
+            return Error(m, refusal, QStringLiteral("Not authorized to perform operation"));
+        bool ok = false;
+        const uint value = type.toUInt(&ok, 16);
+        QFile file(image);
+        if (tableType != QLatin1String("dos") || number < 1 || number > 4 || !ok || value > 0xFF
+            || !file.open(QIODevice::ReadWrite) || !file.seek(446 + 16 * (number - 1) + 4)
+            || !file.putChar(char(value)))
+            return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
+                         QStringLiteral("Error setting partition type"));
+        Reply(m);
+    }
+
     QVariantMap PropertiesOf(const QString& path, const QString& interface)
     {
         QMutexLocker lock(&m_state->mutex);
@@ -213,12 +262,21 @@ private:
                     {QStringLiteral("Size"), Size(*b)},
                     {QStringLiteral("IdType"), b->idType},
                     {QStringLiteral("IdLabel"), b->idLabel},
-                    {QStringLiteral("ReadOnly"), false}};
+                    {QStringLiteral("ReadOnly"), b->readOnly}};
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
             b && b->partitionTable && interface.endsWith(QLatin1String(".PartitionTable")))
-            return {{QStringLiteral("Type"), QStringLiteral("dos")}};
-        if (FakeUDisks::State::Block* b = m_state->BlockAt(path); b && interface.endsWith(QLatin1String(".Partition")))
-            return {{QStringLiteral("IsContainer"), b->container}};
+            return {{QStringLiteral("Type"), b->tableType}};
+        if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
+            b && (b->container || b->number > 0) && interface.endsWith(QLatin1String(".Partition"))) {
+            const FakeUDisks::State::Block* disk = m_state->BlockAt(kBlockPrefix + b->table);
+            if (!disk)
+                return {{QStringLiteral("IsContainer"), b->container}};
+            return {{QStringLiteral("IsContainer"), b->container},
+                    {QStringLiteral("Number"), quint32(b->number)},
+                    {QStringLiteral("Offset"), b->offset},
+                    {QStringLiteral("Type"), EntryType(*disk, b->number)},
+                    {QStringLiteral("Table"), QVariant::fromValue(QDBusObjectPath(kBlockPrefix + b->table))}};
+        }
         if (FakeUDisks::State::Block* b = m_state->BlockAt(path);
             b && interface.endsWith(QLatin1String(".Filesystem"))) {
             QList<QByteArray> mountPoints;
@@ -341,6 +399,8 @@ private:
             return StartFormat(m, name, path);
         if (member == QLatin1String("OpenDevice"))
             return OpenDevice(m, name, device);
+        if (member == QLatin1String("SetType"))
+            return SetType(m, name);
         Error(m, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), QStringLiteral("no such method"));
     }
 
@@ -360,7 +420,7 @@ private:
             const QString path = kBlockPrefix + b.name;
             QMap<QString, QVariantMap>& interfaces = objects[QDBusObjectPath(path)];
             interfaces.insert(block, PropertiesOf(path, block));
-            if (b.container)
+            if (b.container || b.number > 0)
                 interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Partition"),
                                   PropertiesOf(path, QStringLiteral("org.freedesktop.UDisks2.Partition")));
             if (b.partitionTable)
@@ -393,6 +453,20 @@ private:
                    .arg(name, m.arguments().value(0).toString(), shown.join(QLatin1Char(' '))));
         if (Failing(QStringLiteral("Format")))
             return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"), QStringLiteral("format failed"));
+        QString refusal;
+        bool hidden = false;
+        bool readOnly = false;
+        {
+            QMutexLocker lock(&m_state->mutex);
+            refusal = m_state->refusals.value(QStringLiteral("Format"));
+            hidden = m_state->hideJobs;
+            readOnly = m_state->BlockAt(block) && m_state->BlockAt(block)->readOnly;
+        }
+        if (!refusal.isEmpty())
+            return Error(m, refusal, QStringLiteral("Not authorized to perform operation"));
+        if (readOnly)
+            return Error(m, QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
+                         QStringLiteral("Error wiping device: Read-only file system"));
 
         FakeUDisks::State::Job job;
         {
@@ -410,7 +484,8 @@ private:
         interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Job"),
                           PropertiesOf(job.path, QStringLiteral("org.freedesktop.UDisks2.Job")));
         added << QVariant::fromValue(QDBusObjectPath(job.path)) << QVariant::fromValue(interfaces);
-        Bus().send(added);
+        if (!hidden)
+            Bus().send(added);
         m_tick->start();
     }
 
@@ -420,10 +495,26 @@ private:
         const QString mode = m.arguments().value(0).toString();
         const int flags = qdbus_cast<QVariantMap>(m.arguments().value(1)).value(QStringLiteral("flags")).toInt();
         Record(QStringLiteral("OpenDevice %1 %2 flags=%3").arg(name, mode).arg(flags));
+        int delay = 0;
+        {
+            QMutexLocker lock(&m_state->mutex);
+            delay = m_state->openDeviceDelay;
+        }
+        if (delay > 0)
+            QTimer::singleShot(delay, this,
+                               [this, m, mode, flags, device] { AnswerOpenDevice(m, mode, flags, device); });
+        else
+            AnswerOpenDevice(m, mode, flags, device);
+    }
+
+    void AnswerOpenDevice(const QDBusMessage& m, const QString& mode, int flags, QString device)
+    {
         QString refusal;
         {
             QMutexLocker lock(&m_state->mutex);
             refusal = m_state->openDeviceRefusal;
+            if (!m_state->openDeviceOther.isEmpty())
+                device = m_state->openDeviceOther;
         }
         if (!refusal.isEmpty())
             return Error(m, refusal, QStringLiteral("Not authorized to perform operation"));
@@ -595,6 +686,12 @@ void FakeUDisks::Stop()
         object, [object] { delete object; }, Qt::BlockingQueuedConnection);
 }
 
+template <class T> void FakeUDisks::Set(T State::*setting, T value)
+{
+    QMutexLocker lock(&m_state->mutex);
+    (*m_state).*setting = std::move(value);
+}
+
 void FakeUDisks::AddBlock(const QString& device, const QString& name, const QString& drive, const QString& mountPoint)
 {
     QMutexLocker lock(&m_state->mutex);
@@ -627,6 +724,14 @@ void FakeUDisks::SetMedium(const QString& device, quint64 size, const QString& i
         }
 }
 
+void FakeUDisks::SetReadOnly(const QString& device)
+{
+    QMutexLocker lock(&m_state->mutex);
+    for (State::Block& b : m_state->blocks)
+        if (b.device == device)
+            b.readOnly = true;
+}
+
 void FakeUDisks::MakeContainer(const QString& device)
 {
     QMutexLocker lock(&m_state->mutex);
@@ -638,6 +743,28 @@ void FakeUDisks::MakeContainer(const QString& device)
         }
 }
 
+void FakeUDisks::MakePartition(const QString& device, int number, quint64 offset, const QString& disk,
+                               const QString& diskName, const QString& tableType)
+{
+    QMutexLocker lock(&m_state->mutex);
+    QString drive;
+    for (State::Block& b : m_state->blocks)
+        if (b.device == device) {
+            b.number = number;
+            b.offset = offset;
+            b.table = diskName;
+            drive = b.drive;
+        }
+    State::Block table;
+    table.device = disk;
+    table.name = diskName;
+    table.drive = drive;
+    table.idType.clear();
+    table.partitionTable = true;
+    table.tableType = tableType;
+    m_state->blocks << table;
+}
+
 void FakeUDisks::SetMountTarget(const QString& device, const QString& mountPoint)
 {
     QMutexLocker lock(&m_state->mutex);
@@ -646,23 +773,11 @@ void FakeUDisks::SetMountTarget(const QString& device, const QString& mountPoint
             b.mountTarget = mountPoint;
 }
 
-void FakeUDisks::SetFormatMode(FormatMode mode)
-{
-    QMutexLocker lock(&m_state->mutex);
-    m_state->mode = mode;
-}
+void FakeUDisks::SetFormatMode(FormatMode mode) { Set<FormatMode>(&State::mode, mode); }
 
-void FakeUDisks::SetVersion(const QString& version)
-{
-    QMutexLocker lock(&m_state->mutex);
-    m_state->version = version;
-}
+void FakeUDisks::SetVersion(const QString& version) { Set<QString>(&State::version, version); }
 
-void FakeUDisks::SetCancelError(const QString& errorName)
-{
-    QMutexLocker lock(&m_state->mutex);
-    m_state->cancelError = errorName;
-}
+void FakeUDisks::SetCancelError(const QString& errorName) { Set<QString>(&State::cancelError, errorName); }
 
 void FakeUDisks::FailMethod(const QString& method)
 {
@@ -670,10 +785,22 @@ void FakeUDisks::FailMethod(const QString& method)
     m_state->failing << method;
 }
 
-void FakeUDisks::RefuseOpenDevice(const QString& errorName)
+void FakeUDisks::RefuseOpenDevice(const QString& errorName) { Set<QString>(&State::openDeviceRefusal, errorName); }
+
+void FakeUDisks::DelayOpenDevice(int ms) { Set<int>(&State::openDeviceDelay, ms); }
+
+void FakeUDisks::OpenOtherDevice(const QString& path) { Set<QString>(&State::openDeviceOther, path); }
+
+void FakeUDisks::RefuseMethod(const QString& method, const QString& errorName)
 {
     QMutexLocker lock(&m_state->mutex);
-    m_state->openDeviceRefusal = errorName;
+    m_state->refusals.insert(method, errorName);
+}
+
+void FakeUDisks::HideJobs()
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->hideJobs = true;
 }
 
 void FakeUDisks::OnUnmount(std::function<void(const QString&)> hook)
@@ -709,6 +836,10 @@ void FakeUDisks::Reset()
     m_state->drives.clear();
     m_state->failing.clear();
     m_state->openDeviceRefusal.clear();
+    m_state->openDeviceDelay = 0;
+    m_state->openDeviceOther.clear();
+    m_state->refusals.clear();
+    m_state->hideJobs = false;
     m_state->calls.clear();
     m_state->mode = FormatMode::Succeed;
     m_state->version = QStringLiteral("2.9.4");

@@ -62,8 +62,15 @@ public:
     // Its device number is that of the device node, 0 for an image file.
     void SetMedium(const QString& device, quint64 size, const QString& idType, const QString& idLabel = QString(),
                    bool partitionTable = false);
+    // Makes the medium of block `device` one that refuses writes (a card's lock switch): its ReadOnly property.
+    void SetReadOnly(const QString& device);
     // Makes block `device` the container of an extended partition (1 KiB, no file system).
     void MakeContainer(const QString& device);
+    // Makes block `device` partition `number` at byte `offset` of a disk whose device is `disk` (an image file
+    // holding the table, added as block `diskName` of the same drive), in a table of `tableType` ("dos" or
+    // "gpt"). Partition.SetType writes an MBR entry's type into that image, as root.
+    void MakePartition(const QString& device, int number, quint64 offset, const QString& disk, const QString& diskName,
+                       const QString& tableType);
     // Where Mount puts the block `device` next (default: where it was mounted before).
     void SetMountTarget(const QString& device, const QString& mountPoint);
     void SetFormatMode(FormatMode mode);
@@ -76,6 +83,16 @@ public:
     // Makes OpenDevice answer with the error `errorName`, as when the user dismissed the desktop's password
     // prompt (org.freedesktop.UDisks2.Error.NotAuthorizedDismissed).
     void RefuseOpenDevice(const QString& errorName);
+    // Makes OpenDevice answer only after `ms` milliseconds, as while the desktop's password prompt is up.
+    void DelayOpenDevice(int ms);
+    // Makes OpenDevice open `path` instead of the device asked for.
+    void OpenOtherDevice(const QString& path);
+    // Makes the named method ("Format", "SetType") answer at once with the error `errorName`, as when the user
+    // is not authorised (org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain).
+    void RefuseMethod(const QString& method, const QString& errorName);
+    // Keeps the jobs of formats off the bus, as a service that shows no job object: they cannot be watched or
+    // cancelled.
+    void HideJobs();
     // Called on the service's thread after an unmount, a mount and a finished format, with the device and
     // (mount) the new mount point; tests keep their volume list in step with it.
     void OnUnmount(std::function<void(const QString& device)> hook);
@@ -98,6 +115,8 @@ public:
 private:
     friend class ServiceObject;
     struct State;
+    // Sets one setting of the state under its lock.
+    template <class T> void Set(T State::*setting, T value);
     std::shared_ptr<State> m_state;
     QThread m_thread;
     ServiceObject* m_object = nullptr;

@@ -208,6 +208,7 @@ private slots:
     void leavesMismatchedEntryAlone_data();
     void leavesMismatchedEntryAlone();
     void skipsTypeUpdateOnGpt();
+    void unreadableDiskIsNoGpt();
     void formatsLogicalPartition_data();
     void formatsLogicalPartition();
     void refusesWholeDiskWithTable();
@@ -579,6 +580,27 @@ void TestFat32Writer::skipsTypeUpdateOnGpt()
     QCOMPARE(ReadBytes(image, 0, 512), mbr);
     QCOMPARE(Le(ReadBytes(image, quint64(start) * 512, 512), 28, 4), start);
     Judge(image, quint64(start) * 512, quint64(count) * 512);
+}
+
+// A partition whose disk cannot be read (and whose table no storage service reports) is not taken for one on a
+// GPT disk, whose type would be left alone: the format fails before anything is written.
+void TestFat32Writer::unreadableDiskIsNoGpt()
+{
+    m_dir.emplace();
+    const quint32 start = 2048;
+    const quint32 count = 4400000;
+    const QString image = MakeImage(*m_dir, "disk.img", (quint64(start) + count + 64) * 512);
+    QVERIFY(WriteBytes(image, 0, MakeMbr(1, start, count)));
+    platform::RawVolumeTarget target = ImagePartition(image, 1, start, count);
+    target.parentPath = m_dir->filePath("gone.img");
+
+    int result = -1;
+    QCOMPARE(Format(target, &result),
+             QStringList({"IOCTL_DISK_GET_PARTITION_INFO failed, trying IOCTL_DISK_GET_PARTITION_INFO_EX\n",
+                          "Failed to get partition info (both regular and _ex)"}));
+    QCOMPARE(result, 0);
+    QCOMPARE(FormatState.load(), 1);
+    QCOMPARE(ReadBytes(image, quint64(start) * 512, 512), QByteArray(512, '\0'));
 }
 
 // A logical partition's type stands in the extended boot record that holds it: that entry gets the FAT32 type,

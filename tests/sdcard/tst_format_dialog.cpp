@@ -25,10 +25,12 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -132,6 +134,12 @@ private slots:
     void ordinaryUserFormatsThroughService();
     void refusedOpenWritesNothing_data();
     void refusedOpenWritesNothing();
+    void cancelBeforeTheServiceWrites_data();
+    void cancelBeforeTheServiceWrites();
+    void ordinaryUsersCardGetsRootsType_data();
+    void ordinaryUsersCardGetsRootsType();
+    void failuresInTheUsersWords_data();
+    void failuresInTheUsersWords();
 
 private:
     // A removable fake volume mounted at <tmp>/card with device `device` (an image file) and a size of `mib`
@@ -142,13 +150,15 @@ private:
     std::unique_ptr<CDlgFormatSD> OpenDialog(const QString& drive = QString());
     // Waits until the worker has reported and the dialog is ready again or accepted.
     bool WaitForEnd(CDlgFormatSD* dlg, int timeoutMs = 60000);
-    // Opens the dialog, starts a quick or a full format and waits for its end; null when it did not end.
-    std::unique_ptr<CDlgFormatSD> FormatOnce(bool quick);
+    // Opens the dialog, starts a quick or a full format, runs `during` (when given) and waits for the format's
+    // end; null when it did not end.
+    std::unique_ptr<CDlgFormatSD> FormatOnce(bool quick, const std::function<void(CDlgFormatSD*)>& during = {});
     QStringList Sequence();
     QString MakeImage(const QString& name, quint64 bytes);
     // FormatOnce as the ordinary user nobody (OrdinaryUser), with every write of the tool recorded in Writes();
     // `played` tells whether this process could play one (only root can).
-    std::unique_ptr<CDlgFormatSD> FormatOnceAsOrdinaryUser(bool quick, bool* played);
+    std::unique_ptr<CDlgFormatSD> FormatOnceAsOrdinaryUser(bool quick, bool* played,
+                                                           const std::function<void(CDlgFormatSD*)>& during = {});
     // The tool's raw writes of the last FormatOnceAsOrdinaryUser, as "path at offset".
     QStringList Writes();
     // A card (AddCard) whose device only root may write (and, unless `readable`, read), in a folder any user
@@ -258,7 +268,8 @@ QString TestFormatDialog::MakeImage(const QString& name, quint64 bytes)
     return path;
 }
 
-std::unique_ptr<CDlgFormatSD> TestFormatDialog::FormatOnceAsOrdinaryUser(bool quick, bool* played)
+std::unique_ptr<CDlgFormatSD>
+TestFormatDialog::FormatOnceAsOrdinaryUser(bool quick, bool* played, const std::function<void(CDlgFormatSD*)>& during)
 {
     {
         QMutexLocker lock(&m_mutex);
@@ -271,7 +282,7 @@ std::unique_ptr<CDlgFormatSD> TestFormatDialog::FormatOnceAsOrdinaryUser(bool qu
     });
     OrdinaryUser user;
     *played = user.IsActive();
-    return *played ? FormatOnce(quick) : nullptr;
+    return *played ? FormatOnce(quick, during) : nullptr;
 }
 
 QStringList TestFormatDialog::Writes()
@@ -336,7 +347,7 @@ bool TestFormatDialog::WaitForEnd(CDlgFormatSD* dlg, int timeoutMs)
     return true;
 }
 
-std::unique_ptr<CDlgFormatSD> TestFormatDialog::FormatOnce(bool quick)
+std::unique_ptr<CDlgFormatSD> TestFormatDialog::FormatOnce(bool quick, const std::function<void(CDlgFormatSD*)>& during)
 {
     auto dlg = OpenDialog();
     if (!dlg)
@@ -344,6 +355,8 @@ std::unique_ptr<CDlgFormatSD> TestFormatDialog::FormatOnce(bool quick)
     if (!quick)
         dlg->m_chkQuickFormat->click();
     dlg->m_btnStart->click();
+    if (during)
+        during(dlg.get());
     return WaitForEnd(dlg.get()) ? std::move(dlg) : nullptr;
 }
 
@@ -685,7 +698,8 @@ void TestFormatDialog::failureLeavesDialogReady_data()
     QTest::addColumn<bool>("mounted");    // where the dialog thinks the card is afterwards
     QTest::addColumn<QString>("reason");  // the second line of "Format Error"; a trailing * matches any rest
 
-    const QString jobFailed = "org.freedesktop.UDisks2.Error.Failed: *";
+    const QString jobFailed = "The card may now be partly erased, and its files lost. Format it again before it is "
+                              "used.\norg.freedesktop.UDisks2.Error.Failed: *";
     // clang-format off
     QTest::newRow("service job fails") << false << "" << true << quint64(64 * kMiB) << QStringList {"Unmount card1", "Format card1 empty erase=zero", "Mount card1"} << true << jobFailed;
     QTest::newRow("card busy") << true << "Unmount" << false << quint64(64 * kMiB) << QStringList {"Unmount card1"} << true << "The card could not be unmounted: org.freedesktop.UDisks2.Error.DeviceBusy: target is busy";
@@ -1209,8 +1223,9 @@ void TestFormatDialog::refusedOpenWritesNothing_data()
     QTest::addColumn<QString>("cause");  // the last line of the message
 
     const QString opener = "The card could not be opened: this user may not write to it, and the storage service "
-                           "(UDisks2) did not open it for the tool. An ordinary user needs the running storage "
-                           "service and to allow the access when the desktop asks for it.\n";
+                           "(UDisks2) did not open it for the tool. The service opens a card for a user only with an "
+                           "administrator's password, given when the desktop asks for it, unless an administrator "
+                           "has allowed the office's group once (see the README).\n";
     const QString dismissed = "org.freedesktop.UDisks2.Error.NotAuthorizedDismissed";
     const QString canObtain = "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain";
     const QString exclusive = QString("OpenDevice card1 rw flags=%1").arg(O_EXCL);
@@ -1257,6 +1272,225 @@ void TestFormatDialog::refusedOpenWritesNothing()
     QString label;
     QCOMPARE(Run(Tool("fatlabel"), {image}, &label), 0);
     QCOMPARE(label.trimmed(), QString("OLD"));
+}
+
+// A cancel pressed while the format still waits before the service writes (here: while the desktop's password
+// prompt is up) stops it there: the service is never asked to wipe or format, and the card keeps every byte,
+// whether or not the service would have shown a job to cancel. A cancel during the wipe cancels the service's job.
+void TestFormatDialog::cancelBeforeTheServiceWrites_data()
+{
+    QTest::addColumn<bool>("duringPrompt");  // else during the wipe
+    QTest::addColumn<bool>("hideJobs");
+    QTest::addColumn<QStringList>("calls");
+    // clang-format off
+    QTest::newRow("during the password prompt") << true << false << QStringList {"Unmount card1", "OpenDevice card1 rw flags=0", "Mount card1"};
+    QTest::newRow("during the password prompt, no job object") << true << true << QStringList {"Unmount card1", "OpenDevice card1 rw flags=0", "Mount card1"};
+    QTest::newRow("during the wipe") << false << false << QStringList {"Unmount card1", "OpenDevice card1 rw flags=0", "Format card1 empty erase=zero", "Cancel", "Mount card1"};
+    // clang-format on
+}
+
+void TestFormatDialog::cancelBeforeTheServiceWrites()
+{
+    QFETCH(bool, duringPrompt);
+    QFETCH(bool, hideJobs);
+    QFETCH(QStringList, calls);
+
+    const QString image = AddRootOnlyCard(64, 16000);
+    QVERIFY(!image.isEmpty());
+    QCOMPARE(Run(Tool("mkfs.fat"), {"-n", "OLD", image}), 0);
+    const QByteArray before = ReadBytes(image, 0, 64 * kMiB);
+    m_fake.SetVersion("2.9.4");
+    m_fake.DelayOpenDevice(duringPrompt ? 1500 : 100);
+    if (hideJobs)
+        m_fake.HideJobs();
+    if (!duringPrompt)
+        m_fake.SetFormatMode(fakebus::FakeUDisks::FormatMode::Hold);
+    bool played = false;
+    const auto dlg = FormatOnceAsOrdinaryUser(false, &played, [&](CDlgFormatSD* d) {
+        const QString waitFor = duringPrompt ? "OpenDevice " : "Format ";
+        QVERIFY(QTest::qWaitFor([&] { return !m_fake.Calls().filter(waitFor).isEmpty(); }, 20000));
+        if (!duringPrompt)
+            QVERIFY(QTest::qWaitFor([&] { return d->m_edtPercent->text() == "30"; }, 20000));
+        d->m_btnCancel->click();
+    });
+    if (!played)
+        QSKIP("playing an ordinary user needs root");
+    QVERIFY(dlg);
+    QCOMPARE(m_messages, QStringList{"Format Canceled"});
+    QCOMPARE(FormatState.load(), 2);
+    QVERIFY(dlg->m_btnStart->isEnabled());
+    QStringList seen = m_fake.Calls();
+    seen.replaceInStrings(QRegularExpression("^Cancel \\d+$"), "Cancel");
+    QCOMPARE(seen, calls);
+    QCOMPARE(Writes(), QStringList());
+    QVERIFY(ReadBytes(image, 0, 64 * kMiB) == before);
+}
+
+// An ordinary user's card, whose disk only root may open, ends with the partition type root's run gives it: an
+// MBR entry becomes FAT32 (0x0C) through the storage service's Partition.SetType, a GPT entry is left as it is,
+// and the boot sector counts the sectors before the partition. A refused SetType fails the format, with why.
+void TestFormatDialog::ordinaryUsersCardGetsRootsType_data()
+{
+    QTest::addColumn<QString>("table");  // dos, gpt
+    QTest::addColumn<quint8>("oldType");
+    QTest::addColumn<QString>("refusal");  // what SetType answers; empty: it is done
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("message");
+
+    const QString exclusive = QString("OpenDevice card1 rw flags=%1").arg(O_EXCL);
+    const QString canObtain = "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain";
+    // clang-format off
+    QTest::newRow("MBR, Linux type") << "dos" << quint8(0x83) << "" << QStringList {"Unmount card1", exclusive, "SetType card1 0x0c", "Mount card1"} << "Format Complete";
+    QTest::newRow("MBR, exFAT type") << "dos" << quint8(0x07) << "" << QStringList {"Unmount card1", exclusive, "SetType card1 0x0c", "Mount card1"} << "Format Complete";
+    QTest::newRow("GPT") << "gpt" << quint8(0xEE) << "" << QStringList {"Unmount card1", exclusive, "Mount card1"} << "Format Complete";
+    QTest::newRow("MBR, SetType refused") << "dos" << quint8(0x83) << canObtain << QStringList {"Unmount card1", exclusive, "SetType card1 0x0c", "Mount card1"}
+        << "Format Error\nFailed to set partition info\n" + canObtain + ": Not authorized to perform operation";
+    // clang-format on
+}
+
+void TestFormatDialog::ordinaryUsersCardGetsRootsType()
+{
+    QFETCH(QString, table);
+    QFETCH(quint8, oldType);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, message);
+
+    constexpr quint32 kStart = 2048;
+    const quint32 count = quint32(2200 * kMiB / 512);
+    const QString image = AddRootOnlyCard(2200, 56301);  // the own writer formats
+    QVERIFY(!image.isEmpty());
+    // The disk that holds the card's partition: its table, in a file only root may open.
+    const QString disk = MakeImage("disk.img", (quint64(kStart) + count + 2048) * 512);
+    QByteArray mbr(512, '\0');
+    const auto put32 = [&mbr](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            mbr[at + i] = char(v >> (8 * i));
+    };
+    mbr[446 + 4] = char(oldType);
+    put32(446 + 8, table == "gpt" ? 1 : kStart);
+    put32(446 + 12, table == "gpt" ? 0xFFFFFFFF : count);
+    mbr[510] = char(0x55);
+    mbr[511] = char(0xAA);
+    {
+        QFile f(disk);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write(mbr);
+        if (table == "gpt")
+            f.write("EFI PART\x00\x00\x01\x00", 12);
+    }
+    QVERIFY(QFile::setPermissions(disk, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray tableBefore = ReadBytes(disk, 0, 1024);
+    m_fake.MakePartition(image, 1, quint64(kStart) * 512, disk, "disk1", table);
+    m_fake.SetVersion("2.10.1");
+    if (!refusal.isEmpty())
+        m_fake.RefuseMethod("SetType", refusal);
+
+    bool played = false;
+    const auto dlg = FormatOnceAsOrdinaryUser(true, &played);
+    if (!played)
+        QSKIP("playing an ordinary user needs root");
+    QVERIFY(dlg);
+    QCOMPARE(m_messages, QStringList{message});
+    QCOMPARE(m_fake.Calls(), calls);
+    QByteArray tableAfter = tableBefore;
+    if (table == "dos" && refusal.isEmpty())
+        tableAfter[446 + 4] = char(0x0C);
+    QCOMPARE(ReadBytes(disk, 0, 1024), tableAfter);
+    if (!refusal.isEmpty())
+        return;
+    QCOMPARE(Run(Tool("fsck.fat"), {"-n", image}), 0);
+    const QByteArray boot = ReadBytes(image, 0, 512);
+    quint32 hidden = 0;
+    for (int i = 3; i >= 0; --i)
+        hidden = hidden << 8 | quint8(boot[28 + i]);
+    QCOMPARE(hidden, kStart);
+}
+
+// What went wrong is said in the user's words, with the service's or the system's own account on a line of its
+// own: the service refused to format, it opened another device than the card, the card is write-protected, the
+// wipe failed half-way. Only the failed wipe may have touched the card.
+void TestFormatDialog::failuresInTheUsersWords_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("asUser");      // an ordinary user, else root
+    QTest::addColumn<QString>("version");  // of the storage service
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("message");  // {other} and {image} stand for those files' paths
+
+    const QString canObtain = "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain";
+    const QString exclusive = QString("OpenDevice card1 rw flags=%1").arg(O_EXCL);
+    // clang-format off
+    QTest::newRow("the service refuses to format") << "refused" << true << "2.10.1" << false
+        << QStringList {"Unmount card1", "Format card1 vfat erase=zero label=KAVLN mkfs-args=-F,32,-s,64", "Mount card1"}
+        << "Format Error\nThe storage service (UDisks2) refused to format the card; nothing was written to it.\n" + canObtain + ": Not authorized to perform operation";
+    QTest::newRow("the service opens another device") << "other" << true << "2.9.4" << true
+        << QStringList {"Unmount card1", exclusive, "Mount card1"}
+        << "Format Error\nThe storage service (UDisks2) opened another device than the card; nothing was written to it. Choose the card again.\n{other}";
+    QTest::newRow("the card is write-protected") << "locked" << false << "2.9.4" << true << QStringList()
+        << "Format Error\nThe SD card is write-protected. Slide the lock switch on its side away from LOCK, put it back and try again.\n{image}: Read-only file system";
+    QTest::newRow("the service reports the card write-protected") << "read-only" << true << "2.10.1" << false << QStringList {"Unmount card1", "Mount card1"}
+        << "Format Error\nThe SD card is write-protected. Slide the lock switch on its side away from LOCK, put it back and try again.\n{image}: Read-only file system";
+    QTest::newRow("the wipe fails half-way") << "wipe" << false << "2.9.4" << false
+        << QStringList {"Unmount card1", "Format card1 empty erase=zero", "Mount card1"}
+        << "Format Error\nThe card may now be partly erased, and its files lost. Format it again before it is used.\norg.freedesktop.UDisks2.Error.Failed: the job ended";
+    // clang-format on
+}
+
+void TestFormatDialog::failuresInTheUsersWords()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, asUser);
+    QFETCH(QString, version);
+    QFETCH(bool, quick);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, message);
+
+    QString image;
+    std::unique_ptr<TestMount> locked;
+    if (fault == "locked") {
+        // A card whose medium refuses writes: its image on a read-only mount.
+        QVERIFY(QDir().mkpath(m_dir->filePath("rw")) && QDir().mkpath(m_dir->filePath("ro")));
+        const QString written = MakeImage("rw/card.img", 64 * kMiB);
+        QVERIFY(!written.isEmpty());
+        QCOMPARE(Run(Tool("mkfs.fat"), {"-n", "OLD", written}), 0);
+        locked = TestMount::ReadOnlyBind(m_dir->filePath("rw"), m_dir->filePath("ro"));
+        if (!locked)
+            QSKIP("a read-only mount needs root");
+        image = m_dir->filePath("ro/card.img");
+        AddCard(image, 16000);
+    } else {
+        image = asUser ? AddRootOnlyCard(64, 16000) : MakeImage("card.img", 64 * kMiB);
+        QVERIFY(!image.isEmpty());
+        QCOMPARE(Run(Tool("mkfs.fat"), {"-n", "OLD", image}), 0);
+        if (!asUser)
+            AddCard(image, 16000);
+    }
+    const QString other = MakeImage("other.img", 64 * kMiB);
+    const QByteArray before = ReadBytes(image, 0, 64 * kMiB);
+    m_fake.SetVersion(version);
+    if (fault == "refused")
+        m_fake.RefuseMethod("Format", "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain");
+    else if (fault == "other")
+        m_fake.OpenOtherDevice(other);
+    else if (fault == "wipe")
+        m_fake.SetFormatMode(fakebus::FakeUDisks::FormatMode::Fail);
+    else if (fault == "read-only")
+        m_fake.SetReadOnly(image);
+
+    bool played = true;
+    const auto dlg = asUser ? FormatOnceAsOrdinaryUser(quick, &played) : FormatOnce(quick);
+    if (!played)
+        QSKIP("playing an ordinary user needs root");
+    QVERIFY(dlg);
+    QCOMPARE(m_messages, QStringList{QString(message).replace("{other}", other).replace("{image}", image)});
+    QCOMPARE(FormatState.load(), 1);
+    QVERIFY(dlg->m_btnStart->isEnabled());
+    QCOMPARE(m_fake.Calls(), calls);
+    if (fault != "wipe")
+        QVERIFY(ReadBytes(image, 0, 64 * kMiB) == before);
+    QCOMPARE(ReadBytes(other, 0, 1 << 20), QByteArray(1 << 20, '\0'));
 }
 
 QTEST_MAIN(TestFormatDialog)

@@ -431,7 +431,7 @@ void TestCardInit::failedFormatKeepsBackups_data()
     const QString notMounted = "The SD card is formatted but could not be mounted again, so its folders and settings "
                                "file were not made.\nRemove the card, insert it again and initialize it once more.";
     // clang-format off
-    QTest::newRow("format error") << "fail" << true << QStringList {"Format Error\norg.freedesktop.UDisks2.Error.Failed: the job ended"} << true;
+    QTest::newRow("format error") << "fail" << true << QStringList {"Format Error\nThe card may now be partly erased, and its files lost. Format it again before it is used.\norg.freedesktop.UDisks2.Error.Failed: the job ended"} << true;
     QTest::newRow("not mounted again") << "nomount" << true << QStringList {"Format Complete", notMounted} << true;
     QTest::newRow("not mounted again, nothing backed up") << "nomount" << false << QStringList {"Format Complete", notMounted} << false;
     QTest::newRow("closed without a format") << "close" << true << QStringList() << false;
