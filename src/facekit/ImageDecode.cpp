@@ -38,11 +38,6 @@ struct BufferFreer {
     void operator()(uint8_t* buffer) const { av_free(buffer); }
 };
 
-// The largest side of a camera frame, which the bound of a picture file is made for. A larger side comes only from
-// a damaged or forged header; the decoder would spend seconds and hundreds of megabytes on such a picture before
-// its damage shows.
-constexpr int kMaxCameraSide = platform::kMaxPictureSide;
-
 // The size the frame header of a JPEG picture declares.
 struct JpegFrameHeader {
     int width = 0;
@@ -395,10 +390,12 @@ bool ReadCheckedPicture(const uchar* data, qint64 size, CheckedPicture& picture)
 // Whether a frame of the declared size can be a camera's picture whose picture data (after its scan headers)
 // is `dataBytes` long. Huffman coding, the coding of every camera picture, spends at least one bit on each 8 x 8
 // block of the picture (a baseline picture two, for each block of each component); a size whose blocks
-// outnumber the data's bits cannot be there.
+// outnumber the data's bits cannot be there. A side beyond the largest picture's comes only from a damaged or forged
+// header; the decoder would spend seconds and hundreds of megabytes on such a picture before its damage shows.
 bool PlausibleCameraFrame(const JpegFrameHeader& header, qint64 dataBytes)
 {
-    if (header.width <= 0 || header.height <= 0 || header.width > kMaxCameraSide || header.height > kMaxCameraSide)
+    if (header.width <= 0 || header.height <= 0 || header.width > platform::kMaxPictureSide
+        || header.height > platform::kMaxPictureSide)
         return false;
     const qint64 blocks = qint64(header.width + 7) / 8 * ((header.height + 7) / 8);
     return blocks <= dataBytes * 8;
